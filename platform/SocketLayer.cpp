@@ -1,0 +1,128 @@
+#include "platform/SocketLayer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::atomic<int> startCount{0};
+
+bool Started() {
+    return startCount.load() > 0;
+}
+
+sockaddr_in ToSockaddr(const SocketAddress& address) {
+    sockaddr_in out{};
+    out.sin_family = AF_INET;
+    out.sin_port = address.portNetworkOrder;
+    std::memcpy(&out.sin_addr, address.address, sizeof(address.address));
+    return out;
+}
+
+}  // namespace
+
+bool StartSocketLayer() {
+    startCount.fetch_add(1);
+    return true;
+}
+
+void ReleaseSocketLayer() {
+    int current = startCount.load();
+    while (current > 0 && !startCount.compare_exchange_weak(current, current - 1)) {
+    }
+}
+
+int SocketLayerStartCount() {
+    return startCount.load();
+}
+
+bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]) {
+    if (!Started() || host.empty()) {
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    std::memcpy(address, &in->sin_addr, sizeof(address));
+    ::freeaddrinfo(found);
+    return true;
+}
+
+SocketHandle OpenStreamSocket() {
+    if (!Started()) {
+        return kInvalidSocket;
+    }
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs) {
+    if (!Started() || socket == kInvalidSocket) {
+        return -1;
+    }
+    const sockaddr_in target = ToSockaddr(address);
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd waitFor{socket, POLLOUT, 0};
+        result = -1;
+        if (::poll(&waitFor, 1, timeoutMs) == 1) {
+            int error = 0;
+            socklen_t length = sizeof(error);
+            if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+                result = 0;
+            }
+        }
+    }
+    ::fcntl(socket, F_SETFL, flags);
+    return result == 0 ? 0 : -1;
+}
+
+long SendBytes(SocketHandle socket, const char* data, long length) {
+    if (!Started() || socket == kInvalidSocket) {
+        return -1;
+    }
+    return ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+}
+
+long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs) {
+    if (!Started() || socket == kInvalidSocket) {
+        return -1;
+    }
+    pollfd waitFor{socket, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&waitFor, 1, idleTimeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1) {
+        return -1;
+    }
+    long received;
+    do {
+        received = ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
+    } while (received < 0 && errno == EINTR);
+    return received;
+}
+
+void CloseSocket(SocketHandle socket) {
+    if (socket != kInvalidSocket) {
+        ::close(socket);
+    }
+}
+
+}  // namespace platform

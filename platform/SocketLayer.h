@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The socket layer of the quote loaders: POSIX sockets behind a start/release interface with a
+// process-wide start count. While the count is 0, host resolution and every socket call fail,
+// so a loader that released the layer cannot reach the network until it is started again.
+namespace platform {
+
+// The 16-byte IPv4 socket address: family, port in network byte order, address, zero padding.
+struct SocketAddress {
+    std::uint16_t family = 0;
+    std::uint16_t portNetworkOrder = 0;
+    std::uint8_t address[4] = {0, 0, 0, 0};
+    std::uint8_t zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+static_assert(sizeof(SocketAddress) == 16);
+
+inline constexpr std::uint16_t kAddressFamilyInet = 2;
+
+using SocketHandle = int;
+inline constexpr SocketHandle kInvalidSocket = -1;
+
+// Adds one to the start count. Returns false only if the layer cannot be started.
+bool StartSocketLayer();
+// Removes one from the start count; does nothing at 0.
+void ReleaseSocketLayer();
+int SocketLayerStartCount();
+
+// Looks up the first IPv4 address of a host name. Fails while the start count is 0.
+bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]);
+
+// Each returns the failure value (-1 or kInvalidSocket) while the start count is 0.
+SocketHandle OpenStreamSocket();
+// 0 when connected, -1 when refused, unreachable or not connected within timeoutMs.
+int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs);
+// One send call; returns the bytes sent or -1. Never raises SIGPIPE.
+long SendBytes(SocketHandle socket, const char* data, long length);
+// One receive: bytes received, 0 when the peer closed, -1 on error or when nothing arrived
+// within idleTimeoutMs.
+long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs);
+void CloseSocket(SocketHandle socket);
+
+}  // namespace platform

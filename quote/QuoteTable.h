@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// The delayed quotes of the last load: symbol slots, fixed-width row texts and percent changes,
+// plain data in static storage shared by the loader, the parser, the sorts and the grid.
+namespace quote {
+
+inline constexpr int kTableCapacity = 4000;   // entries of every array
+inline constexpr int kSlotSize = 7;           // 6 characters and the terminator
+inline constexpr int kSlotMaxLength = 6;      // a longer portfolio line keeps its first 6
+inline constexpr int kRequestedSlots = 2000;  // slots emptied and asked for by a delayed load
+inline constexpr int kQuoteRowSize = 80;      // columns 0-78 and the terminator at 79
+inline constexpr int kQuoteRowLastColumn = 78;
+inline constexpr unsigned char kEmptySlotMark = 0xFF;  // a slot starting with it counts as empty
+
+// Row text of one delayed quote. Column layout: symbol 0-7, time 8-14, zone 15-20,
+// price 21-34, sign 35, change 36-43, percent change 45-54, volume 55-67.
+struct QuoteRow {
+    char Text[kQuoteRowSize];
+};
+
+// Grid slices of a delayed row: QT1 column -> first row column and length (column 3 unwritten).
+struct RowSlice {
+    int gridColumn;
+    int first;
+    int length;
+};
+inline constexpr RowSlice kQt1Slices[] = {
+    {0, 0, 7}, {1, 7, 10}, {2, 20, 12}, {4, 32, 10}, {5, 43, 10}, {6, 54, 14},
+};
+
+struct QuoteTable {
+    char Symbols[kTableCapacity][kSlotSize];
+    std::int32_t SymbolLengths[kTableCapacity];
+    QuoteRow Rows[kTableCapacity];
+    float PctChanges[kTableCapacity];
+    std::int32_t QuoteCount;  // lines the last load read, empty lines included
+    // Rows the last load stored (or showed). Counts, sorts, find and the grid's row count cover
+    // these rows only, so entries left over from an earlier load never pass for current quotes.
+    std::int32_t RowsStored;
+    QuoteRow NewRow;
+    double NewPctChange;
+};
+
+// True when the slot ends the symbol list (empty text or the 0xFF mark).
+inline bool SlotIsEmpty(const char* slot) {
+    return slot[0] == '\0' || static_cast<unsigned char>(slot[0]) == kEmptySlotMark;
+}
+
+// Text colours of the row-text stores (0x00BBGGRR).
+inline constexpr std::uint32_t kColourGreen = 0x8000;
+inline constexpr std::uint32_t kColourRed = 0xFF;
+inline constexpr std::uint32_t kColourBlack = 0;
+
+}  // namespace quote

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quote/QuoteTable.h"
+#include "quote/RtQuoteTable.h"
+
+// What the loaders and parsers need of the window, as small interfaces, so that quote/ needs no
+// widgets: the main window implements them, and so does the headless listing. Every method is
+// called on the window thread (the loaders reach them through Synchronize).
+namespace quote {
+
+enum class LoadOutcome {
+    Completed,          // the list was done: counts, sort and "Done getting quotes"
+    PortfolioUnopened,  // "File in use by another application."
+    ConnectionLost,     // "Connection lost...Reload quotes"
+};
+
+class DelayedQuoteView {
+  public:
+    virtual ~DelayedQuoteView() = default;
+    virtual void SetQuoteButtonEnabled(bool enabled) = 0;  // BtnQuote
+    virtual void ClearRowStore() = 0;                      // DisplayQR emptied
+    virtual std::string PortfolioName() = 0;               // text of Portfolio
+    virtual void FocusPortfolio() = 0;
+    virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar1
+    // Adds one grid row, appends the row text to DisplayQR in the colour, writes the six
+    // slices into the grid's current row and moves the current row on.
+    virtual void AddRowToViews(const QuoteRow& row, std::uint32_t colour) = 0;
+    virtual void ShowCounts(int advancers, int decliners, int unchanged) = 0;
+    virtual void ApplyAutomaticSort() = 0;  // the sort chosen by CheckBox1 / CheckBox2, if any
+    virtual void SetGridRowCount(int rows) = 0;
+    // Last step of every load, after the button is enabled again.
+    virtual void LoadEnded(LoadOutcome outcome) = 0;
+};
+
+class RtQuoteView {
+  public:
+    virtual ~RtQuoteView() = default;
+    virtual void SetQuoteButtonEnabled(bool enabled) = 0;  // BtnQuote1
+    virtual void ClearRowStore() = 0;                      // DisplayQR1 emptied
+    virtual std::string PortfolioName() = 0;               // text of Portfolio1
+    virtual void FocusPortfolio() = 0;
+    virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar2
+    // Adds one grid row, appends the row text to DisplayQR1 in the colour, writes the seven
+    // slices (or, when notAvailable, the symbol and "     N/A") into the current row and moves
+    // the current row on.
+    virtual void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t colour,
+                                 bool notAvailable) = 0;
+    virtual void SetGridRowCount(int rows) = 0;
+    virtual void LoadEnded(LoadOutcome outcome) = 0;
+};
+
+}  // namespace quote

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/WorkerThread.h"
+#include "quote/QuoteTable.h"
+
+// The two orders of the delayed quotes (by symbol, by percent change), the rewrite of the two
+// views after a sort, and the sort thread of the "Sort" menu.
+namespace sort {
+
+inline constexpr const char* kSortRefusedText =
+    "Sort functions are not available until all quotes are loaded";
+inline constexpr const char* kSortCaption = "Sort";
+
+// What a sort needs of the window. All methods run on the window thread.
+class SortedQuotesView {
+  public:
+    virtual ~SortedQuotesView() = default;
+    virtual void ClearRowStore() = 0;  // DisplayQR emptied
+    virtual void AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) = 0;
+    // Writes the six slices of the row into grid row r of QT1; column 3 keeps its text.
+    virtual void WriteGridRow(int r, const quote::QuoteRow& row) = 0;
+    virtual void RepaintGridNow() = 0;
+    virtual void FocusMainWindow() = 0;
+    virtual bool DelayedLoadRunning() = 0;  // BtnQuote disabled
+};
+
+// Quicksorts rows lo..hi (inclusive) of the table, moving symbol, row text and percent change
+// together. Symbols compare locale-aware and case-insensitive; percent changes ascending.
+void SortBySymbol(quote::QuoteTable& table, int lo, int hi);
+void SortByChange(quote::QuoteTable& table, int lo, int hi);
+
+// Rewrites DisplayQR and QT1 from rows 0..table.RowsStored - 1.
+void ShowSortedQuotes(const quote::QuoteTable& table, SortedQuotesView& view, bool repaintEachRow);
+
+// The automatic sorts at the end of a load (no focus change).
+void AutomaticSortBySymbol(quote::QuoteTable& table, SortedQuotesView& view);
+void AutomaticSortByChange(quote::QuoteTable& table, SortedQuotesView& view);
+
+enum class SortCommand { Alphabetically, ByChange };
+
+// The menu sort: refuses with a message box while a delayed load runs, otherwise sorts and
+// rewrites on the window thread (DoAlphaSort / DoChangeSort). Use: (new
+// SortAlphnRtn(...))->Start().
+class SortAlphnRtn : public platform::TThread {
+  public:
+    SortAlphnRtn(SortCommand command, quote::QuoteTable& table, SortedQuotesView& view);
+
+  protected:
+    void Execute() override;
+
+  private:
+    void DoAlphaSort();
+    void DoChangeSort();
+
+    const SortCommand SortCommand_;
+    quote::QuoteTable& table_;
+    SortedQuotesView& view_;
+};
+
+}  // namespace sort

@@ -1,0 +1,6 @@
+#include "ui/QuoteSession.h"
+
+QuoteSession& DefaultQuoteSession() {
+    static QuoteSession session;
+    return session;
+}

@@ -1,0 +1,2 @@
+// The uninstaller window comes here.
+namespace {}
