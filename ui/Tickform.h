@@ -200,8 +200,9 @@ class TFormQuote : public QMainWindow {
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
-    // Builds the "Portfolios" page controls into Historical.
-    void BuildPortfoliosPage();
+    // Built by the window constructor (Tickform.cpp), implemented with their features:
+    void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
+    void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
 
   private:
     std::unique_ptr<DelayedTabView> delayedView_;
