@@ -1,0 +1,37 @@
+#include "ui/UserFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+std::string UserFolderPath() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return (fs::path(dataHome) / "Ticklane").string();
+    }
+    const char* home = std::getenv("HOME");
+    return (fs::path(home != nullptr ? home : ".") / ".local" / "share" / "Ticklane").string();
+}
+
+bool EnterUserFolder(const std::string& sampleFolder, std::string* error) {
+    const fs::path folder = UserFolderPath();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        *error = "cannot create " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    const fs::path portfolio = folder / "input.txt";
+    const fs::path sample = fs::path(sampleFolder) / "input.txt";
+    if (!fs::exists(portfolio, ec) && fs::exists(sample, ec)) {
+        fs::copy_file(sample, portfolio, ec);  // a missing sample only means no default list
+    }
+    fs::current_path(folder, ec);
+    if (ec) {
+        *error = "cannot enter " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The working folder of a Ticklane started from the applications menu: ~/.local/share/Ticklane
+// (or $XDG_DATA_HOME/Ticklane), created on first use with a copy of the sample portfolio that
+// ships beside the program. Portfolios and capture files live there, not in the install folder.
+std::string UserFolderPath();
+
+// Creates the folder if needed, copies sampleFolder/input.txt into it when it holds no
+// input.txt yet, and makes it the current directory. False, with the reason, when it cannot.
+bool EnterUserFolder(const std::string& sampleFolder, std::string* error);
