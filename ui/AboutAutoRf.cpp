@@ -1,0 +1,7 @@
+#include "ui/AboutAutoRf.h"
+
+THelpRefresh::THelpRefresh(QWidget* parent) : QDialog(parent) {}
+
+void THelpRefresh::FormCreate() {}
+
+void THelpRefresh::FormActivate() {}

@@ -1,0 +1,7 @@
+#include "ui/AboutDisplay.h"
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {}
+
+void TAboutForm::FormCreate() {}
+
+void TAboutForm::FormActivate() {}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TFormQuote;
+
+// "Create Portfolio": asks for the name of a new portfolio list for the editor.
+class TCreatePort1 : public QDialog {
+    Q_OBJECT
+
+  public:
+    TCreatePort1(TFormQuote& form, QWidget* parent);
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+  public slots:
+    void Button1Click();
+    void Button2Click();
+
+  private:
+    TFormQuote& form_;
+};

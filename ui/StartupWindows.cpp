@@ -1,0 +1,3 @@
+#include "ui/StartupWindows.h"
+
+void CreateStartupWindows(TFormQuote&) {}

@@ -1,0 +1,6 @@
+#pragma once
+
+class TFormQuote;
+
+// Creates the dialogs of the window, hidden, and hands them to the window.
+void CreateStartupWindows(TFormQuote& form);
