@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class QEvent;
 class QFrame;
 class QTextEdit;
 
-// Help on adding and deleting the symbols of a portfolio.
+// Help on adding symbols to a portfolio and deleting them. Created once at start-up, hidden;
+// closing it only hides it again.
 class THelpAddSym : public QDialog {
     Q_OBJECT
 
@@ -18,4 +20,7 @@ class THelpAddSym : public QDialog {
   public slots:
     void FormCreate();
     void FormActivate();
+
+  protected:
+    bool event(QEvent* event) override;
 };

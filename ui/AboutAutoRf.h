@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class QEvent;
 class QFrame;
 class QTextEdit;
 
-// Help on the automatic refresh of the quote tabs.
+// Help on the automatic refresh of the quote tabs. Created once at start-up, hidden; closing it
+// only hides it again.
 class THelpRefresh : public QDialog {
     Q_OBJECT
 
@@ -18,4 +20,7 @@ class THelpRefresh : public QDialog {
   public slots:
     void FormCreate();
     void FormActivate();
+
+  protected:
+    bool event(QEvent* event) override;
 };

@@ -1,7 +1,99 @@
 #include "ui/AboutDisplay.h"
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {}
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
 
-void TAboutForm::FormCreate() {}
+#include "quote/QuoteServer.h"
 
-void TAboutForm::FormActivate() {}
+namespace {
+
+constexpr const char* kCaption = "About Ticklane";
+constexpr int kClientWidth = 392;
+constexpr int kClientHeight = 259;
+
+constexpr const char* kProductName = "Ticklane";
+constexpr const char* kVersionText = "Version 1.5";
+constexpr const char* kAccuracyNote = "Not responsible for the accuracy of stock data.";
+
+constexpr QPoint kProductNamePosition{24, 24};
+constexpr QPoint kVersionPosition{200, 38};
+constexpr QRect kNoteBounds{56, 160, 281, 73};
+
+constexpr qreal kProductNamePointSize = 18;
+constexpr qreal kVersionPointSize = 10;
+constexpr qreal kNotePointSize = 8;
+constexpr QColor kNavy{0, 0, 128};
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+QString DataSourceNote() {
+    return QStringLiteral("Stock data are obtained from the quote web site %1. %2")
+        .arg(QString::fromStdString(quote::CurrentQuoteServer().host),
+             QString::fromLatin1(kAccuracyNote));
+}
+
+void StyleText(QLabel& label, qreal pointSize, bool bold) {
+    QFont font = label.font();
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    label.setFont(font);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, kNavy);
+    label.setPalette(palette);
+}
+
+}  // namespace
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, kWindowFlags) {
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // Fills the client area and draws only a line along its top.
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Bevel1->setStyleSheet("QFrame#Bevel1 { border: none; border-top: 1px solid palette(mid); }");
+
+    AboutFormText1 = new QLabel(QString::fromLatin1(kProductName), this);
+    AboutFormText1->move(kProductNamePosition);
+    AboutFormText2 = new QLabel(QString::fromLatin1(kVersionText), this);
+    AboutFormText2->move(kVersionPosition);
+    AboutFormText4 = new QLabel(DataSourceNote(), this);
+    AboutFormText4->setGeometry(kNoteBounds);
+    AboutFormText4->setWordWrap(true);
+    AboutFormText4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    FormCreate();
+}
+
+void TAboutForm::FormCreate() {
+    StyleText(*AboutFormText1, kProductNamePointSize, true);
+    StyleText(*AboutFormText2, kVersionPointSize, false);
+    StyleText(*AboutFormText4, kNotePointSize, false);
+    AboutFormText1->adjustSize();
+    AboutFormText2->adjustSize();
+    repaint();
+}
+
+void TAboutForm::FormActivate() {
+    if (isMinimized()) {
+        raise();
+    }
+}
+
+bool TAboutForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        FormActivate();
+    }
+    return QDialog::event(event);
+}

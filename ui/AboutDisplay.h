@@ -2,22 +2,27 @@
 
 #include <QDialog>
 
+class QEvent;
 class QFrame;
 class QLabel;
 
-// The About box: product name, version and where the quotes come from.
+// The About box: product name, version and where the quotes come from. Created once at
+// start-up, hidden; closing it only hides it again.
 class TAboutForm : public QDialog {
     Q_OBJECT
 
   public:
     explicit TAboutForm(QWidget* parent);
 
-    QLabel* AboutFormText1 = nullptr;
-    QLabel* AboutFormText2 = nullptr;
-    QLabel* AboutFormText4 = nullptr;
+    QLabel* AboutFormText1 = nullptr;  // product name
+    QLabel* AboutFormText2 = nullptr;  // version
+    QLabel* AboutFormText4 = nullptr;  // where the data come from
     QFrame* Bevel1 = nullptr;
 
   public slots:
     void FormCreate();
     void FormActivate();
+
+  protected:
+    bool event(QEvent* event) override;
 };

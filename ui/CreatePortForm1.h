@@ -7,7 +7,8 @@ class QLineEdit;
 class QPushButton;
 class TFormQuote;
 
-// "Create Portfolio": asks for the name of a new portfolio list for the editor.
+// "Create Portfolio": asks for the name of a new portfolio list and opens it, still empty, in
+// the window's editor. The file itself comes into being when the list is saved.
 class TCreatePort1 : public QDialog {
     Q_OBJECT
 
@@ -16,8 +17,8 @@ class TCreatePort1 : public QDialog {
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QPushButton* Button1 = nullptr;  // OK
+    QPushButton* Button2 = nullptr;  // Cancel
 
   public slots:
     void Button1Click();

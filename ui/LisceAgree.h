@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class QEvent;
 class QFrame;
 class QTextEdit;
 
-// The software licence agreement.
+// The software licence agreement of Ticklane and the notices of the libraries it uses. Created once
+// at start-up, hidden; closing it only hides it again.
 class TLicenseAgr : public QDialog {
     Q_OBJECT
 
@@ -18,4 +20,7 @@ class TLicenseAgr : public QDialog {
   public slots:
     void FormCreate();
     void FormActivate();
+
+  protected:
+    bool event(QEvent* event) override;
 };

@@ -2,5 +2,6 @@
 
 class TFormQuote;
 
-// Creates the dialogs of the window, hidden, and hands them to the window.
+// Creates the help, about, licence and "Create Portfolio" dialogs of the window, hidden, and
+// hands them to the window, which owns them from then on.
 void CreateStartupWindows(TFormQuote& form);
