@@ -1,0 +1,84 @@
+#include "quote/PageConnection.h"
+
+#include <arpa/inet.h>
+
+#include "platform/FileOps.h"
+
+namespace quote {
+namespace {
+
+constexpr std::uint16_t kHttpPort = 80;
+
+// A socket connected to the address, or kInvalidSocket (already closed) when the connect failed.
+platform::SocketHandle Connect(const platform::SocketAddress& address, int timeoutMs) {
+    const platform::SocketHandle socket = platform::OpenStreamSocket();
+    if (platform::ConnectSocket(socket, address, timeoutMs) == 0) {
+        return socket;
+    }
+    platform::CloseSocket(socket);
+    return platform::kInvalidSocket;
+}
+
+}  // namespace
+
+bool ResolveHost(const std::string& host, std::uint16_t port, platform::SocketAddress& address) {
+    address = platform::SocketAddress{};
+    std::uint8_t found[4] = {0, 0, 0, 0};
+    if (!platform::LookupHostIpv4(host, found)) {
+        return false;
+    }
+    address.family = platform::kAddressFamilyInet;
+    address.portNetworkOrder = htons(port);
+    for (int i = 0; i < 4; ++i) {
+        address.address[i] = found[i];
+    }
+    return true;
+}
+
+std::string HostLine(const std::string& host, std::uint16_t port) {
+    if (port == kHttpPort) {
+        return host;
+    }
+    return host + ":" + std::to_string(port);
+}
+
+FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
+                            const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
+                            const std::function<void()>& onSent) {
+    platform::SocketHandle socket = Connect(address, timing.connectTimeoutMs);
+    if (socket == platform::kInvalidSocket) {
+        // A busy or restarting server often takes the second attempt.
+        platform::SleepMs(timing.retryWaitMs);
+        socket = Connect(address, timing.connectTimeoutMs);
+    }
+    if (socket == platform::kInvalidSocket) {
+        return FetchOutcome::FailedConnection;
+    }
+
+    // Bare line feeds and the Host line only: the quote site accepts exactly this form.
+    const std::string request = "GET " + path + " HTTP/1.1\nHost: " + hostLine + "\n\n";
+    platform::SendBytes(socket, request.data(), static_cast<long>(request.size()));
+    if (onSent) {
+        onSent();
+    }
+
+    // The end of the page is known only when the server closes; an idle server ends it too.
+    page.length = 0;
+    while (page.length < kPageBufferSize) {
+        const long received = platform::ReceiveBytes(
+            socket, page.bytes + page.length, kPageBufferSize - page.length, timing.receiveIdleMs);
+        if (received <= 0) {
+            break;
+        }
+        page.length += static_cast<int>(received);
+    }
+    platform::CloseSocket(socket);
+
+    if (page.length < kMinPageLength) {
+        platform::ReleaseSocketLayer();
+        return FetchOutcome::ShortPage;
+    }
+    return FetchOutcome::Page;
+}
+
+}  // namespace quote

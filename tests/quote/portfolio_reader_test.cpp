@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quote/PortfolioReader.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Slots {
+    char symbols[quote::kTableCapacity][quote::kSlotSize] = {};
+    std::int32_t lengths[quote::kTableCapacity] = {};
+};
+
+struct Line {
+    std::string text;
+    int length;
+};
+
+// Reads bytes as a portfolio file and returns the stored slots with their lengths.
+std::vector<Line> ReadBytes(const std::string& bytes) {
+    testsupport::TempDir dir;
+    dir.write("p.txt", bytes);
+    auto slots = std::make_unique<Slots>();
+    const quote::PortfolioRead read =
+        quote::ReadPortfolio(dir.file("p.txt"), slots->symbols, slots->lengths);
+    EXPECT_EQ(read.outcome, quote::PortfolioOutcome::Read);
+    std::vector<Line> lines;
+    for (int i = 0; i < read.lines; ++i) {
+        lines.push_back({slots->symbols[i], slots->lengths[i]});
+    }
+    return lines;
+}
+
+std::string Describe(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& line : lines) {
+        out += "[" + line.text + "]" + std::to_string(line.length) + " ";
+    }
+    return out;
+}
+
+TEST(PortfolioReaderTest, LinesBecomeSlots) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bare line feeds", "IBM\nmsft\n", "[IBM]3 [msft]4 "},
+        {"carriage return pairs", "IBM\r\nMSFT\r\n", "[IBM]3 [MSFT]4 "},
+        {"last line without line feed keeps its blank", "IBM\nABC ", "[IBM]3 [ABC ]4 "},
+        {"one blank before the line feed goes", "ABC \n", "[ABC]3 "},
+        {"only one blank goes", "ABC  \r\n", "[ABC ]4 "},
+        {"empty line is a line", "IBM\n\nT\n", "[IBM]3 []0 [T]1 "},
+        {"long line keeps its first six", "TOOLONGSYM\n", "[TOOLON]6 "},
+        {"lone carriage return stays", "A\rB\n", "[A\rB]3 "},
+        {"zero byte ends the line's text", std::string("A\0B\nC\n", 6), "[A]1 [C]1 "},
+        {"empty file", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Describe(ReadBytes(c.bytes)), c.expected) << c.name;
+    }
+}
+
+TEST(PortfolioReaderTest, LongLinesAreReadIn79CharacterPieces) {
+    // 500 characters: six pieces of 79, then 26 characters with the line feed.
+    const auto lines = ReadBytes(std::string(500, 'A') + "\nIBM\n");
+    ASSERT_EQ(lines.size(), 8u);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(lines[i].text, "AAAAAA");
+        EXPECT_EQ(lines[i].length, 6);
+    }
+    EXPECT_EQ(lines[7].text, "IBM");
+}
+
+TEST(PortfolioReaderTest, BinaryBytesStayInsideTheSlots) {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) {
+        bytes += static_cast<char>((i * 37 + 11) % 256);
+    }
+    const auto lines = ReadBytes(bytes);
+    EXPECT_FALSE(lines.empty());
+    for (const Line& line : lines) {
+        EXPECT_LE(line.length, quote::kSlotMaxLength);
+        EXPECT_LE(line.text.size(), static_cast<size_t>(quote::kSlotMaxLength));
+    }
+}
+
+TEST(PortfolioReaderTest, StopsAtTheTableCapacity) {
+    std::string bytes;
+    for (int i = 0; i < 4500; ++i) {
+        bytes += "S" + std::to_string(i) + "\n";
+    }
+    const auto lines = ReadBytes(bytes);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(quote::kTableCapacity));
+    EXPECT_EQ(lines.back().text, "S3999");
+}
+
+TEST(PortfolioReaderTest, OnlyReadableRegularFilesOpen) {
+    testsupport::TempDir dir;
+    dir.write("readonly.txt", "IBM\n");
+    ::chmod(dir.file("readonly.txt").c_str(), 0444);
+    std::filesystem::create_directory(dir.file("folder.txt"));
+    ::mkfifo(dir.file("pipe.txt").c_str(), 0644);
+    dir.write("locked.txt", "IBM\n");
+    ::chmod(dir.file("locked.txt").c_str(), 0);
+
+    auto slots = std::make_unique<Slots>();
+    const auto outcome = [&](const std::string& name) {
+        return quote::ReadPortfolio(dir.file(name), slots->symbols, slots->lengths).outcome;
+    };
+    EXPECT_EQ(outcome("readonly.txt"), quote::PortfolioOutcome::Read);
+    EXPECT_EQ(outcome("missing.txt"), quote::PortfolioOutcome::Unopened);
+    EXPECT_EQ(outcome("folder.txt"), quote::PortfolioOutcome::Unopened);
+    EXPECT_EQ(outcome("pipe.txt"), quote::PortfolioOutcome::Unopened);
+    if (::geteuid() != 0) {  // permissions do not bind the superuser
+        EXPECT_EQ(outcome("locked.txt"), quote::PortfolioOutcome::Unopened);
+    }
+}
+
+}  // namespace
