@@ -1,0 +1,112 @@
+#include "quote/DelayedRowFormat.h"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace quote {
+
+namespace {
+
+struct FieldColumns {
+    int first;
+    int last;
+};
+// Symbol, time, time zone, price, change, percent change, volume.
+constexpr FieldColumns kRowFields[] = {{0, 7},   {8, 14},  {15, 20}, {21, 34},
+                                       {36, 43}, {45, 54}, {55, 67}};
+constexpr int kPercentField = 5;
+constexpr int kPercentFirstColumn = 45;
+constexpr int kPercentCharacters = 6;  // the number is read from these only
+constexpr int kSignColumn = 35;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last) {
+    int column = first;
+    bool cut = false;
+    while (readPos < quoteText.Length && quoteText.Text[readPos] != ' ') {
+        if (readPos >= kQuoteTextReadLimit) {
+            cut = true;
+            break;
+        }
+        if (column <= kQuoteRowLastColumn) {
+            row.Text[column] = quoteText.Text[readPos];
+        }
+        ++column;
+        ++readPos;
+    }
+    for (; column <= last; ++column) {
+        row.Text[column] = ' ';
+    }
+    if (cut) {
+        return false;
+    }
+    if (readPos < quoteText.Length) {
+        ++readPos;  // the blank after the word
+    }
+    return true;
+}
+
+double ReadPercentChange(const char* text, int count) {
+    int i = 0;
+    while (i < count && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < count && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Only a plain decimal number counts: no "inf", "nan" or hexadecimal forms.
+    const bool number = i < count && (IsDigit(text[i]) ||
+                                      (text[i] == '.' && i + 1 < count && IsDigit(text[i + 1])));
+    if (!number) {
+        return 0.0;
+    }
+    double value = 0.0;
+    const auto result = std::from_chars(text + i, text + count, value, std::chars_format::general);
+    if (result.ec != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -value : value;
+}
+
+void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* captureFile,
+               DelayedQuoteView& view) {
+    if (captureFile != nullptr) {
+        std::fwrite(quoteText.Text, 1, static_cast<std::size_t>(quoteText.Length), captureFile);
+        std::fputc('\n', captureFile);
+    }
+
+    QuoteRow& row = table.NewRow;
+    std::memset(row.Text, ' ', kQuoteRowLastColumn + 1);
+    row.Text[kQuoteRowSize - 1] = '\0';
+
+    table.NewPctChange = 0.0;
+    int readPos = 1;  // after the leading blank
+    int field = 0;
+    for (const auto& columns : kRowFields) {
+        const bool hasWord = readPos < quoteText.Length;
+        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last);
+        if (field == kPercentField && hasWord) {
+            table.NewPctChange =
+                ReadPercentChange(row.Text + kPercentFirstColumn, kPercentCharacters);
+        }
+        if (!whole) {
+            break;
+        }
+        ++field;
+    }
+    if (row.Text[0] != ' ') {
+        row.Text[kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
+    }
+
+    view.AddRowToViews(row, table.NewPctChange >= 0.0 ? kColourGreen : kColourRed);
+}
+
+}  // namespace quote

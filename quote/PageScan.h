@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+// The steps both quote page parsers share: the start marker, the printable page text after the
+// search start, the symbol search by its link and cell forms, the snippet cut at the match and
+// the fix of an empty time cell. Fixed-size buffers only: the parsers run once per symbol on the
+// window thread and must stay cheap and safe on any bytes.
+namespace quote {
+
+inline constexpr int kSlotsPerPage = 20;
+inline constexpr int kSymMarkerSkip = 100;    // "sym..<" marker: search starts this far on
+inline constexpr int kColumMarkerSkip = 500;  // "colum...<" marker
+inline constexpr int kPageTextLimit = 5000;   // page bytes (and characters) looked at per symbol
+inline constexpr int kSnippetLength = 800;    // characters cut at a match; a terminator follows
+inline constexpr int kSymbolSkip = 100;       // PagePos moves this far past each symbol's match
+inline constexpr int kMaxSearchedSymbol = 5;  // longer symbols are never searched for
+inline constexpr int kTimeFixLastStart = 792;
+inline constexpr char kNotFoundText[] =
+    "   symbol not found   0.00    +0.00%       0                  ";
+inline constexpr char kUnknownTime[] = "Unknown ET";
+inline constexpr int kUnknownWordLength = 8;  // "Unknown " goes in front of a bare "ET"
+
+// Finds the first start marker of the page and sets pagePos after it; lower-cases the page in
+// place as far as the scan went (the whole page when there is no marker, pagePos then kept).
+void ScanForMarker(char* page, int pageLength, std::int32_t& pagePos);
+
+// The printable text of at most kPageTextLimit page bytes from the search start. Line breaks and
+// lines holding a short chunk length of the chunked transfer coding drop out. Filtered on demand,
+// as far as a search or snippet needs, since a match usually lies near the start.
+class PageText {
+  public:
+    void Start(const char* page, int pageLength, std::int32_t pagePos);
+    // Filters until at least `wanted` characters exist or the window is used up; returns the
+    // number of characters available.
+    int Extend(int wanted);
+    bool Exhausted() const { return next_ >= end_; }
+    int Length() const { return length_; }
+    const char* Text() const { return text_; }
+
+  private:
+    bool PrintableAt(int position) const;
+
+    const unsigned char* page_ = nullptr;
+    int pageLength_ = 0;
+    int next_ = 0;  // next page byte to filter
+    int end_ = 0;   // first page byte past the window
+    int length_ = 0;
+    char text_[kPageTextLimit + 1] = {};
+};
+
+enum class SymbolForm { NotFound, Link, Cell };
+
+struct SymbolMatch {
+    SymbolForm form = SymbolForm::NotFound;
+    int position = 0;  // in the page text
+};
+
+// First position of the page text where the upper-case symbol (1 to 5 characters) stands as link
+// text or as a table cell. One-character symbols are only taken in link form.
+SymbolMatch FindSymbol(PageText& text, const char* symbol, int length);
+
+// The excerpt one symbol's row is cut from: the page text from the match on (or the not-found
+// text), terminators after it up to and including position kSnippetLength.
+struct Snippet {
+    char Text[kSnippetLength + 1];
+};
+
+// Everything up to the snippet for one non-empty slot: clears the snippet, searches the page text
+// from pagePos, cuts the snippet (blanking the link or the cell opening), or writes the not-found
+// text for a symbol that is absent or too long to search for, then fixes an empty time cell.
+// Returns how far the match lies into the page text (0 when not found).
+int PrepareSnippet(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
+                   std::int32_t symbolLength, PageText& pageText, Snippet& snippet);
+
+// Makes the first empty or bare "ET" time cell read "Unknown ET"; text pushed past the end of the
+// snippet is lost.
+void FixTime(Snippet& snippet);
+
+// Blanks every tag of the snippet text; a "<" without a ">" blanks to the end of the text.
+void BlankTags(Snippet& snippet);
+
+// Moves the search start past a symbol: advance (page text characters) plus kSymbolSkip bytes.
+void AdvancePagePos(std::int32_t& pagePos, int advance);
+
+// First slot of a batch, or -1 when the batch lies outside the table.
+int FirstSlotOfBatch(int batchIndex);
+
+}  // namespace quote

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+
+#include "quote/PageScan.h"
+#include "quote/QuoteView.h"
+#include "quote/RtQuoteTable.h"
+
+// Reads one real-time quote from its snippet: the indicators from the page's colour codes, the
+// items separated by runs of three blanks, laid into the fixed fields of the row.
+namespace quote {
+
+inline constexpr int kRtItemsKept = 7;
+inline constexpr int kRtItemReadLimit = 100;  // items are looked for and copied up to here
+
+// The squeezed snippet; the text proper starts at Start (its leading blank) and runs for Length
+// characters up to its terminator.
+struct RtQuoteText {
+    char Text[kSnippetLength + 1];
+    int Start;
+    int Length;
+
+    const char* Proper() const { return Text + Start; }
+};
+
+// Sets table.NewChangeIndicator and table.NewAfterHoursIndicator from the first two colour codes
+// of the snippet ("no long" before any code: both not available) and turns "&nbsp;" into blanks.
+void ReadIndicators(Snippet& snippet, RtQuoteTable& table);
+
+// Squeezes runs of four or more blanks of the tag-free snippet to three, finds the text proper
+// and cuts it after the first blank of its seventh run of three blanks.
+void SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText);
+
+// Builds table.NewRow from the items, hands it to the view in the colour of the change
+// indicator, then writes the capture line (when captureFile is not null).
+void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* captureFile,
+                 RtQuoteView& view);
+
+// Copies the item found at or after itemPos into row columns first to end - 1, setting the sign
+// columns from the indicators, and moves itemPos past the item when three blanks end it.
+void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
+                    int end);
+
+}  // namespace quote
