@@ -1,0 +1,10 @@
+#pragma once
+
+namespace uninstall {
+
+// Deletes the installed files one after the other from the current folder. Each file that
+// cannot be deleted gets its own "Could not delete - <name>" box (caption "Alter"), and the
+// next file is tried once the box is closed. Returns the number of files not deleted.
+int RemoveInstalledFiles();
+
+}  // namespace uninstall
