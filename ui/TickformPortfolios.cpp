@@ -142,7 +142,9 @@ QString SaveListSafely(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
-    if (file.write(bytes) != bytes.size()) {
+    // The final flush is checked here: commit() does not notice a failure of that flush and
+    // would rename a cut-short file over the list.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

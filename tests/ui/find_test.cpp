@@ -1,0 +1,239 @@
+// Find symbol and the chart page on the real window: the loaded symbols are laid into the quote
+// table, the grid and the row-text store as a load leaves them; message boxes are answered and
+// the browser is a recorder.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Browser.h"
+#include "platform/MessageBox.h"
+#include "support/TestSupport.h"
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+
+namespace {
+
+using platform::MessageRequest;
+
+constexpr const char* kNotFound = "Symbol Not Found!";
+constexpr const char* kRefused =
+    "Find symbol function is not available until all quotes have loaded";
+
+class FindTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session_ = std::make_unique<QuoteSession>();
+        form_ = std::make_unique<TFormQuote>(*session_);
+        form_->FindPauseMs = 0;
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        ASSERT_TRUE(testsupport::WaitFor([this] {
+            return form_->windowHandle() != nullptr && form_->windowHandle()->isExposed();
+        }));
+        platform::SetMessageHandler([this](const MessageRequest& request) {
+            messages_.push_back(request);
+            return platform::MessageAnswer::Ok;
+        });
+        platform::SetUrlOpener([this](const std::string& url) {
+            opened_.push_back(url);
+            return true;
+        });
+    }
+
+    void TearDown() override {
+        platform::SetMessageHandler(nullptr);
+        platform::SetUrlOpener(nullptr);
+        form_.reset();
+    }
+
+    // What a delayed load of these symbols leaves behind: table entries, grid rows, store lines.
+    void Load(const std::vector<std::string>& symbols) {
+        quote::QuoteTable& table = session_->QuoteTbl;
+        table.QuoteCount = static_cast<int>(symbols.size());
+        table.RowsStored = static_cast<int>(symbols.size());
+        form_->QT1->SetRowCount(static_cast<int>(symbols.size()));
+        form_->DisplayQR.Clear();
+        for (size_t j = 0; j < symbols.size(); ++j) {
+            std::snprintf(table.Symbols[j], quote::kSlotSize, "%s", symbols[j].c_str());
+            table.SymbolLengths[j] = static_cast<int>(std::strlen(table.Symbols[j]));
+            char row[quote::kQuoteRowSize];
+            std::snprintf(row, sizeof row, "%-79s", symbols[j].c_str());
+            std::memcpy(table.Rows[j].Text, row, sizeof row);
+            table.PctChanges[j] = 1.0f;
+            form_->QT1->SetCell(0, static_cast<int>(j), QString::fromStdString(symbols[j]));
+            form_->DisplayQR.AppendLine(row, quote::kColourGreen);
+        }
+    }
+
+    void Find(const std::string& text) {
+        form_->Edit2->setText(QString::fromStdString(text));
+        form_->Button2Click();
+    }
+
+    std::unique_ptr<QuoteSession> session_;
+    std::unique_ptr<TFormQuote> form_;
+    std::vector<MessageRequest> messages_;
+    std::vector<std::string> opened_;
+};
+
+TEST_F(FindTest, FindsTheWholeSymbolWithoutRegardToCase) {
+    Load({"AAPL", "IBM", "msft", "IBM", "^DJI"});
+    struct Case {
+        const char* search;
+        int row;  // -1: not found
+    };
+    const Case cases[] = {
+        {"ibm", 1},  {"IBM", 1},                 // a symbol listed twice: the first one
+        {"MSFT", 2}, {"^dji", 4}, {"IBM ", -1},  // a trailing blank counts
+        {"IB", -1},  {"", -1},    {"ABCDEFGHIJKLMNOPQRST", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        messages_.clear();
+        form_->QT1->SetRow(0);
+        Find(c.search);
+        EXPECT_TRUE(form_->Button2->isEnabled());
+        if (c.row < 0) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].caption, "Alter");
+            EXPECT_EQ(messages_[0].text, kNotFound);
+            EXPECT_EQ(form_->QT1->Row(), 0);
+            continue;
+        }
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(form_->QT1->Row(), c.row);
+        EXPECT_EQ(form_->DisplayQR.SelectionStart(), 81 * c.row);
+        EXPECT_EQ(form_->DisplayQR.SelectionLength(), 67);
+        EXPECT_EQ(form_->Edit1->text(), form_->QT1->Cell(0, c.row)) << "ready for the chart";
+        EXPECT_TRUE(form_->QT1->hasFocus());
+    }
+}
+
+TEST_F(FindTest, SearchesOnlyTheRowsTheLastLoadStored) {
+    Load({"IBM", "GE", "F"});
+    Load({"IBM"});  // GE is left over in the table beyond the stored rows
+    Find("GE");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kNotFound);
+
+    Load({});
+    messages_.clear();
+    Find("IBM");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kNotFound);
+}
+
+TEST_F(FindTest, TheFoundRowIsPaintedWhileTheFindRuns) {
+    Load({"AAPL", "IBM", "GE", "F", "T", "MSFT"});
+    bool markedRowPainted = false;
+    const QuoteGrid::DrawCell draw = form_->QT1->Draw();
+    form_->QT1->SetDrawCell([&](QPainter& painter, int column, int row, const QRect& rect) {
+        if (row == 5 && !form_->Button2->isEnabled()) {
+            markedRowPainted = true;
+        }
+        draw(painter, column, row, rect);
+    });
+    Find("msft");
+    EXPECT_TRUE(markedRowPainted);
+    EXPECT_EQ(form_->QT1->Row(), 5);
+}
+
+TEST_F(FindTest, RefusesWhileADelayedLoadRuns) {
+    Load({"AAPL", "IBM"});
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant == 0 ? "button disabled" : "load flagged running");
+        messages_.clear();
+        form_->BtnQuote->setEnabled(variant != 0);
+        form_->DelayedLoadRunning = variant != 0;
+        Find("IBM");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].caption, "Find Symbol");
+        EXPECT_EQ(messages_[0].text, kRefused);
+        EXPECT_TRUE(form_->Button2->isEnabled());
+        EXPECT_EQ(form_->QT1->Row(), 0);
+    }
+}
+
+TEST_F(FindTest, EnterInTheSearchBoxFindsOtherKeysDoNot) {
+    Load({"AAPL", "IBM"});
+    form_->Edit2->setText("ibm");
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(form_->Edit2, &letter);
+    EXPECT_EQ(form_->QT1->Row(), 0);
+
+    form_->Edit2->setText("ibm");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(form_->Edit2, &enter);
+    EXPECT_EQ(form_->QT1->Row(), 1);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(FindTest, LeavingTheFindButtonMakesRowZeroCurrent) {
+    Load({"AAPL", "IBM"});
+    Find("IBM");
+    ASSERT_EQ(form_->QT1->Row(), 1);
+    form_->Button2Exit();
+    EXPECT_EQ(form_->QT1->Row(), 0);
+    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL");
+}
+
+TEST_F(FindTest, DisplayDetailsOpensTheChartAddressOfTheSymbol) {
+    struct Case {
+        quote::QuoteServer server;
+        const char* symbol;
+        const char* address;  // nullptr: nothing opened
+    };
+    const Case cases[] = {
+        {{"127.0.0.1", 80}, "IBM", "http://127.0.0.1/q/bc?s=IBM&t=1y"},
+        {{"localhost", 8080}, "IBM", "http://localhost:8080/q/bc?s=IBM&t=1y"},
+        {{"localhost", 8080}, "  ibm ", "http://localhost:8080/q/bc?s=ibm&t=1y"},
+        {{"localhost", 8080}, "^DJI", "http://localhost:8080/q/bc?s=%5EDJI&t=1y"},
+        {{"localhost", 8080}, "BRK-B.x_~", "http://localhost:8080/q/bc?s=BRK-B.x_~&t=1y"},
+        {{"localhost", 8080}, "A&t=5d#x", "http://localhost:8080/q/bc?s=A%26t%3D5d%23x&t=1y"},
+        {{"localhost", 8080}, "a b/../c?", "http://localhost:8080/q/bc?s=a%20b%2F..%2Fc%3F&t=1y"},
+        {{"localhost", 8080},
+         "X\r\nHost: y",
+         "http://localhost:8080/q/bc?s=X%0D%0AHost%3A%20y&t=1y"},
+        {{"localhost", 8080}, "", nullptr},
+        {{"localhost", 8080}, " ", nullptr},
+        {{"localhost", 8080}, "   ", nullptr},
+        {{"localhost", 8080}, "      ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("symbol '") + c.symbol + "'");
+        opened_.clear();
+        form_->Server = c.server;
+        form_->Edit1->setText(QString::fromStdString(c.symbol));
+        form_->Button3Click();
+        if (c.address == nullptr) {
+            EXPECT_TRUE(opened_.empty());
+        } else {
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0], c.address);
+        }
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(FindTest, AfterAFindDisplayDetailsOpensTheFoundSymbol) {
+    form_->Server = {"localhost", 8080};
+    Load({"AAPL", "IBM", "GE"});
+    Find("ge");
+    form_->Button3Click();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], "http://localhost:8080/q/bc?s=GE&t=1y");
+}
+
+}  // namespace
