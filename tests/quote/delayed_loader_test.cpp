@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/SocketLayer.h"
+#include "platform/WorkerThread.h"
+#include "quote/LoadnProcess.h"
+#include "quote/QuoteLog.h"
+#include "quote/QuoteTexts.h"
+#include "support/RawServer.h"
+#include "support/TestSupport.h"
+#include "tests/quote/RecordingViews.h"
+
+namespace {
+
+using testsupport::RawReply;
+using testsupport::RawServer;
+using testsupport::RecordingDelayedView;
+
+constexpr quote::ExchangeTiming kQuickTiming{2000, 2000, 50, 50};
+// A label longer than 63 characters cannot be put into a name-server query: the lookup fails
+// without any packet leaving the machine.
+const std::string kUnresolvableHost = std::string(70, 'a') + ".invalid";
+
+// The symbols named in a request line "GET /q/cq?s=A,B&d=v1 ...".
+std::vector<std::string> RequestedSymbols(const std::string& request) {
+    std::vector<std::string> symbols;
+    const auto first = request.find("s=");
+    const auto last = request.find("&d=");
+    if (first == std::string::npos || last == std::string::npos) {
+        return symbols;
+    }
+    std::string list = request.substr(first + 2, last - first - 2) + ",";
+    for (std::size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+        symbols.push_back(list.substr(start, comma - start));
+    }
+    return symbols;
+}
+
+// A delayed page in the quote site's form: a row for each requested symbol, in upper case, with
+// its percent change token from `changes`; when `changes` is not empty, symbols it does not
+// list stay off the page.
+std::string DelayedPage(const std::string& request,
+                        const std::map<std::string, std::string>& changes,
+                        const std::string& defaultChange = "+0.50%") {
+    std::string page =
+        "HTTP/1.1 200 OK\nConnection: close\n\n<html><body><table><tr><th>Symbol</th><th>Time"
+        "</th><th>Last Trade</th><th>Change</th><th>% Change</th><th>Volume</th></tr>";
+    for (std::string symbol : RequestedSymbols(request)) {
+        for (char& c : symbol) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const auto found = changes.find(symbol);
+        if (symbol == "XXXX" || (!changes.empty() && found == changes.end())) {
+            continue;
+        }
+        const std::string change = found != changes.end() ? found->second : defaultChange;
+        page += "<tr><td nowrap><a href=\"/q?s=" + symbol + "\">" + symbol +
+                "</a></td><td align=\"center\">11:15am ET</td><td align=\"right\"><b>12.50</b>"
+                "</td><td align=\"right\">0.25</td><td align=\"right\">" +
+                change + "</td><td align=\"right\">1,000</td></tr>";
+    }
+    page += "</table><p>" + std::string(1500, '.') + "</p></body></html>";
+    return page;
+}
+
+// A server that answers every request with a page where every symbol is listed.
+testsupport::RawServerOptions ListingEverything() {
+    testsupport::RawServerOptions options;
+    options.responder = [](int, const std::string& request) {
+        return RawReply{DelayedPage(request, {})};
+    };
+    return options;
+}
+
+std::string Numbered(int count, int from = 0) {
+    std::string lines;
+    for (int i = from; i < from + count; ++i) {
+        lines += "S" + std::to_string(i) + "\n";
+    }
+    return lines;
+}
+
+std::string PathOf(const std::string& request) {
+    const auto start = request.find(' ') + 1;
+    return request.substr(start, request.find(' ', start) - start);
+}
+
+// Consecutive repeats of a status count once.
+std::vector<std::string> StatusRuns(const std::vector<std::string>& statuses) {
+    std::vector<std::string> runs;
+    for (const std::string& status : statuses) {
+        if (runs.empty() || runs.back() != status) {
+            runs.push_back(status);
+        }
+    }
+    return runs;
+}
+
+class DelayedLoaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { startCount_ = platform::SocketLayerStartCount(); }
+    void TearDown() override {
+        platform::SetMessageHandler({});
+        EXPECT_EQ(platform::SocketLayerStartCount(), startCount_) << "start and release unpaired";
+    }
+
+    // Writes the portfolio, runs one load to its end and returns the view that recorded it.
+    void Load(const std::string& portfolioBytes, const quote::QuoteServer& server) {
+        dir_.write("input.txt", portfolioBytes);
+        view_.portfolioName = dir_.file("input.txt");
+        (new quote::LoadnProcess(*table_, parser_, view_, server, kQuickTiming))->Start();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
+        ASSERT_TRUE(
+            testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }, 10000));
+        EXPECT_FALSE(view_.offWindowThread);
+    }
+    void Load(const std::string& portfolioBytes, const RawServer& server) {
+        Load(portfolioBytes, quote::QuoteServer{"127.0.0.1", server.port()});
+    }
+
+    std::vector<std::string> CaptureLines() {
+        std::vector<std::string> lines;
+        const std::string text = dir_.read("input_data_qt1.txt");
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        return lines;
+    }
+
+    std::vector<std::string> Tail(std::size_t count) {
+        const auto& calls = view_.calls;
+        return {calls.end() - static_cast<long>(std::min(count, calls.size())), calls.end()};
+    }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<quote::QuoteTable> table_ = std::make_unique<quote::QuoteTable>();
+    quote::DelayedParserState parser_;
+    RecordingDelayedView view_;
+    int startCount_ = 0;
+};
+
+TEST_F(DelayedLoaderTest, CompletedLoadShowsRowsCountsAndStatusesInOrder) {
+    testsupport::RawServerOptions options;
+    options.responder = [](int, const std::string& request) {
+        return RawReply{
+            DelayedPage(request, {{"IBM", "+0.85%"}, {"MSFT", "-0.56%"}, {"T", "+0.00%"}})};
+    };
+    RawServer server(options);
+    Load("IBM\r\nmsft\r\nT\r\nZZZZ\r\n", server);
+
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(PathOf(server.requests()[0]), "/q/cq?s=IBM,msft,T,ZZZZ&d=v1");
+    EXPECT_EQ(StatusRuns(view_.statuses),
+              (std::vector<std::string>{quote::kStatusGettingQuotes, quote::kStatusConnecting,
+                                        quote::kStatusGettingQuotes, quote::kStatusDone}));
+    EXPECT_EQ(std::vector<std::string>(view_.calls.begin(), view_.calls.begin() + 4),
+              (std::vector<std::string>{"SetQuoteButtonEnabled 0", "ClearRowStore", "PortfolioName",
+                                        "FocusPortfolio"}));
+    EXPECT_EQ(Tail(6),
+              (std::vector<std::string>{"ShowCounts 1 1 2", "SetQuoteButtonEnabled 1",
+                                        "ApplyAutomaticSort", "ShowStatus Done getting quotes",
+                                        "SetGridRowCount 4", "LoadEnded Completed"}));
+
+    ASSERT_EQ(view_.rows.size(), 4u);
+    EXPECT_EQ(view_.rows[1].text.substr(0, 4), "MSFT");
+    EXPECT_EQ(view_.rows[1].colour, quote::kColourRed);
+    EXPECT_EQ(table_->QuoteCount, 4);
+    EXPECT_EQ(table_->RowsStored, 4);
+
+    const auto capture = CaptureLines();
+    ASSERT_EQ(capture.size(), 4u);
+    EXPECT_EQ(capture[0].substr(0, 5), " IBM ");
+    EXPECT_EQ(capture[3], " ZZZZ symbol not found 0.00 +0.00% 0 ");
+}
+
+TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
+    std::vector<platform::MessageRequest> messages;
+    platform::SetMessageHandler([&](const platform::MessageRequest& request) {
+        messages.push_back(request);
+        return platform::MessageAnswer::Ok;
+    });
+    std::filesystem::create_directory(dir_.file("folder.txt"));
+    for (const std::string name : {"missing.txt", "folder.txt"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        view_ = RecordingDelayedView();
+        view_.portfolioName = dir_.file(name);
+        table_->QuoteCount = 7;
+        table_->RowsStored = 5;
+        (new quote::LoadnProcess(*table_, parser_, view_, {"127.0.0.1", 9}, kQuickTiming))->Start();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }));
+        testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; });
+
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "Alter");
+        EXPECT_EQ(messages[0].text, "File in use by another application.");
+        EXPECT_EQ(messages[0].buttons, platform::MessageButtons::Ok);
+        EXPECT_EQ(view_.calls, (std::vector<std::string>{"SetQuoteButtonEnabled 0", "ClearRowStore",
+                                                         "PortfolioName", "SetQuoteButtonEnabled 1",
+                                                         "LoadEnded PortfolioUnopened"}));
+        EXPECT_EQ(table_->QuoteCount, 7);
+        EXPECT_EQ(table_->RowsStored, 5);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing_data_qt1.txt")));
+}
+
+TEST_F(DelayedLoaderTest, ConnectionLostInBatchTwoKeepsEarlierRowsAndShowsNoCounts) {
+    testsupport::RawServerOptions options = ListingEverything();
+    options.acceptLimit = 2;  // batches 0 and 1; then nobody listens
+    RawServer server(options);
+    Load(Numbered(60), server);
+
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::ConnectionLost);
+    EXPECT_EQ(view_.rows.size(), 40u);
+    EXPECT_EQ(table_->RowsStored, 40);
+    EXPECT_FALSE(view_.counts.has_value());
+    EXPECT_FALSE(view_.gridRowCount.has_value());
+    EXPECT_EQ(view_.automaticSorts, 0);
+    EXPECT_EQ(Tail(3),
+              (std::vector<std::string>{"ShowStatus Connection lost...Reload quotes",
+                                        "SetQuoteButtonEnabled 1", "LoadEnded ConnectionLost"}));
+    EXPECT_EQ(CaptureLines().size(), 40u);
+}
+
+TEST_F(DelayedLoaderTest, UnresolvableHostGivesNotFoundRowsAndTheLoadGoesOn) {
+    Load(Numbered(25), quote::QuoteServer{kUnresolvableHost, 80});
+
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    ASSERT_EQ(view_.rows.size(), 25u);
+    EXPECT_EQ(view_.rows[24].text.substr(0, 26), "S24     symbol not   found");
+    EXPECT_EQ(view_.counts, (std::array<int, 3>{0, 0, 25}));
+    for (const std::string& status : view_.statuses) {
+        EXPECT_NE(status, quote::kStatusConnecting);
+    }
+}
+
+TEST_F(DelayedLoaderTest, ShortPageIsFetchedAgainAtMostThreeTimes) {
+    // The first batch's page comes short on the first try only; the second batch's always.
+    testsupport::RawServerOptions options;
+    options.responder = [firstBatchTries = 0](int, const std::string& request) mutable {
+        const bool firstBatch = request.find("s=S0,") != std::string::npos;
+        if (!firstBatch || ++firstBatchTries == 1) {
+            return RawReply{"HTTP/1.1 200 OK\n\nshort"};
+        }
+        return RawReply{DelayedPage(request, {})};
+    };
+    RawServer server(options);
+    Load(Numbered(22), server);
+
+    std::vector<std::string> paths;
+    for (const std::string& request : server.requests()) {
+        paths.push_back(PathOf(request));
+    }
+    std::string firstPath = "/q/cq?s=S0";
+    for (int i = 1; i < 20; ++i) {
+        firstPath += ",S" + std::to_string(i);
+    }
+    firstPath += "&d=v1";
+    const std::string secondPath = "/q/cq?s=S20,S21&d=v1";
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{firstPath, firstPath, secondPath, secondPath, secondPath}));
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    ASSERT_EQ(view_.rows.size(), 22u);
+    EXPECT_EQ(view_.rows[19].text.substr(0, 12), "S19     11:1");
+    EXPECT_EQ(view_.rows[21].text.substr(0, 12), "S21     symb");
+}
+
+TEST_F(DelayedLoaderTest, TwentyOneSymbolsTakeTwoRequests) {
+    RawServer server(ListingEverything());
+    Load(Numbered(21, 100), server);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(PathOf(requests[1]), "/q/cq?s=S120,xxxx&d=v1");
+    EXPECT_EQ(view_.rows.size(), 21u);
+    EXPECT_EQ(view_.gridRowCount, 21);
+}
+
+TEST_F(DelayedLoaderTest, EmptyPortfolioCompletesWithoutAConnection) {
+    RawServer server(ListingEverything());
+    Load("", server);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    EXPECT_EQ(view_.counts, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(view_.gridRowCount, 1);
+    EXPECT_EQ(view_.statuses.back(), quote::kStatusDone);
+    EXPECT_TRUE(dir_.read("input_data_qt1.txt").empty());
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("input_data_qt1.txt")));
+}
+
+TEST_F(DelayedLoaderTest, OnlyTheFirst2000SymbolsAreAskedFor) {
+    RawServer server(ListingEverything());
+    Load(Numbered(2001), server);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 100u);
+    EXPECT_TRUE(PathOf(requests.back()).ends_with(",S1999&d=v1"));
+    EXPECT_EQ(table_->QuoteCount, 2001);
+    EXPECT_EQ(table_->RowsStored, 2000);
+    EXPECT_EQ(view_.counts, (std::array<int, 3>{2000, 0, 0}));
+    EXPECT_EQ(view_.gridRowCount, 2000);
+}
+
+TEST_F(DelayedLoaderTest, EmptyLineEndsTheListAndStaleRowsAreNotCounted) {
+    // Rows 2 and 3 hold an earlier load's falls; this load stores only rows 0 and 1.
+    table_->PctChanges[2] = -5.0f;
+    table_->PctChanges[3] = -5.0f;
+    RawServer server(ListingEverything());
+    Load("IBM\nMSFT\n\nT\n", server);
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(PathOf(server.requests()[0]), "/q/cq?s=IBM,MSFT&d=v1");
+    EXPECT_EQ(table_->QuoteCount, 4);
+    EXPECT_EQ(table_->RowsStored, 2);
+    EXPECT_EQ(view_.counts, (std::array<int, 3>{2, 0, 0}));
+    EXPECT_EQ(view_.gridRowCount, 2);
+}
+
+TEST_F(DelayedLoaderTest, LoadGoesOnWithoutACaptureFileWhenItCannotBeCreated) {
+    std::filesystem::create_directory(dir_.file("input_data_qt1.txt"));
+    RawServer server(ListingEverything());
+    Load("IBM\nT\n", server);
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    EXPECT_EQ(view_.rows.size(), 2u);
+}
+
+TEST(CaptureFileNameTest, DropsTxtOnlyAndKeepsTheFolder) {
+    struct Case {
+        std::string portfolio;
+        std::string capture;
+    };
+    const Case cases[] = {
+        {"input.txt", "input_data_qt1.txt"},
+        {"/home/u/lists/tech.txt", "/home/u/lists/tech_data_qt1.txt"},
+        {"watch", "watch_data_qt1.txt"},
+        {"a.csv", "a.csv_data_qt1.txt"},
+        {"x.txt.bak", "x.txt.bak_data_qt1.txt"},
+        {std::string(60, 'p') + ".txt", std::string(60, 'p') + "_data_qt1.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quote::CaptureFileName(c.portfolio, quote::kDelayedCaptureSuffix), c.capture);
+    }
+    EXPECT_EQ(quote::CaptureFileName("input.txt", quote::kRtCaptureSuffix), "input_data_qt2.txt");
+}
+
+}  // namespace
