@@ -204,10 +204,29 @@ class TFormQuote : public QMainWindow {
     void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
     void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
 
+  protected:
+    // Focus loss of Button2 and key presses in Edit2 reach their handlers through here.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     std::unique_ptr<DelayedTabView> delayedView_;
     std::unique_ptr<RtTabView> rtView_;
     std::unique_ptr<SortView> sortView_;
+
+    // Window construction, sizing and cell painting (Tickform.cpp)
+    enum class WindowSize { Reduced, Normal, Enlarged };
+    WindowSize windowSize_ = WindowSize::Normal;
+    struct CellStyle;  // fonts, pens and brushes of the cell painting, made once
+    std::unique_ptr<CellStyle> cellStyle_;
+    void BuildMenus();
+    void BuildQuotesPage();
+    void BuildRealTimePage();
+    void ConnectHandlers();
+    void ScaleContents(int multiplier, int divisor);
+    void SetSizePercent(int percent);
+    void SetBorderResizable(bool resizable);
+    void ShowSizeChecks();
+    bool FirstCellStartsWithSearchText() const;
 
     friend class DelayedTabView;
     friend class RtTabView;

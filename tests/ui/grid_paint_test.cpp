@@ -1,0 +1,255 @@
+// The quote grids as they paint: each grid is rendered offscreen and the pixels of a few cells
+// are read back. Cell texts of full blocks give solid ink, so a text colour is one exact pixel.
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "quote/QuoteTable.h"
+#include "support/TestSupport.h"
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+
+namespace {
+
+const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks
+const QColor kWhite(255, 255, 255);
+const QColor kGrey(212, 212, 212);
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+
+class GridPaintTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        session_ = std::make_unique<QuoteSession>();
+        form_ = std::make_unique<TFormQuote>(*session_);
+        form_->show();
+        testsupport::SpinEvents(20);
+    }
+
+    // Renders the grid's cells as the screen shows them (the widths settle at the first paint).
+    static QImage Render(QuoteGrid& grid) {
+        grid.viewport()->grab();
+        return grid.viewport()->grab().toImage();
+    }
+
+    static QRect CellRect(QuoteGrid& grid, int column, int row) {
+        return grid.visualRect(grid.model()->index(row, column));
+    }
+
+    // A point inside the ink of a cell's text drawn at the given left offset.
+    static QColor Ink(const QImage& image, QuoteGrid& grid, int column, int row, int textLeft) {
+        const QRect cell = CellRect(grid, column, row);
+        return image.pixelColor(cell.left() + textLeft + 3, cell.center().y());
+    }
+
+    // A point of the cell that its (short) text does not reach.
+    static QColor Background(const QImage& image, QuoteGrid& grid, int column, int row) {
+        const QRect cell = CellRect(grid, column, row);
+        return image.pixelColor(cell.right() - 1, cell.center().y());
+    }
+
+    static std::vector<int> Widths(const QuoteGrid& grid) {
+        std::vector<int> widths;
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            widths.push_back(grid.columnWidth(column));
+        }
+        return widths;
+    }
+
+    std::unique_ptr<QuoteSession> session_;
+    std::unique_ptr<TFormQuote> form_;
+};
+
+TEST_F(GridPaintTest, Qt1ShadesRowsAndColoursTextByPercentChange) {
+    QuoteGrid& grid = *form_->QT1;
+    const float changes[] = {1.5f, -2.0f, 0.0f, -0.01f};
+    for (int row = 0; row < 4; ++row) {
+        session_->QuoteTbl.PctChanges[row] = changes[row];
+        for (int column : {0, 6}) {
+            grid.SetCell(column, row, kInk);
+        }
+    }
+    const QImage image = Render(grid);
+    const QColor expected[] = {kGreen, kRed, kGreen, kRed};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Ink(image, grid, 0, row, 4), expected[row]);
+        EXPECT_EQ(Ink(image, grid, 6, row, 4), expected[row]) << "every column of the row";
+        EXPECT_EQ(Background(image, grid, 6, row), row % 2 == 0 ? kWhite : kGrey);
+    }
+    // The current row shows no selection colour of its own.
+    grid.SetRow(3);
+    EXPECT_EQ(Background(Render(grid), grid, 2, 3), kGrey);
+}
+
+TEST_F(GridPaintTest, Qt1TextStartsFourPixelsInAndIsClippedToItsCell) {
+    QuoteGrid& grid = *form_->QT1;
+    grid.SetCell(0, 1, kInk);
+    grid.SetCell(3, 1, kInk + kInk + kInk);  // far wider than the 10-pixel gap column
+    const QImage image = Render(grid);
+    const QRect first = CellRect(grid, 0, 1);
+    EXPECT_EQ(image.pixelColor(first.left() + 2, first.center().y()), kGrey);
+    EXPECT_EQ(image.pixelColor(first.left() + 5, first.center().y()), kGreen);
+    const QRect next = CellRect(grid, 4, 1);
+    for (int x = next.left(); x < next.left() + 3; ++x) {
+        EXPECT_EQ(image.pixelColor(x, next.center().y()), kGrey) << "x " << x;
+    }
+}
+
+TEST_F(GridPaintTest, FindMarkPaintsTheCurrentRowYellowWhileAFindRuns) {
+    QuoteGrid& grid = *form_->QT1;
+    grid.SetCell(0, 0, QStringLiteral("IBM    "));
+    form_->Button2->setEnabled(false);
+    grid.SetRow(5);
+    QImage image = Render(grid);
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_EQ(Background(image, grid, column, 5), kYellow) << "column " << column;
+    }
+    EXPECT_EQ(Background(image, grid, 0, 4), kWhite);
+    EXPECT_EQ(Background(image, grid, 0, 6), kWhite);
+
+    // Row 0 is marked only when its symbol begins with the search text, in any case.
+    grid.SetRow(0);
+    struct Case {
+        const char* search;
+        QColor background;
+    };
+    const Case cases[] = {
+        {"ib", kYellow},  {"IBM", kYellow},      {"iBm    ", kYellow},
+        {"ms", kWhite},   {"IBM     x", kWhite},  // longer than the cell text
+        {"IBMX", kWhite},
+    };
+    for (const Case& c : cases) {
+        form_->Edit2->setText(QString::fromLatin1(c.search));
+        EXPECT_EQ(Background(Render(grid), grid, 3, 0), c.background) << c.search;
+    }
+
+    form_->Edit2->setText(QStringLiteral("ib"));
+    form_->Button2->setEnabled(true);
+    EXPECT_EQ(Background(Render(grid), grid, 3, 0), kWhite) << "no find, no mark";
+}
+
+TEST_F(GridPaintTest, Rt1ColoursOnlyTheChangeColumnsByTheirIndicators) {
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    QuoteGrid& grid = *form_->RT1;
+    const float change[] = {-100.0f, -1.0f, 1.0f, 0.0f};
+    const float afterHours[] = {1.0f, -100.0f, -1.0f, -50.0f};
+    for (int row = 0; row < 4; ++row) {
+        session_->RtQuoteTbl.ChangeIndicators[row] = change[row];
+        session_->RtQuoteTbl.AfterHoursIndicators[row] = afterHours[row];
+        for (int column = 0; column < 7; ++column) {
+            grid.SetCell(column, row, kInk);
+        }
+    }
+    const QImage image = Render(grid);
+    const QColor changeColour[] = {kBlack, kRed, kGreen, kBlack};
+    const QColor afterHoursColour[] = {kGreen, kBlack, kRed, kBlack};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Ink(image, grid, 3, row, 2), changeColour[row]);
+        EXPECT_EQ(Ink(image, grid, 4, row, 2), afterHoursColour[row]);
+        for (int column : {0, 1, 2, 5, 6}) {
+            EXPECT_EQ(Ink(image, grid, column, row, 2), kBlack) << "column " << column;
+        }
+        EXPECT_EQ(Background(image, grid, 5, row), row % 2 == 0 ? kWhite : kGrey);
+    }
+    const QRect cell = CellRect(grid, 0, 1);
+    EXPECT_EQ(image.pixelColor(cell.left(), cell.center().y()), kGrey) << "text 2 pixels in";
+}
+
+TEST_F(GridPaintTest, ColumnWidthsFollowTheGridWidthAtTheNextPaint) {
+    Render(*form_->QT1);
+    EXPECT_EQ(Widths(*form_->QT1), (std::vector<int>{60, 101, 91, 10, 95, 87, 125}));
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    Render(*form_->RT1);
+    EXPECT_EQ(Widths(*form_->RT1), (std::vector<int>{51, 83, 69, 112, 112, 69, 69}));
+
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    form_->Reduced1Click();
+    ASSERT_EQ(form_->QT1->width(), 469);
+    Render(*form_->QT1);
+    EXPECT_EQ(Widths(*form_->QT1), (std::vector<int>{48, 80, 72, 8, 75, 69, 99}));
+}
+
+TEST_F(GridPaintTest, ARepaintDrawsEachVisibleCellOnceAndAsksForNoOther) {
+    QuoteGrid& grid = *form_->QT1;
+    Render(grid);
+    testsupport::SpinEvents(30);
+    int calls = 0;
+    const QuoteGrid::DrawCell draw = grid.Draw();
+    grid.SetDrawCell([&](QPainter& painter, int column, int row, const QRect& rect) {
+        ++calls;
+        draw(painter, column, row, rect);
+    });
+
+    grid.viewport()->repaint();
+    const int height = grid.viewport()->height();
+    const int lastRow = grid.rowAt(height - 1) < 0 ? grid.RowCount() - 1 : grid.rowAt(height - 1);
+    int columns = 0;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        columns += grid.columnViewportPosition(column) < grid.viewport()->width() ? 1 : 0;
+    }
+    EXPECT_EQ(calls, (lastRow - grid.rowAt(0) + 1) * columns);
+
+    calls = 0;
+    testsupport::SpinEvents(50);
+    EXPECT_EQ(calls, 0) << "setting unchanged widths must not schedule another paint";
+}
+
+TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    QuoteGrid& rt = *form_->RT1;
+    for (int row = 0; row < 6; ++row) {
+        rt.SetCell(0, row, QStringLiteral("SYM%1     ").arg(row));
+    }
+    int clicks = 0;
+    QObject::connect(&rt, &QuoteGrid::click, [&clicks] { ++clicks; });
+    auto press = [&rt](int row) {
+        const QPoint at = CellRect(rt, 2, row).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, rt.viewport()->mapToGlobal(at),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rt.viewport(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, rt.viewport()->mapToGlobal(at),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(rt.viewport(), &up);
+    };
+
+    press(4);
+    EXPECT_EQ(form_->Edit1->text(), "SYM4     ") << "blanks included";
+    EXPECT_EQ(clicks, 1) << "one click, though the current row moved too";
+
+    form_->Edit1->setText("typed");
+    press(4);  // the current row again: still a click
+    EXPECT_EQ(form_->Edit1->text(), "SYM4     ");
+    EXPECT_EQ(clicks, 2);
+
+    form_->Edit1->setText("typed");
+    rt.SetRow(4);  // already current: nothing
+    EXPECT_EQ(form_->Edit1->text(), "typed");
+    rt.SetRow(2);
+    EXPECT_EQ(form_->Edit1->text(), "SYM2     ");
+    EXPECT_EQ(clicks, 3);
+
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    QuoteGrid& qt = *form_->QT1;
+    qt.SetCell(0, 1, QStringLiteral("MSFT   "));
+    qt.setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&qt, &down);
+    EXPECT_EQ(qt.Row(), 1);
+    EXPECT_EQ(form_->Edit1->text(), "MSFT   ");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "ui/QuoteTabViews.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <cstring>
+
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+
+namespace {
+
+// Writes the slices of a row text into one grid row. A slice that runs past the end of the text
+// is cut short; one that starts past it is empty.
+template <size_t N>
+void WriteSlices(QuoteGrid& grid, int gridRow, const char* text, int textCapacity,
+                 const quote::RowSlice (&slices)[N]) {
+    const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
+    for (const quote::RowSlice& slice : slices) {
+        const int first = slice.first < length ? slice.first : length;
+        const int end = slice.first + slice.length < length ? slice.first + slice.length : length;
+        grid.SetCellLatin1(slice.gridColumn, gridRow, text + first, end - first);
+    }
+}
+
+std::string FileName(const QLineEdit& box) {
+    return QFile::encodeName(box.text()).toStdString();
+}
+
+}  // namespace
+
+// ---- "Quotes" tab ----
+
+void DelayedTabView::SetQuoteButtonEnabled(bool enabled) {
+    form_.BtnQuote->setEnabled(enabled);
+}
+
+void DelayedTabView::ClearRowStore() {
+    form_.DisplayQR.Clear();
+}
+
+std::string DelayedTabView::PortfolioName() {
+    return FileName(*form_.Portfolio);
+}
+
+void DelayedTabView::FocusPortfolio() {
+    form_.Portfolio->setFocus();
+}
+
+void DelayedTabView::ShowStatus(const char* text) {
+    form_.StatusBar1->showMessage(QString::fromLatin1(text));
+}
+
+void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
+    QuoteGrid& grid = *form_.QT1;
+    grid.SetRowCount(grid.RowCount() + 1);
+    form_.DisplayQR.AppendLine(row.Text, colour);
+    const int current = grid.Row();
+    WriteSlices(grid, current, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+    grid.SetRow(current + 1);
+}
+
+void DelayedTabView::ShowCounts(int advancers, int decliners, int unchanged) {
+    form_.Adv->setText(QString::number(advancers));
+    form_.Decl->setText(QString::number(decliners));
+    form_.NoChg->setText(QString::number(unchanged));
+}
+
+void DelayedTabView::ApplyAutomaticSort() {
+    if (form_.CheckBox1->isChecked()) {
+        sort::AutomaticSortBySymbol(form_.Session.QuoteTbl, *form_.sortView_);
+    } else if (form_.CheckBox2->isChecked()) {
+        sort::AutomaticSortByChange(form_.Session.QuoteTbl, *form_.sortView_);
+    }
+}
+
+void DelayedTabView::SetGridRowCount(int rows) {
+    form_.QT1->SetRowCount(rows);
+}
+
+void DelayedTabView::LoadEnded(quote::LoadOutcome) {
+    form_.DelayedLoadRunning = false;
+}
+
+// ---- "RealTime" tab ----
+
+void RtTabView::SetQuoteButtonEnabled(bool enabled) {
+    form_.BtnQuote1->setEnabled(enabled);
+}
+
+void RtTabView::ClearRowStore() {
+    form_.DisplayQR1.Clear();
+}
+
+std::string RtTabView::PortfolioName() {
+    return FileName(*form_.Portfolio1);
+}
+
+void RtTabView::FocusPortfolio() {
+    form_.Portfolio1->setFocus();
+}
+
+void RtTabView::ShowStatus(const char* text) {
+    form_.StatusBar2->showMessage(QString::fromLatin1(text));
+}
+
+void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colour,
+                                bool notAvailable) {
+    QuoteGrid& grid = *form_.RT1;
+    grid.SetRowCount(grid.RowCount() + 1);
+    form_.DisplayQR1.AppendLine(row.Text, colour);
+    const int current = grid.Row();
+    if (notAvailable) {
+        // Only the symbol is worth showing when the page gave no figures.
+        const quote::RowSlice symbol[] = {quote::kRt1Slices[0]};
+        WriteSlices(grid, current, row.Text, quote::kRtRowLength + 1, symbol);
+        grid.SetCell(1, current, QString::fromLatin1(quote::kNotAvailableCell));
+        for (int column = 2; column < QuoteGrid::kColumnCount; ++column) {
+            grid.SetCell(column, current, QString());
+        }
+    } else {
+        WriteSlices(grid, current, row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
+    }
+    grid.SetRow(current + 1);
+}
+
+void RtTabView::SetGridRowCount(int rows) {
+    form_.RT1->SetRowCount(rows);
+}
+
+void RtTabView::LoadEnded(quote::LoadOutcome) {
+    form_.RtLoadRunning = false;
+}
+
+// ---- Sorts ----
+
+void SortView::ClearRowStore() {
+    form_.DisplayQR.Clear();
+}
+
+void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
+    form_.DisplayQR.AppendLine(row.Text, colour);
+}
+
+void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
+    WriteSlices(*form_.QT1, r, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+}
+
+void SortView::RepaintGridNow() {
+    form_.QT1->viewport()->repaint();
+}
+
+void SortView::FocusMainWindow() {
+    form_.activateWindow();
+    form_.setFocus();
+}
+
+bool SortView::DelayedLoadRunning() {
+    return form_.DelayedLoadRunning || !form_.BtnQuote->isEnabled();
+}
