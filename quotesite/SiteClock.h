@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace quotesite {
+
+// The market's time zone.
+const QTimeZone& NewYorkZone();
+
+// Parses an ISO 8601 date and time; without an offset or "Z" it is New York time.
+std::optional<QDateTime> ParseClockText(const QString& text);
+
+// The site's notion of now: a fixed instant for reproducible pages, or the real clock.
+struct SiteClock {
+    std::optional<QDateTime> fixed;
+
+    QDateTime now() const { return fixed ? *fixed : QDateTime::currentDateTimeUtc(); }
+};
+
+}  // namespace quotesite

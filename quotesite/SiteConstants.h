@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Every fixed number of the quote site in one place.
+namespace quotesite {
+
+// Requests.
+inline constexpr int kMaxSymbolsPerRequest = 50;
+inline constexpr int kMaxRequestHeadBytes = 8 * 1024;
+inline constexpr int kIdleTimeoutMs = 10000;      // a connection that sends no full request
+inline constexpr int kLingerTimeoutMs = 2000;     // wait for the client to close after a refusal
+inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
+
+// Trading calendar, New York local time, in minutes since midnight.
+inline constexpr int kOpenMinute = 9 * 60 + 30;
+inline constexpr int kCloseMinute = 16 * 60;
+inline constexpr int kAfterHoursEndMinute = 20 * 60;
+inline constexpr int kSessionMinutes = kCloseMinute - kOpenMinute;
+inline constexpr int kAfterHoursMinutes = kAfterHoursEndMinute - kCloseMinute;
+inline constexpr int kDelayedPageLagMinutes = 15;
+inline constexpr int kChartTradingDays = 52 * 5 + 1;
+
+// Simulation shape.
+inline constexpr int kDailyNoiseOctaves = 9;     // up to 256 trading days
+inline constexpr int kIntradayNoiseOctaves = 6;  // up to 64 minutes
+inline constexpr double kIntradaySwing = 0.6;    // in daily volatilities
+inline constexpr double kAfterHoursSwing = 0.25;
+inline constexpr double kSpreadFraction = 0.0002;
+
+// Filler that stands in the table for a symbol the site does not list, so that a reader that
+// steps past a missing quote by a fixed distance still reaches the next one.
+inline constexpr int kMissingSymbolFillerBytes = 120;
+
+// Chunk sizes whose hexadecimal size line a reader that drops short "1..." lines removes whole.
+inline constexpr qsizetype kLargeChunkMin = 0x1000;
+inline constexpr qsizetype kLargeChunkMax = 0x1fff;
+inline constexpr qsizetype kMediumChunkMin = 0x100;
+inline constexpr qsizetype kMediumChunkMax = 0x1ff;
+inline constexpr qsizetype kSmallChunkMin = 0x10;
+inline constexpr qsizetype kSmallChunkMax = 0x1f;
+inline constexpr qsizetype kTinyChunkMax = 0xf;
+
+// Listening address when none is given.
+inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
+inline constexpr char kListingsFileName[] = "listings.csv";
+
+}  // namespace quotesite

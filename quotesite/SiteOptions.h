@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+namespace quotesite {
+
+struct SiteOptions {
+    QHostAddress address{QHostAddress::LocalHost};
+    quint16 port = 8080;
+    QString listingsPath;  // empty: the listing installed with the program
+    quint32 seed = 1;
+    QString clockText;  // empty: the real clock
+    bool help = false;
+};
+
+struct SiteOptionsResult {
+    SiteOptions options;
+    QString error;  // empty on success
+};
+
+// Parses the command line (without the program name).
+SiteOptionsResult ParseSiteOptions(const QStringList& arguments);
+
+// The usage text.
+const char* SiteUsage();
+
+}  // namespace quotesite

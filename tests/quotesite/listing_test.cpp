@@ -1,0 +1,91 @@
+#include "quotesite/Listing.h"
+#include "quotesite/ListingsLocation.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quotesite::ListingStatus;
+
+TEST(Listing, ShippedListingHoldsTheMarket) {
+    const quotesite::ListingResult loaded =
+        quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
+    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    const quotesite::Listing& listing = loaded.listing;
+    int stocks = 0;
+    int delisted = 0;
+    int notTrading = 0;
+    for (const auto& listed : listing.symbols) {
+        EXPECT_GE(listed.symbol.size(), 1);
+        EXPECT_LE(listed.symbol.size(), 5);
+        EXPECT_NE(listed.symbol, "ET") << "a symbol that reads like the time-zone cell";
+        stocks += !listed.symbol.startsWith('^');
+        delisted += listed.status == ListingStatus::Delisted;
+        notTrading += listed.status == ListingStatus::NoTrade;
+    }
+    EXPECT_GE(stocks, 500);
+    EXPECT_GE(delisted, 3);
+    EXPECT_GE(notTrading, 3);
+    for (const char* symbol :
+         {"^DJI", "^IXIC", "^GSPC", "AAPL", "MSFT", "IBM", "T",    "GE",   "F",    "KO",
+          "XOM",  "JPM",   "INTC",  "CSCO", "ORCL", "WMT", "PG",   "JNJ",  "PFE",  "MRK",
+          "DIS",  "BA",    "CAT",   "MMM",  "HD",   "MCD", "NVDA", "AMZN", "GOOG", "C"}) {
+        const quotesite::ListedSymbol* listed = listing.find(symbol);
+        ASSERT_NE(listed, nullptr) << symbol;
+        EXPECT_EQ(listed->status, ListingStatus::Active) << symbol;
+    }
+    EXPECT_EQ(listing.find("xxxx"), nullptr);
+    EXPECT_EQ(listing.find("XXXX"), nullptr);
+}
+
+TEST(Listing, RejectsMalformedLinesWithTheirLineNumber) {
+    const QByteArray header("symbol,name,price,volatility,volume,status\n");
+    struct Case {
+        const char* line;
+        const char* complaint;
+    } cases[] = {
+        {"IBM,International Business Machines,182,0.02", "5 or 6"},
+        {"TOOLONG,Name,10,0.02,1000", "symbol"},
+        {"IB M,Name,10,0.02,1000", "symbol"},
+        {"IBM,,10,0.02,1000", "name"},
+        {"IBM,Name,abc,0.02,1000", "price"},
+        {"IBM,Name,0.5,0.02,1000", "price"},
+        {"IBM,Name,10,0,1000", "volatility"},
+        {"IBM,Name,10,0.02,-5", "volume"},
+        {"IBM,Name,10,0.02,1000,sleeping", "status"},
+    };
+    for (const Case& c : cases) {
+        const auto result = quotesite::ParseListing(header + "# comment\n\n" + c.line + "\n");
+        EXPECT_TRUE(result.error.contains(QStringLiteral("line 4"))) << c.line;
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.complaint)))
+            << c.line << " -> " << result.error.toStdString();
+    }
+    const auto twice = quotesite::ParseListing(header + "IBM,A,10,0.02,1\nibm,B,10,0.02,1\n");
+    EXPECT_TRUE(twice.error.contains(QStringLiteral("twice")));
+    EXPECT_FALSE(quotesite::ParseListing(header).error.isEmpty());
+    EXPECT_FALSE(
+        quotesite::LoadListing(QStringLiteral("/nonexistent/listings.csv")).error.isEmpty());
+}
+
+TEST(Listing, FindsSymbolsInUpperCaseAndReadsStatus) {
+    const auto result = quotesite::ParseListing(
+        "symbol,name,price,volatility,volume,status\n"
+        "^dji,Dow,38000,0.01,100\nabc,ABC Co,10,0.02,1000,delisted\nXYZ,XYZ "
+        "Co,5,0.03,10,notrade\n");
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    ASSERT_NE(result.listing.find("^DJI"), nullptr);
+    EXPECT_EQ(result.listing.find("ABC")->status, ListingStatus::Delisted);
+    EXPECT_EQ(result.listing.find("XYZ")->status, ListingStatus::NoTrade);
+    EXPECT_EQ(result.listing.find("^DJI")->status, ListingStatus::Active);
+}
+
+TEST(Listing, DefaultListingIsFoundFromTheBuildTree) {
+    const QString found = quotesite::DefaultListingsPath(QStringLiteral("/nonexistent"));
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(),
+              QFileInfo(QStringLiteral(TICKLANE_LISTINGS_FILE)).canonicalFilePath());
+}
+
+}  // namespace

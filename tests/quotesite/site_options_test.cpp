@@ -1,0 +1,43 @@
+#include "quotesite/SiteOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+quotesite::SiteOptionsResult Parse(const char* line) {
+    return quotesite::ParseSiteOptions(
+        QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+TEST(SiteOptions, ReadsEveryOption) {
+    const auto result =
+        Parse("--listen 127.0.0.1:0 --listings /tmp/l.csv --seed 42 --clock 2026-12-15T14:30:00Z");
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.options.address, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(result.options.port, 0);
+    EXPECT_EQ(result.options.listingsPath, QStringLiteral("/tmp/l.csv"));
+    EXPECT_EQ(result.options.seed, 42u);
+    EXPECT_EQ(result.options.clockText, QStringLiteral("2026-12-15T14:30:00Z"));
+
+    const auto defaults = Parse("");
+    ASSERT_TRUE(defaults.error.isEmpty());
+    EXPECT_EQ(defaults.options.port, 8080);
+    EXPECT_EQ(defaults.options.seed, 1u);
+    EXPECT_TRUE(defaults.options.clockText.isEmpty());
+
+    EXPECT_EQ(Parse("--listen localhost:9000").options.address,
+              QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(Parse("--listen [::1]:9000").options.address,
+              QHostAddress(QHostAddress::LocalHostIPv6));
+    EXPECT_TRUE(Parse("--help").options.help);
+}
+
+TEST(SiteOptions, RefusesBadOptionsWithAReason) {
+    for (const char* line :
+         {"--listen", "--listen 127.0.0.1", "--listen 127.0.0.1:70000", "--listen host:80",
+          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra"}) {
+        EXPECT_FALSE(Parse(line).error.isEmpty()) << line;
+    }
+}
+
+}  // namespace
