@@ -1,6 +1,7 @@
 // The help, about and licence dialogs: created hidden with the window, opened by the menu
 // handlers, read-only texts, caret rules and one window per dialog.
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -211,8 +212,9 @@ TEST_F(DialogsTest, OpeningTwiceShowsTheSameOneWindow) {
     EXPECT_EQ(WindowsOf<THelpAddSym>(), before);
     EXPECT_FALSE(form_->HelpAddSym->isModal());
 
-    form_->About1Click();
-    form_->About1Click();
+    // Through the menu, as the user opens it.
+    form_->About1->trigger();
+    form_->About1->trigger();
     EXPECT_TRUE(form_->AboutForm->isVisible());
     EXPECT_EQ(WindowsOf<TAboutForm>(), 1);
 

@@ -19,6 +19,7 @@
 
 #include "platform/Browser.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
@@ -234,6 +235,29 @@ TEST_F(FindTest, AfterAFindDisplayDetailsOpensTheFoundSymbol) {
     form_->Button3Click();
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0], "http://localhost:8080/q/bc?s=GE&t=1y");
+}
+
+TEST_F(FindTest, SortMenuCommandsReorderTheLoadedQuotes) {
+    Load({"MSFT", "^DJI", "ibm"});
+    session_->QuoteTbl.PctChanges[0] = -1.0f;
+    session_->QuoteTbl.PctChanges[1] = 2.0f;
+    session_->QuoteTbl.PctChanges[2] = 0.5f;
+    auto order = [this] {
+        std::vector<std::string> symbols;
+        for (int row = 0; row < form_->QT1->RowCount(); ++row) {
+            symbols.push_back(form_->QT1->Cell(0, row).trimmed().toStdString());
+        }
+        return symbols;
+    };
+    const std::vector<std::string> alphabetical = {"^DJI", "ibm", "MSFT"};
+    const std::vector<std::string> byChange = {"MSFT", "ibm", "^DJI"};
+
+    form_->Alphabetically1->trigger();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return order() == alphabetical; }));
+    form_->byChange1->trigger();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return order() == byChange; }));
+    EXPECT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace
