@@ -1,0 +1,101 @@
+// Ticklane as a program: closing the window while a load runs ends it at once with status 0 and
+// the capture lines on disk; and what its command line answers before any window opens.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/RawServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr int kBatch = 20;
+constexpr int kWaitMs = 30000;
+
+std::string Portfolio(int symbols) {
+    std::string text;
+    for (int i = 0; i < symbols; ++i) {
+        text += "S" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+TEST(WindowClose, ClosingDuringAStalledLoadEndsAtOnceWithStatusZero) {
+    // The first batch gets a page (every symbol not found on it), the second batch's request
+    // is left hanging: the load sits in its receive when the window closes.
+    testsupport::RawServerOptions options;
+    options.replies = {{testsupport::PageOfLength(2000)}, {"", 60000}};
+    testsupport::RawServer server(options);
+    testsupport::TempDir home;
+    home.write("input.txt", Portfolio(kBatch + 5));
+
+    QProcess ticklane;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    ticklane.setProcessEnvironment(environment);
+    ticklane.setWorkingDirectory(QString::fromStdString(home.path()));
+    ticklane.start(TICKLANE_BIN,
+                   {"--load", "--quote-host", QStringLiteral("127.0.0.1:%1").arg(server.port())});
+    ASSERT_TRUE(ticklane.waitForStarted());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.connections() >= 2; }, kWaitMs))
+        << ticklane.readAllStandardError().toStdString();
+    ASSERT_EQ(ticklane.state(), QProcess::Running);
+
+    ticklane.terminate();  // closes the window, as its close button does
+    server.stop();         // and the load wakes up while the program ends
+    ASSERT_TRUE(ticklane.waitForFinished(kWaitMs)) << "the program hangs on its running load";
+    EXPECT_EQ(ticklane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ticklane.exitCode(), 0);
+
+    const std::string capture = home.read("input_data_qt1.txt");
+    EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), kBatch);
+    EXPECT_NE(capture.find(" S0 symbol not found"), std::string::npos);
+}
+
+TEST(CommandLine, AnswersBeforeAnyWindowOpens) {
+    struct Case {
+        QStringList args;
+        bool withoutDisplay;
+        int exitCode;
+        const char* inStdout;
+        const char* inStderr;
+    };
+    const Case cases[] = {
+        {{"--version"}, false, 0, "Ticklane 1.5\n", ""},
+        {{"--help"}, false, 0, "--print [--realtime] [PORTFOLIO]", ""},
+        {{"--quote-host", ":8080"}, false, 2, "", "--quote-host"},
+        {{"--quote-host"}, false, 2, "", "--quote-host"},
+        {{"--frobnicate"}, false, 2, "", "unknown option --frobnicate"},
+        {{"--realtime"}, false, 2, "", "--print"},
+        {{}, true, 1, "", "--print"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess ticklane;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (c.withoutDisplay) {
+            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+                environment.remove(variable);
+            }
+        }
+        ticklane.setProcessEnvironment(environment);
+        ticklane.start(TICKLANE_BIN, c.args);
+        ASSERT_TRUE(ticklane.waitForFinished(kWaitMs));
+        EXPECT_EQ(ticklane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ticklane.exitCode(), c.exitCode);
+        const std::string out = ticklane.readAllStandardOutput().toStdString();
+        const std::string err = ticklane.readAllStandardError().toStdString();
+        EXPECT_NE(out.find(c.inStdout), std::string::npos) << out;
+        EXPECT_NE(err.find(c.inStderr), std::string::npos) << err;
+    }
+}
+
+}  // namespace
