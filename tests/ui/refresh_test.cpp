@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -171,23 +172,32 @@ TEST_F(RefreshTest, ChoosingTheSameIntervalAgainDoesNotRestartTheWait) {
         QCheckBox* check;
         QComboBox* list;
         QTimer* timer;
+        int nextInterval;
     };
-    for (const Tab& tab : {Tab{form_->CheckBox, form_->ComboBox, form_->Timer},
-                           Tab{form_->CheckBox3, form_->ComboBox1, form_->Timer1}}) {
+    constexpr int kElapsedMs = 60;
+    for (const Tab& tab : {Tab{form_->CheckBox, form_->ComboBox, form_->Timer, 1200000},
+                           Tab{form_->CheckBox3, form_->ComboBox1, form_->Timer1, 600000}}) {
+        // Millisecond bookkeeping, so that a restart shows in the remaining time.
+        tab.timer->setTimerType(Qt::PreciseTimer);
         SetChecked(*tab.check, true);
         ChooseItem(*tab.list, 3);
         ASSERT_TRUE(tab.timer->isActive());
-        const int runningTimer = tab.timer->timerId();
+        const int interval = tab.timer->interval();
+        QThread::msleep(kElapsedMs);
 
         ChooseItem(*tab.list, 3);
-        EXPECT_EQ(tab.timer->timerId(), runningTimer) << "same interval restarted the wait";
+        EXPECT_LE(tab.timer->remainingTime(), interval - kElapsedMs + 10)
+            << "choosing the same interval restarted the wait";
         SetChecked(*tab.check, false);
         SetChecked(*tab.check, true);
-        EXPECT_EQ(tab.timer->timerId(), runningTimer) << "switching on again restarted it";
+        EXPECT_LE(tab.timer->remainingTime(), interval - kElapsedMs + 10)
+            << "switching on again restarted the wait";
 
         ChooseItem(*tab.list, 4);
-        EXPECT_EQ(tab.timer->interval(), tab.list == form_->ComboBox ? 1200000 : 600000);
+        EXPECT_EQ(tab.timer->interval(), tab.nextInterval);
         EXPECT_TRUE(tab.timer->isActive());
+        EXPECT_GT(tab.timer->remainingTime(), tab.nextInterval - kElapsedMs)
+            << "a new interval starts the wait anew";
     }
 }
 
