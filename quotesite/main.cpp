@@ -4,6 +4,7 @@
 #include "quotesite/SiteOptions.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    // Standard error carries the request log, one line per request; the HTTP layer's own
+    // warnings about odd requests would break that, and each such request is logged anyway.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver*=false"));
 
     const quotesite::SiteOptionsResult parsed =
         quotesite::ParseSiteOptions(QCoreApplication::arguments().mid(1));
