@@ -29,16 +29,31 @@ TEST_F(HttpExchange, AnswersEveryRequestFormAndClosesTheConnection) {
     }
 }
 
+// A request of exactly the given head size (request line, headers and the blank line).
+QByteArray RequestWithHeadSize(qsizetype size) {
+    const QByteArray start("GET /q/cq?s=IBM&d=e HTTP/1.1\nHost: h\nX-Filler: ");
+    return start + QByteArray(size - start.size() - 2, 'a') + "\n\n";
+}
+
 TEST_F(HttpExchange, RequestArrivingInPiecesIsStillAnswered) {
-    const int fd = ConnectLoopback(port());
-    ASSERT_GE(fd, 0);
-    for (const char* piece : {"GET /q/cq?s=I", "BM&d=e HT", "TP/1.1\nHo", "st: h\n", "\n"}) {
-        ASSERT_TRUE(SendAll(fd, piece));
-        QThread::msleep(30);
+    for (const QByteArray& request :
+         {ReaderRequest("/q/cq?s=IBM&d=e"), RequestWithHeadSize(8000)}) {
+        const int fd = ConnectLoopback(port());
+        ASSERT_GE(fd, 0);
+        const qsizetype piece = request.size() / 5 + 1;
+        for (qsizetype at = 0; at < request.size(); at += piece) {
+            ASSERT_TRUE(SendAll(fd, request.mid(at, piece)));
+            QThread::msleep(30);
+        }
+        const RawReply raw = ReadToClose(fd);
+        EXPECT_TRUE(raw.closedByServer);
+        EXPECT_EQ(ParseReply(raw.bytes).status, 200) << request.size();
     }
-    const RawReply raw = ReadToClose(fd);
-    EXPECT_TRUE(raw.closedByServer);
-    EXPECT_EQ(ParseReply(raw.bytes).status, 200);
+}
+
+TEST_F(HttpExchange, HeadsUpTo8KiBAreRead) {
+    EXPECT_EQ(ParseReply(Exchange(port(), RequestWithHeadSize(8192)).bytes).status, 200);
+    EXPECT_EQ(ParseReply(Exchange(port(), RequestWithHeadSize(8193)).bytes).status, 431);
 }
 
 TEST_F(HttpExchange, BadRequestsGetClearErrorsAndTheSiteGoesOn) {
