@@ -213,9 +213,17 @@ void TFormQuote::BuildPortfoliosPage() {
     connect(Button8, &QPushButton::clicked, this, &TFormQuote::Button8Click);
 
     if (!ChooseFile) {
+        // An open dialog that also takes the name of a file that does not exist yet: such a
+        // name becomes the selected portfolio, and its load reports the missing file.
         ChooseFile = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                QString::fromLatin1(kFileFilter));
+            QFileDialog dialog(this, QString(), QDir::currentPath(),
+                               QString::fromLatin1(kFileFilter));
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                return QString();
+            }
+            return dialog.selectedFiles().constFirst();
         };
     }
 }

@@ -1,7 +1,9 @@
 // The portfolio selection of both quote tabs and the list editor of the "Portfolios" tab, on the
 // real window, with the file dialog replaced and the message boxes answered.
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +51,7 @@ class PortfolioTest : public ::testing::Test {
         form_ = std::make_unique<TFormQuote>(*session_);
         CreateStartupWindows(*form_);
         form_->PortfolioPauseMs = 0;
+        windowChooser_ = form_->ChooseFile;
         form_->ChooseFile = [this] { return chosen_; };
         platform::SetMessageHandler([this](const MessageRequest& request) {
             messages_.push_back(request);
@@ -83,6 +87,7 @@ class PortfolioTest : public ::testing::Test {
     std::unique_ptr<QuoteSession> session_;
     std::unique_ptr<TFormQuote> form_;
     QString chosen_;
+    std::function<QString()> windowChooser_;  // the window's own file dialog
     std::vector<MessageRequest> messages_;
     std::deque<MessageAnswer> answers_;
 };
@@ -166,6 +171,9 @@ TEST_F(PortfolioTest, SaveAndCancelWithNoListDoNothingAndAskNothing) {
 }
 
 TEST_F(PortfolioTest, CreateThenSaveWritesTheNewListInTheCurrentFolder) {
+    EXPECT_EQ(form_->CreatePort1->windowTitle().toStdString(), "Create Portfolio");
+    EXPECT_EQ(form_->CreatePort1->Label1->text().toStdString(),
+              "Enter portfolio name (e.g. \"SP500_Stocks):");
     QTimer::singleShot(0, form_.get(), [this] {
         form_->CreatePort1->Edit1->setText("Tech");
         form_->CreatePort1->Button1->click();
@@ -365,6 +373,24 @@ TEST_F(PortfolioTest, ChoosingANewDelayedPortfolioBlanksTheGridButNotTheCounts) 
     EXPECT_EQ(form_->Decl->text().toStdString(), "2");
     EXPECT_EQ(form_->NoChg->text().toStdString(), "1");
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PortfolioTest, TheWindowsFileDialogOffersTextFilesAndTakesANewName) {
+    TempDir folder;
+    ASSERT_TRUE(windowChooser_);
+    form_->ChooseFile = windowChooser_;
+    QStringList filters;
+    QTimer::singleShot(0, form_.get(), [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->selectFile(QString::fromStdString(folder.file("new.txt")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    form_->PortNameClick();
+    EXPECT_EQ(filters, QStringList({"Text File (*.txt)", "All (*)"}));
+    EXPECT_EQ(form_->Portfolio->text().toStdString(), "new.txt");
+    EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
 }
 
 TEST_F(PortfolioTest, ChoosingTheSamePortfolioAgainOrCancellingLeavesTheGrid) {
