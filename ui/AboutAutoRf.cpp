@@ -4,9 +4,11 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
