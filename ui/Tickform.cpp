@@ -514,6 +514,8 @@ void TFormQuote::CheckBox2Click() {
 // ---- Window sizing ----
 
 void TFormQuote::ScaleContents(int multiplier, int divisor) {
+    // The window's font first, so that the labels that follow it measure their captions in it.
+    PgC1->setFont(ScaledFont(PgC1->font(), multiplier, divisor));
     for (QWidget* page : {Quotes, RealTime, Historical}) {
         for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const QRect bounds = control->geometry();
@@ -525,9 +527,13 @@ void TFormQuote::ScaleContents(int multiplier, int divisor) {
             if (control->testAttribute(Qt::WA_SetFont)) {
                 control->setFont(ScaledFont(control->font(), multiplier, divisor));
             }
+            // A one-line label keeps the size of its caption, whatever the rounding of its font.
+            auto* label = qobject_cast<QLabel*>(control);
+            if (label != nullptr && !label->wordWrap()) {
+                label->adjustSize();
+            }
         }
     }
-    PgC1->setFont(ScaledFont(PgC1->font(), multiplier, divisor));
 }
 
 void TFormQuote::SetSizePercent(int percent) {

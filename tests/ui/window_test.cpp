@@ -305,6 +305,9 @@ TEST_F(WindowTest, WindowSizingRoundTripsAndPassesThroughNormal) {
     EXPECT_EQ(SizeChecks(), (std::vector<bool>{false, false, true}));
     // 16,34 .. 603,340 scaled by 80 %, back by 100/80, then by 115 %.
     EXPECT_EQ(form_->QT1->geometry(), QRect(18, 39, 675, 352));
+    for (QLabel* label : {form_->Label16, form_->Label3, form_->AdvLabel}) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "caption cut off";
+    }
 
     const QSize enlarged = Size();
     form_->Enlarged1Click();
