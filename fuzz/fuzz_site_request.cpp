@@ -1,0 +1,89 @@
+// Any request head through the quote site's answer: the request line is split into method and
+// target as the HTTP layer does, the target read as a URL, and the answer built and encoded.
+// The chunked body must decode back to the page, and the status must be one the site gives.
+#include <QByteArray>
+#include <QUrl>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "quotesite/ChunkedBody.h"
+#include "quotesite/Listing.h"
+#include "quotesite/SiteAnswer.h"
+#include "quotesite/SiteClock.h"
+
+namespace {
+
+const quotesite::SiteContext& Site() {
+    static const quotesite::SiteContext site = [] {
+        quotesite::SiteContext context;
+        const quotesite::ListingResult loaded =
+            quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
+        if (!loaded.error.isEmpty()) {
+            std::abort();
+        }
+        context.listing = loaded.listing;
+        context.clock.fixed = quotesite::ParseClockText(QStringLiteral("2026-12-15T14:30:00"));
+        return context;
+    }();
+    return site;
+}
+
+// Decodes a chunked body; false when it is not well formed.
+bool DecodeChunked(const QByteArray& coded, QByteArray& body) {
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype lineEnd = coded.indexOf("\r\n", at);
+        if (lineEnd < 0) {
+            return false;
+        }
+        bool ok = false;
+        const qsizetype size = coded.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        if (!ok || size < 0) {
+            return false;
+        }
+        at = lineEnd + 2;
+        if (size == 0) {
+            return coded.mid(at) == "\r\n";
+        }
+        if (at + size + 2 > coded.size() || coded.mid(at + size, 2) != "\r\n") {
+            return false;
+        }
+        body.append(coded.mid(at, size));
+        at += size + 2;
+    }
+}
+
+bool KnownStatus(int status) {
+    return status == 200 || status == 400 || status == 404 || status == 405;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray head(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    qsizetype lineEnd = head.indexOf('\n');
+    QByteArray requestLine = lineEnd < 0 ? head : head.left(lineEnd);
+    if (requestLine.endsWith('\r')) {
+        requestLine.chop(1);
+    }
+    const QList<QByteArray> parts = requestLine.split(' ');
+    const QByteArray method = parts.value(0);
+    const QByteArray target = parts.value(1);
+    const QUrl url = QUrl::fromEncoded(target, QUrl::TolerantMode);
+
+    const quotesite::SiteAnswer answer = quotesite::AnswerRequest(
+        Site(), method == "GET", url.path(), url.query(QUrl::FullyEncoded).toLatin1());
+    if (!KnownStatus(answer.status) || answer.reason == nullptr || answer.body.isEmpty()) {
+        std::abort();
+    }
+    QByteArray decoded;
+    if (!DecodeChunked(quotesite::EncodeChunked(answer.body), decoded) || decoded != answer.body) {
+        std::abort();
+    }
+    const QByteArray raw = quotesite::EncodeRawResponse(answer);
+    if (!raw.startsWith("HTTP/1.1 ") || !raw.endsWith("0\r\n\r\n")) {
+        std::abort();
+    }
+    return 0;
+}
