@@ -161,9 +161,10 @@ TEST_F(PrintTest, RowsAreColouredByChangeOnATerminalOnly) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::FILE* terminal = ::fdopen(slave, "w");
     std::FILE* errors = std::tmpfile();
+    const quote::QuoteServer previous = quote::CurrentQuoteServer();
     quote::SetQuoteServerOverride({"127.0.0.1", site_.port()});
-
     EXPECT_EQ(RunHeadlessListing(dir_.file("input.txt"), false, terminal, errors), 0);
+    quote::SetQuoteServerOverride(previous);
     std::fclose(terminal);
     std::fclose(errors);
     std::string shown;

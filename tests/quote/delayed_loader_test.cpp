@@ -218,7 +218,9 @@ TEST_F(DelayedLoaderTest, ConnectionLostInBatchTwoKeepsEarlierRowsAndShowsNoCoun
     testsupport::RawServerOptions options = ListingEverything();
     options.acceptLimit = 2;  // batches 0 and 1; then nobody listens
     RawServer server(options);
+    const int fdsBefore = testsupport::OpenFdCount();
     Load(Numbered(60), server);
+    EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore) << "portfolio, capture file and sockets";
 
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::ConnectionLost);
     EXPECT_EQ(view_.rows.size(), 40u);
@@ -307,6 +309,8 @@ TEST_F(DelayedLoaderTest, OnlyTheFirst2000SymbolsAreAskedFor) {
     EXPECT_EQ(table_->RowsStored, 2000);
     EXPECT_EQ(view_.counts, (std::array<int, 3>{2000, 0, 0}));
     EXPECT_EQ(view_.gridRowCount, 2000);
+    // The capture file is reopened for appending at the socket layer's scheduled restarts.
+    EXPECT_EQ(CaptureLines().size(), 2000u);
 }
 
 TEST_F(DelayedLoaderTest, EmptyLineEndsTheListAndStaleRowsAreNotCounted) {

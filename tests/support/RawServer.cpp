@@ -48,7 +48,7 @@ void SendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-RawServer::RawServer(RawReply reply) : RawServer(RawServerOptions{{std::move(reply)}, {}, 0, -1}) {}
+RawServer::RawServer(RawReply reply) : RawServer(RawServerOptions{{std::move(reply)}}) {}
 
 RawServer::RawServer(RawServerOptions options) : options_(std::move(options)) {
     listenFd_ = BoundLoopbackSocket(port_);

@@ -19,6 +19,8 @@ struct RawReply {
 };
 
 struct RawServerOptions {
+    RawServerOptions(std::vector<RawReply> scripted = {}) : replies(std::move(scripted)) {}
+
     // Connection i gets replies[i]; connections beyond the list get the last entry (or an
     // empty reply when the list is empty).
     std::vector<RawReply> replies;
