@@ -3,6 +3,7 @@
 #include "quotesite/ChunkedBody.h"
 #include "quotesite/GuardedSocket.h"
 #include "quotesite/RequestLog.h"
+#include "quotesite/SiteConstants.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -27,6 +28,8 @@ QuoteHttpServer::QuoteHttpServer(const SiteContext& site, QObject* parent)
 
 quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port) {
     auto* server = new GuardedTcpServer(this);
+    server->setListenBacklogSize(kListenBacklog);
+    server->setMaxPendingConnections(kListenBacklog);
     if (!server->listen(address, port)) {
         delete server;
         return 0;

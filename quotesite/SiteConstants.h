@@ -8,8 +8,10 @@ namespace quotesite {
 // Requests.
 inline constexpr int kMaxSymbolsPerRequest = 50;
 inline constexpr int kMaxRequestHeadBytes = 8 * 1024;
-inline constexpr int kIdleTimeoutMs = 30000;      // a connection that sends no full request
-inline constexpr int kLingerTimeoutMs = 2000;     // wait for the client to close after a refusal
+inline constexpr int kIdleTimeoutMs = 30000;   // a connection that sends no full request
+inline constexpr int kLingerTimeoutMs = 2000;  // wait for the client to close after a refusal
+// Connections the system may queue before they are accepted; many clients connect at once.
+inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
 
 // Trading calendar, New York local time, in minutes since midnight.

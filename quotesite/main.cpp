@@ -1,3 +1,5 @@
+// quotesite: the local quote site. It answers the delayed and real-time quote pages and the
+// one-year chart page from a simulated market, so Ticklane has a quote site on any machine.
 #include "quotesite/ListingsLocation.h"
 #include "quotesite/QuitOnSignals.h"
 #include "quotesite/QuoteHttpServer.h"
