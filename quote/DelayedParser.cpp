@@ -4,34 +4,48 @@
 
 #include "quote/DelayedRowFormat.h"
 #include "quote/PageScan.h"
+#include "quote/TextSearch.h"
 
 namespace quote {
 
 namespace {
 
-// One blank, then the first seven words of the tag-free snippet, one blank after each.
-void SqueezeToQuoteText(const Snippet& snippet, QuoteText& quoteText) {
+// One blank, then the first seven words of the tag-free snippet, one blank after each. Returns
+// the snippet position of the blank that ended the seventh word, -1 when there are fewer words.
+int SqueezeToQuoteText(const Snippet& snippet, QuoteText& quoteText) {
     int length = 0;
     int blanks = 0;
-    bool afterBlank = false;
-    for (int i = 0; i < kSnippetLength && snippet.Text[i] != '\0'; ++i) {
+    int endedAt = -1;
+    for (int i = 0; i < snippet.Length;) {
         const char c = snippet.Text[i];
-        if (c == ' ') {
-            if (afterBlank) {
-                continue;
-            }
-            afterBlank = true;
-            quoteText.Text[length++] = ' ';
-            if (++blanks == kQuoteTextBlanks) {
-                break;
-            }
-        } else {
-            afterBlank = false;
+        if (c != ' ') {
             quoteText.Text[length++] = c;
+            ++i;
+            continue;
         }
+        quoteText.Text[length++] = ' ';
+        if (++blanks == kQuoteTextBlanks) {
+            endedAt = i;
+            break;
+        }
+        i = SkipChar(snippet.Text, i, snippet.Length, ' ');
     }
     quoteText.Text[length] = '\0';
     quoteText.Length = length;
+    return endedAt;
+}
+
+void ReadQuoteText(const SlotSearch& search, PageText& pageText, Snippet& snippet,
+                   QuoteText& quoteText) {
+    if (CutSnippet(search, pageText, kQuickSnippetLength, snippet)) {
+        BlankTags(snippet);
+        if (DecidedWithin(SqueezeToQuoteText(snippet, quoteText), kQuickSnippetLength)) {
+            return;
+        }
+        CutSnippet(search, pageText, kSnippetLength, snippet);
+    }
+    BlankTags(snippet);
+    SqueezeToQuoteText(snippet, quoteText);
 }
 
 }  // namespace
@@ -51,10 +65,9 @@ bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int b
         if (SlotIsEmpty(table.Symbols[slot])) {
             return true;
         }
-        const int advance = PrepareSnippet(page, pageLength, state.PagePos, table.Symbols[slot],
-                                           table.SymbolLengths[slot], pageText, snippet);
-        BlankTags(snippet);
-        SqueezeToQuoteText(snippet, quoteText);
+        const SlotSearch search = SearchSlot(page, pageLength, state.PagePos, table.Symbols[slot],
+                                             table.SymbolLengths[slot], pageText);
+        ReadQuoteText(search, pageText, snippet, quoteText);
         FormatRow(quoteText, table, captureFile, view);
 
         if (rowsFilled >= 0 && rowsFilled < kTableCapacity) {
@@ -63,7 +76,7 @@ bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int b
             ++rowsFilled;
             table.RowsStored = rowsFilled;
         }
-        AdvancePagePos(state.PagePos, advance);
+        AdvancePagePos(state.PagePos, MatchAdvance(search));
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "quote/QuoteTable.h"
+#include "quote/TextSearch.h"
 
 namespace quote {
 
@@ -16,7 +17,7 @@ constexpr int kSymMarkerTagOffset = 6;  // the "<" after "sym" and three more ch
 constexpr char kColumMarker[] = "colum";
 constexpr int kColumMarkerLength = 5;
 constexpr int kColumMarkerTagOffset = 8;
-constexpr int kMarkerLowerReach = 4;  // bytes lower-cased ahead of the scan position
+constexpr int kMarkerLowerReach = 4;  // bytes past the marker's start left lower case
 
 constexpr int kPageTextChunk = 256;  // characters filtered at a time while searching
 constexpr int kLongestPattern = kMaxSearchedSymbol + 2;
@@ -37,6 +38,52 @@ char Upper(char c) {
 }
 bool Printable(unsigned char c) {
     return c >= 32 && c <= 126;
+}
+
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const void* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+// Lower-cases the ASCII capitals of bytes [from, to), eight at a time where it can.
+void LowerCase(char* bytes, int from, int to) {
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const std::uint64_t word = LoadWord(bytes + i);
+        const std::uint64_t seven = word & ~kByteHighs;
+        const std::uint64_t atLeastA = seven + kByteOnes * (0x80 - 'A');
+        const std::uint64_t aboveZ = seven + kByteOnes * (0x7F - 'Z');
+        const std::uint64_t capitals = (atLeastA ^ aboveZ) & ~word & kByteHighs;
+        const std::uint64_t lowered = word | (capitals >> 2);
+        std::memcpy(bytes + i, &lowered, sizeof(lowered));
+    }
+    for (; i < to; ++i) {
+        bytes[i] = Lower(bytes[i]);
+    }
+}
+
+// Length of the run of printable bytes at the start of `bytes`, at most `limit`; eight bytes at a
+// time while none of them is a control character, byte 127 or a byte of 128 or more.
+int PrintableRun(const unsigned char* bytes, int limit) {
+    int run = 0;
+    while (run + 8 <= limit) {
+        const std::uint64_t word = LoadWord(bytes + run);
+        const std::uint64_t del = word ^ (kByteOnes * 0x7F);
+        const std::uint64_t below32 = (word - kByteOnes * 0x20) & ~word & kByteHighs;
+        const std::uint64_t isDel = (del - kByteOnes) & ~del & kByteHighs;
+        if (((word & kByteHighs) | below32 | isDel) != 0) {
+            break;
+        }
+        run += 8;
+    }
+    while (run < limit && Printable(bytes[run])) {
+        ++run;
+    }
+    return run;
 }
 
 std::int32_t ClampToPagePos(long long value) {
@@ -98,6 +145,7 @@ void InsertIntoSnippet(Snippet& snippet, int at, const char* text, int count) {
     }
     std::memcpy(snippet.Text + at, text, static_cast<std::size_t>(written));
     snippet.Text[kSnippetLength] = '\0';
+    snippet.Length = std::min(snippet.Length + written, kSnippetLength);
 }
 
 void WriteNotFound(Snippet& snippet, const char* symbol, int length) {
@@ -108,6 +156,7 @@ void WriteNotFound(Snippet& snippet, const char* symbol, int length) {
         snippet.Text[position++] = symbol[i];
     }
     std::memcpy(snippet.Text + position, kNotFoundText, sizeof(kNotFoundText));
+    snippet.Length = position + static_cast<int>(sizeof(kNotFoundText)) - 1;
 }
 
 }  // namespace
@@ -116,26 +165,53 @@ void ScanForMarker(char* page, int pageLength, std::int32_t& pagePos) {
     if (page == nullptr || pageLength <= 0) {
         return;
     }
-    int loweredTo = 0;  // bytes before it are lower case
-    for (int i = 0; i < pageLength; ++i) {
-        const int reach = std::min(i + kMarkerLowerReach, pageLength - 1);
-        for (; loweredTo <= reach; ++loweredTo) {
-            page[loweredTo] = Lower(page[loweredTo]);
+    // The markers match in any letter case; the page ends up lower case from its start to
+    // kMarkerLowerReach bytes past the marker (all of it when there is none).
+    auto lowerEquals = [&](int at, const char* word, int length) {
+        if (at < 0) {
+            return false;
         }
-        const int room = pageLength - i;  // bytes from i to the end of the page
-        if (room > kSymMarkerTagOffset &&
-            std::memcmp(page + i, kSymMarker, kSymMarkerLength) == 0 &&
-            page[i + kSymMarkerTagOffset] == '<') {
-            pagePos = ClampToPagePos(static_cast<long long>(i) + kSymMarkerSkip);
-            return;
+        for (int k = 0; k < length; ++k) {
+            if (Lower(page[at + k]) != word[k]) {
+                return false;
+            }
         }
-        if (room > kColumMarkerTagOffset &&
-            std::memcmp(page + i, kColumMarker, kColumMarkerLength) == 0 &&
-            page[i + kColumMarkerTagOffset] == '<') {
-            pagePos = ClampToPagePos(static_cast<long long>(i) + kColumMarkerSkip);
-            return;
+        return true;
+    };
+    // Where a marker stands whose "<" is at `tag`, or -1; the earlier one when both do.
+    auto markerBefore = [&](int tag, long long& skip) {
+        if (lowerEquals(tag - kColumMarkerTagOffset, kColumMarker, kColumMarkerLength)) {
+            skip = kColumMarkerSkip;
+            return tag - kColumMarkerTagOffset;
         }
+        if (lowerEquals(tag - kSymMarkerTagOffset, kSymMarker, kSymMarkerLength)) {
+            skip = kSymMarkerSkip;
+            return tag - kSymMarkerTagOffset;
+        }
+        return -1;
+    };
+    int loweredEnd = pageLength;
+    // Every marker ends in a "<", so only the places before each "<" need a look.
+    for (int tag = FindChar(page, 0, pageLength, '<'); tag >= 0;
+         tag = FindChar(page, tag + 1, pageLength, '<')) {
+        long long skip = 0;
+        int marker = markerBefore(tag, skip);
+        if (marker < 0) {
+            continue;
+        }
+        // A "<" right after this one can still close an earlier colum marker.
+        long long nextSkip = 0;
+        const int next =
+            tag + 1 < pageLength && page[tag + 1] == '<' ? markerBefore(tag + 1, nextSkip) : -1;
+        if (next >= 0 && next < marker) {
+            marker = next;
+            skip = nextSkip;
+        }
+        pagePos = ClampToPagePos(static_cast<long long>(marker) + skip);
+        loweredEnd = std::min(marker + kMarkerLowerReach + 1, pageLength);
+        break;
     }
+    LowerCase(page, 0, loweredEnd);
 }
 
 void PageText::Start(const char* page, int pageLength, std::int32_t pagePos) {
@@ -156,11 +232,12 @@ bool PageText::PrintableAt(int position) const {
 int PageText::Extend(int wanted) {
     wanted = std::min(wanted, kPageTextLimit);
     while (length_ < wanted && next_ < end_) {
-        const unsigned char byte = page_[next_];
-        if (Printable(byte)) {
-            text_[length_++] = static_cast<char>(byte);
-            ++next_;
-            continue;
+        const int run = PrintableRun(page_ + next_, std::min(end_ - next_, wanted - length_));
+        std::memcpy(text_ + length_, page_ + next_, static_cast<std::size_t>(run));
+        length_ += run;
+        next_ += run;
+        if (length_ >= wanted || next_ >= end_) {
+            break;
         }
         // A line break drops out with what follows it when that is the rest of a blank line or a
         // short chunk-length line: look-ahead may pass the window but never the page. Positions
@@ -192,75 +269,104 @@ SymbolMatch FindSymbol(PageText& text, const char* symbol, int length) {
     Pattern link;
     Pattern cell;
     BuildPatterns(symbol, length, link, cell);
-    const char linkFirst = link.text[0];
-    const char cellFirst = '>';
-    for (int position = 0;; ++position) {
-        if (position + kLongestPattern > text.Length() && !text.Exhausted()) {
-            text.Extend(position + kLongestPattern + kPageTextChunk);
+    // Every form holds the symbol's first character, one place after the form's start ("=" or
+    // ">" first) or right at it (link text of three or more characters). Visiting those places
+    // in page-text order visits the possible starts in order too.
+    const int linkOffset = length <= 2 ? 1 : 0;
+    for (int at = 0;; ++at) {
+        int textLength = text.Length();
+        int found = FindChar(text.Text(), at, textLength, symbol[0]);
+        while (found < 0 && !text.Exhausted()) {
+            text.Extend(textLength + kPageTextChunk);
+            found = FindChar(text.Text(), textLength, text.Length(), symbol[0]);
+            textLength = text.Length();
         }
-        const int textLength = text.Length();
-        if (position >= textLength) {
+        if (found < 0) {
             return {};
         }
-        const char c = text.Text()[position];
-        if (c != linkFirst && c != cellFirst) {
-            continue;
+        if (found + kLongestPattern > textLength && !text.Exhausted()) {
+            textLength = text.Extend(found + kLongestPattern + kPageTextChunk);
         }
-        if (link.MatchesAt(text.Text(), textLength, position)) {
-            return {SymbolForm::Link, position};
+        at = found;
+        const char* chars = text.Text();
+        if (linkOffset == 1 && at >= 1 && link.MatchesAt(chars, textLength, at - 1)) {
+            return {SymbolForm::Link, at - 1};
         }
-        if (cell.MatchesAt(text.Text(), textLength, position)) {
-            return {SymbolForm::Cell, position};
+        if (at >= 1 && cell.MatchesAt(chars, textLength, at - 1)) {
+            return {SymbolForm::Cell, at - 1};
+        }
+        if (linkOffset == 0 && link.MatchesAt(chars, textLength, at)) {
+            return {SymbolForm::Link, at};
         }
     }
 }
 
-int PrepareSnippet(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
-                   std::int32_t symbolLength, PageText& pageText, Snippet& snippet) {
-    // Cleared for every symbol, so nothing of an earlier symbol's excerpt can be read as this
-    // one's.
-    std::memset(snippet.Text, 0, sizeof(snippet.Text));
-
+SlotSearch SearchSlot(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
+                      std::int32_t symbolLength, PageText& pageText) {
+    SlotSearch search{};
     // Slots come from the portfolio reader; their stated length is trusted only within the text.
     const int slotLength = static_cast<int>(strnlen(slot, kSlotMaxLength));
     const bool searchable =
         symbolLength >= 1 && symbolLength <= kMaxSearchedSymbol && symbolLength <= slotLength;
-    const int shownLength = searchable ? symbolLength : slotLength;
-    char symbol[kSlotMaxLength + 1] = {};
-    for (int i = 0; i < shownLength; ++i) {
-        symbol[i] = Upper(slot[i]);
+    search.Length = searchable ? symbolLength : slotLength;
+    for (int i = 0; i < search.Length; ++i) {
+        search.Symbol[i] = Upper(slot[i]);
     }
-
-    SymbolMatch match;
+    pageText.Start(page, pageLength, pagePos);
     if (searchable) {
-        pageText.Start(page, pageLength, pagePos);
-        match = FindSymbol(pageText, symbol, shownLength);
+        search.Match = FindSymbol(pageText, search.Symbol, search.Length);
     }
-    if (match.form == SymbolForm::NotFound) {
-        WriteNotFound(snippet, symbol, shownLength);
+    return search;
+}
+
+bool CutSnippet(const SlotSearch& search, PageText& pageText, int length, Snippet& snippet) {
+    std::memset(snippet.Text, 0, sizeof(snippet.Text));
+    length = std::clamp(length, 0, kSnippetLength);
+    if (search.Match.form == SymbolForm::NotFound) {
+        WriteNotFound(snippet, search.Symbol, search.Length);
         FixTime(snippet);
-        return 0;
+        return false;
     }
 
-    const int textLength = pageText.Extend(match.position + kSnippetLength);
-    const int copied = std::min(kSnippetLength, textLength - match.position);
-    std::memcpy(snippet.Text, pageText.Text() + match.position, static_cast<std::size_t>(copied));
-    if (match.form == SymbolForm::Link) {
+    const int from = search.Match.position;
+    // One character more than the cut tells whether the text goes on past it.
+    const int available = pageText.Extend(from + length + 1) - from;
+    const int copied = std::min(length, available);
+    std::memcpy(snippet.Text, pageText.Text() + from, static_cast<std::size_t>(copied));
+    snippet.Length = copied;
+    if (search.Match.form == SymbolForm::Link) {
         // The link text up to its ">" is the symbol itself; the quote's cells follow it.
-        int end = 1;
-        while (end < copied - 1 && snippet.Text[end] != '>') {
-            ++end;
-        }
+        const void* close =
+            copied > 1 ? std::memchr(snippet.Text + 1, '>', static_cast<std::size_t>(copied - 1))
+                       : nullptr;
+        const int end =
+            close != nullptr ? static_cast<int>(static_cast<const char*>(close) - snippet.Text) : 0;
         std::memset(snippet.Text, ' ', static_cast<std::size_t>(end + 1));
     } else {
         snippet.Text[0] = ' ';
     }
     FixTime(snippet);
-    return match.position;
+    return available > copied;
+}
+
+int PrepareSnippet(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
+                   std::int32_t symbolLength, PageText& pageText, Snippet& snippet) {
+    const SlotSearch search = SearchSlot(page, pageLength, pagePos, slot, symbolLength, pageText);
+    CutSnippet(search, pageText, kSnippetLength, snippet);
+    return MatchAdvance(search);
+}
+
+int MatchAdvance(const SlotSearch& search) {
+    return search.Match.form == SymbolForm::NotFound ? 0 : search.Match.position;
 }
 
 void FixTime(Snippet& snippet) {
-    for (int q = 0; q <= kTimeFixLastStart && snippet.Text[q] != '\0'; ++q) {
+    // Both cells follow a tag ending in ter" and its ">": look at each ">" of the text.
+    const int last = std::min(kTimeFixLastStart, snippet.Length - kTimeCellPatternLength);
+    const int closeOffset = kTimeCellTextOffset - 1;
+    for (int close = FindChar(snippet.Text, closeOffset, last + closeOffset + 1, '>'); close >= 0;
+         close = FindChar(snippet.Text, close + 1, last + closeOffset + 1, '>')) {
+        const int q = close - closeOffset;
         const char* at = snippet.Text + q;
         if (std::memcmp(at, kEmptyTimeCell, kTimeCellPatternLength) == 0) {
             InsertIntoSnippet(snippet, q + kTimeCellTextOffset, kUnknownTime,
@@ -276,18 +382,13 @@ void FixTime(Snippet& snippet) {
 
 void BlankTags(Snippet& snippet) {
     char* text = snippet.Text;
-    int i = 0;
-    while (i < kSnippetLength && text[i] != '\0') {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        while (i < kSnippetLength && text[i] != '\0' && text[i] != '>') {
-            text[i++] = ' ';
-        }
-        if (i < kSnippetLength && text[i] == '>') {
-            text[i++] = ' ';
-        }
+    const int length = snippet.Length;
+    for (int open = FindChar(text, 0, length, '<'); open >= 0;
+         open = FindChar(text, open, length, '<')) {
+        const int close = FindChar(text, open, length, '>');
+        const int end = close >= 0 ? close + 1 : length;
+        std::memset(text + open, ' ', static_cast<std::size_t>(end - open));
+        open = end;
     }
 }
 

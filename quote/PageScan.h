@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "quote/QuoteTable.h"
+
 // The steps both quote page parsers share: the start marker, the printable page text after the
 // search start, the symbol search by its link and cell forms, the snippet cut at the match and
 // the fix of an empty time cell. Fixed-size buffers only: the parsers run once per symbol on the
@@ -61,17 +63,48 @@ struct SymbolMatch {
 SymbolMatch FindSymbol(PageText& text, const char* symbol, int length);
 
 // The excerpt one symbol's row is cut from: the page text from the match on (or the not-found
-// text), terminators after it up to and including position kSnippetLength.
+// text), Length characters, terminators after them up to and including position kSnippetLength.
 struct Snippet {
     char Text[kSnippetLength + 1];
+    int Length;
 };
 
-// Everything up to the snippet for one non-empty slot: clears the snippet, searches the page text
-// from pagePos, cuts the snippet (blanking the link or the cell opening), or writes the not-found
-// text for a symbol that is absent or too long to search for, then fixes an empty time cell.
-// Returns how far the match lies into the page text (0 when not found).
+// The symbol of one slot, upper-cased, and where the page text shows it.
+struct SlotSearch {
+    char Symbol[kSlotMaxLength + 1];
+    int Length;  // characters of Symbol
+    SymbolMatch Match;
+};
+
+// Searches the page text from pagePos for the symbol of a non-empty slot. A symbol longer than
+// kMaxSearchedSymbol (or of a length the reader cannot give) is not searched for: not found.
+SlotSearch SearchSlot(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
+                      std::int32_t symbolLength, PageText& pageText);
+
+// Cuts the snippet for a searched slot: at most `length` characters of page text from the match,
+// the link or cell opening blanked, or the not-found text; then fixes an empty time cell. The
+// rest of the buffer is cleared, so nothing of an earlier symbol's excerpt can be read as this
+// one's. Returns true when the page text goes on past the characters cut (only possible when
+// length is below kSnippetLength).
+bool CutSnippet(const SlotSearch& search, PageText& pageText, int length, Snippet& snippet);
+
+// SearchSlot and CutSnippet of the full kSnippetLength. Returns the match position in the page
+// text (0 when not found), which is how far the search start moves on.
 int PrepareSnippet(const char* page, int pageLength, std::int32_t pagePos, const char* slot,
                    std::int32_t symbolLength, PageText& pageText, Snippet& snippet);
+
+// How far the search start moves on for this slot, besides kSymbolSkip: the match position in
+// the page text, 0 when not found.
+int MatchAdvance(const SlotSearch& search);
+
+// A row needs only the first few hundred characters of its snippet, so the parsers first cut a
+// short snippet and use its result when everything that decides the row lies well inside it
+// (kQuickMargin covers the look-ahead of every step); otherwise they cut the full one.
+inline constexpr int kQuickSnippetLength = 400;
+inline constexpr int kQuickMargin = 24;
+inline bool DecidedWithin(int position, int snippetLength) {
+    return position >= 0 && position < snippetLength - kQuickMargin;
+}
 
 // Makes the first empty or bare "ET" time cell read "Unknown ET"; text pushed past the end of the
 // snippet is lost.

@@ -5,6 +5,28 @@
 
 namespace quote {
 
+namespace {
+
+void ReadRtQuoteText(const SlotSearch& search, PageText& pageText, Snippet& snippet,
+                     RtQuoteText& quoteText, RtQuoteTable& table) {
+    // Colour codes sit inside the tags, so they are read before the tags go.
+    if (CutSnippet(search, pageText, kQuickSnippetLength, snippet)) {
+        const int settledAt = ReadIndicators(snippet, table);
+        BlankTags(snippet);
+        const int cutAt = SqueezeToRtQuoteText(snippet, quoteText);
+        if (DecidedWithin(settledAt, kQuickSnippetLength) &&
+            DecidedWithin(cutAt, kQuickSnippetLength)) {
+            return;
+        }
+        CutSnippet(search, pageText, kSnippetLength, snippet);
+    }
+    ReadIndicators(snippet, table);
+    BlankTags(snippet);
+    SqueezeToRtQuoteText(snippet, quoteText);
+}
+
+}  // namespace
+
 bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batchIndex,
                       RtQuoteTable& table, std::int32_t& rowsFilled, std::FILE* captureFile,
                       RtQuoteView& view) {
@@ -20,12 +42,9 @@ bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batc
         if (SlotIsEmpty(table.Symbols[slot])) {
             return true;
         }
-        const int advance = PrepareSnippet(page, pageLength, state.PagePos, table.Symbols[slot],
-                                           table.SymbolLengths[slot], pageText, snippet);
-        // Colour codes sit inside the tags, so they are read before the tags go.
-        ReadIndicators(snippet, table);
-        BlankTags(snippet);
-        SqueezeToRtQuoteText(snippet, quoteText);
+        const SlotSearch search = SearchSlot(page, pageLength, state.PagePos, table.Symbols[slot],
+                                             table.SymbolLengths[slot], pageText);
+        ReadRtQuoteText(search, pageText, snippet, quoteText, table);
         FormatRtRow(quoteText, table, captureFile, view);
 
         if (rowsFilled >= 0 && rowsFilled < kTableCapacity) {
@@ -35,7 +54,7 @@ bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batc
             ++rowsFilled;
             table.RowsStored = rowsFilled;
         }
-        AdvancePagePos(state.PagePos, advance);
+        AdvancePagePos(state.PagePos, MatchAdvance(search));
     }
     return false;
 }

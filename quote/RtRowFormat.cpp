@@ -1,6 +1,10 @@
 #include "quote/RtRowFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+
+#include "quote/TextSearch.h"
 
 namespace quote {
 
@@ -11,6 +15,15 @@ constexpr char kRiseCode[] = "008800";
 constexpr char kFallCode[] = "cc0000";
 constexpr char kNoChangeCode[] = "#00000";
 constexpr char kNoLongerQuoted[] = "no long";
+
+// First characters of the colour codes and of "no long": most characters are none of them.
+constexpr auto kMayStartCode = [] {
+    std::array<bool, 256> starts{};
+    for (const char* text : {kRiseCode, kFallCode, kNoChangeCode, kNoLongerQuoted}) {
+        starts[static_cast<unsigned char>(text[0])] = true;
+    }
+    return starts;
+}();
 
 struct FieldColumns {
     int first;
@@ -28,10 +41,16 @@ constexpr int kNotAvailableMarkPosition = 54;
 constexpr int kEscapeMarkPosition = 55;
 
 template <std::size_t N>
-bool At(const char* text, int position, const char (&pattern)[N]) {
+bool At(const char* text, int textLength, int position, const char (&pattern)[N]) {
     constexpr int length = static_cast<int>(N) - 1;
-    return position + length <= kSnippetLength &&
+    return position + length <= textLength &&
            std::memcmp(text + position, pattern, static_cast<std::size_t>(length)) == 0;
+}
+
+void ReplaceNbspAt(char* text, int textLength, int position) {
+    if (At(text, textLength, position, kNbsp)) {
+        std::memset(text + position, ' ', sizeof(kNbsp) - 1);
+    }
 }
 
 bool ThreeBlanksAt(const char* text, int length, int position) {
@@ -48,28 +67,34 @@ std::uint32_t RowColour(double changeIndicator) {
 
 }  // namespace
 
-void ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
+int ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
     table.NewChangeIndicator = kIndicatorNotAvailable;
     table.NewAfterHoursIndicator = kIndicatorNotAvailable;
     int stage = 0;  // 0: no code yet, 1: change read, 2: both read or not quoted any longer
+    int settledAt = -1;
     char* text = snippet.Text;
-    for (int q = 0; q < kSnippetLength && text[q] != '\0'; ++q) {
-        if (At(text, q, kNbsp)) {
-            std::memset(text + q, ' ', sizeof(kNbsp) - 1);
+    const int length = snippet.Length;
+    int q = 0;
+    for (; q < length && stage < 2; ++q) {
+        const char c = text[q];
+        if (c == kNbsp[0]) {
+            ReplaceNbspAt(text, length, q);
+            continue;
         }
-        if (stage == 2) {
+        if (!kMayStartCode[static_cast<unsigned char>(c)]) {
             continue;
         }
         double code = 0.0;
-        if (At(text, q, kRiseCode)) {
+        if (At(text, length, q, kRiseCode)) {
             code = kIndicatorRise;
-        } else if (At(text, q, kFallCode)) {
+        } else if (At(text, length, q, kFallCode)) {
             code = kIndicatorFall;
-        } else if (At(text, q, kNoChangeCode)) {
+        } else if (At(text, length, q, kNoChangeCode)) {
             code = kIndicatorNoChange;
         } else {
-            if (stage == 0 && At(text, q, kNoLongerQuoted)) {
+            if (stage == 0 && At(text, length, q, kNoLongerQuoted)) {
                 stage = 2;  // both stay not available
+                settledAt = q;
             }
             continue;
         }
@@ -77,40 +102,58 @@ void ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
             table.NewChangeIndicator = code;
         } else {
             table.NewAfterHoursIndicator = code;
+            settledAt = q;
         }
         ++stage;
     }
+    // Later codes change nothing; only the blanks of "&nbsp;" still count.
+    for (q = FindChar(text, q, length, '&'); q >= 0; q = FindChar(text, q + 1, length, '&')) {
+        ReplaceNbspAt(text, length, q);
+    }
+    return settledAt;
 }
 
-void SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText) {
+int SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText) {
     const char* in = snippet.Text;
+    const int inLength = snippet.Length;
+    char* out = quoteText.Text;
     int length = 0;
-    for (int i = 0; i < kSnippetLength && in[i] != '\0'; ++i) {
-        // A blank followed by three more goes, so every run of blanks keeps at most three.
-        if (in[i] == ' ' && i + 3 < kSnippetLength && in[i + 1] == ' ' && in[i + 2] == ' ' &&
-            in[i + 3] == ' ') {
+    int firstWord = -1;  // where the first non-blank character went
+    int blanksInRun = 0;
+    int runs = 0;  // runs of three blanks after the first word
+    int cutLength = -1;
+    int decidedAt = -1;
+    for (int i = 0; i < inLength && cutLength < 0;) {
+        const char c = in[i];
+        if (c != ' ') {
+            out[length++] = c;
+            blanksInRun = 0;
+            if (firstWord < 0) {
+                firstWord = length - 1;
+            }
+            ++i;
             continue;
         }
-        quoteText.Text[length++] = in[i];
-    }
-    quoteText.Text[length] = '\0';
-
-    int firstWord = 0;
-    while (firstWord < length && quoteText.Text[firstWord] == ' ') {
-        ++firstWord;
-    }
-    quoteText.Start = (firstWord > 0 && firstWord < length) ? firstWord - 1 : 0;
-    quoteText.Length = length - quoteText.Start;
-
-    char* proper = quoteText.Text + quoteText.Start;
-    int runs = 0;
-    for (int p = 0; p < quoteText.Length; ++p) {
-        if (ThreeBlanksAt(proper, quoteText.Length, p) && ++runs == kRtItemsKept) {
-            proper[p + 1] = '\0';
-            quoteText.Length = p + 1;
-            break;
+        // Every blank followed by three more goes: a run keeps its last three blanks at most.
+        const int runEnd = SkipChar(in, i, inLength, ' ');
+        for (int kept = std::min(runEnd - i, 3); kept > 0; --kept) {
+            out[length++] = ' ';
+            if (++blanksInRun == 3 && firstWord >= 0 && ++runs == kRtItemsKept) {
+                cutLength = length - 2;  // keeps the first blank of the seventh run
+                decidedAt = runEnd + 2;  // the last position the kept blanks looked at
+                break;
+            }
         }
+        i = runEnd;
     }
+    if (cutLength >= 0) {
+        length = cutLength;
+    }
+    out[length] = '\0';
+    // The text proper starts at the blank just before the first word.
+    quoteText.Start = firstWord > 0 ? firstWord - 1 : 0;
+    quoteText.Length = length - quoteText.Start;
+    return decidedAt;
 }
 
 void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,

@@ -25,11 +25,13 @@ struct RtQuoteText {
 
 // Sets table.NewChangeIndicator and table.NewAfterHoursIndicator from the first two colour codes
 // of the snippet ("no long" before any code: both not available) and turns "&nbsp;" into blanks.
-void ReadIndicators(Snippet& snippet, RtQuoteTable& table);
+// Returns the snippet position where both were settled, -1 when the snippet ended first.
+int ReadIndicators(Snippet& snippet, RtQuoteTable& table);
 
 // Squeezes runs of four or more blanks of the tag-free snippet to three, finds the text proper
-// and cuts it after the first blank of its seventh run of three blanks.
-void SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText);
+// and cuts it after the first blank of its seventh run of three blanks. Returns the last snippet
+// position the cut depended on, -1 when the text has fewer than seven such runs.
+int SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText);
 
 // Builds table.NewRow from the items, hands it to the view in the colour of the change
 // indicator, then writes the capture line (when captureFile is not null).

@@ -24,7 +24,15 @@ std::string FilteredText(const std::string& page, std::int32_t pagePos = 0) {
     return std::string(text.Text(), static_cast<std::size_t>(text.Length()));
 }
 
+Snippet Make(const std::string& text) {
+    Snippet snippet{};
+    std::memcpy(snippet.Text, text.data(), text.size());
+    snippet.Length = static_cast<int>(text.size());
+    return snippet;
+}
+
 std::string SnippetText(const Snippet& snippet) {
+    EXPECT_EQ(snippet.Length, static_cast<int>(strnlen(snippet.Text, sizeof(snippet.Text))));
     return std::string(snippet.Text, strnlen(snippet.Text, sizeof(snippet.Text)));
 }
 
@@ -222,31 +230,25 @@ TEST(TimeFix, EmptyAndBareEtCellsReadUnknownEt) {
          " <td align=\"center\">4:00pm ET</td>"},
     };
     for (const auto& c : cases) {
-        Snippet snippet{};
-        std::memcpy(snippet.Text, c.before.data(), c.before.size());
+        Snippet snippet = Make(c.before);
         quote::FixTime(snippet);
         EXPECT_EQ(SnippetText(snippet), c.after) << c.name;
     }
 }
 
 TEST(TimeFix, WhatIsPushedPastTheEndIsLost) {
-    Snippet snippet{};
-    const std::string text = std::string(780, 'a') + "ter\"></td" + std::string(11, 'b');
-    std::memcpy(snippet.Text, text.data(), text.size());  // 800 characters
+    Snippet snippet = Make(std::string(780, 'a') + "ter\"></td" + std::string(11, 'b'));
     quote::FixTime(snippet);
     EXPECT_EQ(SnippetText(snippet), std::string(780, 'a') + "ter\">Unknown ET</td" + "b");
 
     // A cell starting at position 793 is past the last place looked at.
-    Snippet late{};
     const std::string lateText = std::string(793, 'a') + "ter\">ET";
-    std::memcpy(late.Text, lateText.data(), lateText.size());
+    Snippet late = Make(lateText);
     quote::FixTime(late);
     EXPECT_EQ(SnippetText(late), lateText);
 
     // The insert near the end writes only what fits.
-    Snippet edge{};
-    const std::string edgeText = std::string(791, 'a') + "ter\"></td";
-    std::memcpy(edge.Text, edgeText.data(), edgeText.size());
+    Snippet edge = Make(std::string(791, 'a') + "ter\"></td");
     quote::FixTime(edge);
     EXPECT_EQ(SnippetText(edge), std::string(791, 'a') + "ter\">Unkn");
 }
@@ -263,8 +265,7 @@ TEST(TagsOut, BlanksEveryTagAndAnOpenTagToTheEnd) {
         {" a>b", " a>b"},
     };
     for (const auto& c : cases) {
-        Snippet snippet{};
-        std::memcpy(snippet.Text, c.before.data(), c.before.size());
+        Snippet snippet = Make(c.before);
         quote::BlankTags(snippet);
         EXPECT_EQ(SnippetText(snippet), c.after) << c.before;
     }
