@@ -99,6 +99,20 @@ void QuoteGrid::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void QuoteGrid::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    if (focusFrame_) {
+        viewport()->update();  // the frame spans the whole row
+    }
+}
+
+void QuoteGrid::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    if (focusFrame_) {
+        viewport()->update();
+    }
+}
+
 void QuoteGrid::CurrentCellMoved(int row, int, int previousRow, int) {
     if (row == previousRow) {
         return;
@@ -116,6 +130,18 @@ void QuoteCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QuoteGrid::DrawCell& draw = grid_->Draw();
     if (draw) {
         draw(*painter, index.column(), index.row(), option.rect);
+    }
+    if (grid_->FramesFocusedRow(index.row())) {
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1);
+        painter->setPen(grid_->FocusPen());
+        painter->drawLine(cell.topLeft(), cell.topRight());
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        if (index.column() == 0) {
+            painter->drawLine(cell.topLeft(), cell.bottomLeft());
+        }
+        if (index.column() == grid_->columnCount() - 1) {
+            painter->drawLine(cell.topRight(), cell.bottomRight());
+        }
     }
 }
 

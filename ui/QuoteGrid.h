@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
+#include <QPen>
 #include <QString>
 #include <QTableWidget>
 
@@ -45,6 +46,13 @@ class QuoteGrid : public QTableWidget {
     // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
     void SetCellLatin1(int column, int row, const char* text, int length);
 
+    // A dotted frame around the current row while the grid has the keyboard focus.
+    void SetFocusFrame(bool shown) { focusFrame_ = shown; }
+    bool FramesFocusedRow(int row) const {
+        return focusFrame_ && hasFocus() && row == currentRow();
+    }
+    const QPen& FocusPen() const { return focusPen_; }
+
     // Sets a column's width only when it differs, so that a paint that sets the widths does not
     // ask for another paint.
     void SetColumnWidthIfChanged(int column, int width);
@@ -54,12 +62,16 @@ class QuoteGrid : public QTableWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void CurrentCellMoved(int row, int column, int previousRow, int previousColumn);
     QTableWidgetItem* ItemForWrite(int column, int row);
 
     DrawCell draw_;
+    bool focusFrame_ = false;
+    QPen focusPen_{Qt::black, 1, Qt::DotLine};
     bool inMousePress_ = false;
     bool clickReported_ = false;
 };

@@ -386,6 +386,7 @@ void TFormQuote::BuildRealTimePage() {
 
     RT1 = MakeGrid(page, "RT1", {32, 32, 576, 365}, kRt1Rows, kRt1RowHeight, kRt1DefaultColumnWidth,
                    kRt1FontPixels);
+    RT1->SetFocusFrame(true);
 
     BtnQuote1 = MakeButton(page, "BtnQuote1", "Get Quotes", {267, 408, 88, 25});
     CheckBox3 = MakeCheckBox(page, "CheckBox3", kRefreshCaption, {32, 421, 229, 17});

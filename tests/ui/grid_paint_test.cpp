@@ -169,6 +169,30 @@ TEST_F(GridPaintTest, Rt1ColoursOnlyTheChangeColumnsByTheirIndicators) {
     EXPECT_EQ(image.pixelColor(cell.left(), cell.center().y()), kGrey) << "text 2 pixels in";
 }
 
+TEST_F(GridPaintTest, Rt1FramesItsCurrentRowOnlyWhileFocused) {
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    QApplication::setActiveWindow(form_.get());
+    QuoteGrid& grid = *form_->RT1;
+    grid.SetRow(2);
+    auto framePixels = [&grid](const QImage& image, int row) {
+        const QRect cell = CellRect(grid, 5, row);
+        int dark = 0;
+        for (int x = cell.left(); x < cell.right(); ++x) {
+            dark += image.pixelColor(x, cell.top()) == kBlack ? 1 : 0;
+        }
+        return dark;
+    };
+    grid.setFocus();
+    ASSERT_TRUE(grid.hasFocus());
+    QImage image = Render(grid);
+    EXPECT_GT(framePixels(image, 2), 0);
+    EXPECT_EQ(framePixels(image, 3), 0);
+
+    form_->Portfolio1->setFocus();
+    EXPECT_EQ(framePixels(Render(grid), 2), 0);
+    EXPECT_FALSE(form_->QT1->FramesFocusedRow(form_->QT1->Row())) << "QT1 draws no frame";
+}
+
 TEST_F(GridPaintTest, ColumnWidthsFollowTheGridWidthAtTheNextPaint) {
     Render(*form_->QT1);
     EXPECT_EQ(Widths(*form_->QT1), (std::vector<int>{60, 101, 91, 10, 95, 87, 125}));
