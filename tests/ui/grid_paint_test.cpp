@@ -17,6 +17,7 @@
 #include "quote/QuoteTable.h"
 #include "support/TestSupport.h"
 #include "ui/QuoteGrid.h"
+#include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
 
 namespace {
@@ -274,6 +275,38 @@ TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
     QApplication::sendEvent(&qt, &down);
     EXPECT_EQ(qt.Row(), 1);
     EXPECT_EQ(form_->Edit1->text(), "MSFT   ");
+}
+
+TEST(RowTextStoreTest, LinesStartEvery81CharactersAndFindCanSelectOne) {
+    RowTextStore store;
+    std::string rows[3];
+    for (int j = 0; j < 3; ++j) {
+        rows[j] = std::string(1, static_cast<char>('A' + j)) + std::string(78, '.');
+        store.AppendLine(rows[j].c_str(), j == 1 ? quote::kColourRed : quote::kColourGreen);
+    }
+    ASSERT_EQ(store.LineCount(), 3);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(store.LineStart(j), 81 * j);
+    }
+    EXPECT_EQ(store.LineAt(1).colour, quote::kColourRed);
+
+    store.Select(81 * 2, 67);
+    EXPECT_EQ(store.SelectionStart(), 162);
+    EXPECT_EQ(store.SelectedText(), rows[2].substr(0, 67));
+    store.Select(81 - 3, 5);  // across a line break, which counts twice
+    EXPECT_EQ(store.SelectedText(), ".\r\nB.");
+    store.Select(240, 50);  // past the end: cut at the end
+    EXPECT_EQ(store.SelectionLength(), 3);
+
+    const std::string longRow(120, 'x');
+    store.AppendLine(longRow.c_str(), quote::kColourBlack);
+    EXPECT_EQ(std::string(store.LineAt(3).text),
+              longRow.substr(0, RowTextStore::kLineCapacity - 1));
+
+    store.Clear();
+    EXPECT_EQ(store.LineCount(), 0);
+    EXPECT_EQ(store.SelectionLength(), 0);
+    EXPECT_EQ(store.Text(), "");
 }
 
 }  // namespace

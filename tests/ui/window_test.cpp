@@ -388,6 +388,46 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
     const std::string capture = home_.read("input_data_qt1.txt");
     EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), 4);
     EXPECT_NE(capture.find(" ZZZZ symbol not found 0.00 +0.00% 0 "), std::string::npos);
+
+    // With the alphabetical sort chosen, the next load ends sorted in the grid and the store.
+    form_->CheckBox1->click();
+    home_.write("input.txt", "MSFT\nZZZZ\nibm\nAAPL\n");
+    form_->BtnQuoteClick();
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    const char* sorted[] = {"AAPL", "IBM", "MSFT", "ZZZZ"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(grid.Cell(0, row).trimmed(), sorted[row]);
+        EXPECT_EQ(QString::fromLatin1(form_->DisplayQR.LineAt(row).text, 7).trimmed(), sorted[row]);
+    }
+}
+
+TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    form_->Server = *quote::ParseQuoteServer(site.hostPort().toStdString());
+    home_.write("input.txt", "AAPL\nZZZZ\nYHOO\n");  // YHOO is delisted
+
+    form_->BtnQuote1Click();
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+    EXPECT_TRUE(messages_.empty());
+
+    QuoteGrid& grid = *form_->RT1;
+    EXPECT_EQ(form_->StatusBar2->currentMessage(), "Done getting quotes");
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cell(0, 0), "AAPL     ");
+    EXPECT_FALSE(grid.Cell(2, 0).trimmed().isEmpty()) << "a trade price";
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(grid.Cell(1, row), "     N/A");
+        for (int column = 2; column < 7; ++column) {
+            EXPECT_EQ(grid.Cell(column, row), "");
+        }
+    }
+    EXPECT_EQ(grid.Cell(0, 1), "ZZZZ     ");
+    EXPECT_EQ(form_->DisplayQR1.LineCount(), 3);
+    EXPECT_EQ(form_->DisplayQR1.LineAt(1).colour, 0u) << "not available is black";
+    const std::string capture = home_.read("input_data_qt2.txt");
+    EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), 3);
 }
 
 }  // namespace
