@@ -309,6 +309,23 @@ TEST(DelayedParser, WordReachingPosition80CutsTheRow) {
     EXPECT_EQ(parse.table->PctChanges[0], 0.0f);
 }
 
+TEST(DelayedParser, RowWhoseWordsLieFarIntoTheExcerpt) {
+    Parse parse;
+    parse.Symbols({"IBM", "XOM"});
+    Quote far{"IBM"};
+    far.price = "<span title=\"" + std::string(600, 'x') + "\">12.50</span>";
+    parse.Run(DelayedPage({far, {"XOM"}}));
+    EXPECT_EQ(parse.Stored(0), Row({{0, "IBM"},
+                                    {8, "4:00pm"},
+                                    {15, "ET"},
+                                    {21, "12.50"},
+                                    {35, "+"},
+                                    {36, "+0.10"},
+                                    {45, "+0.81%"},
+                                    {55, "1,234,567"}}));
+    EXPECT_EQ(parse.Stored(1).substr(0, 3), "XOM");
+}
+
 TEST(DelayedParser, SixCharacterSlotGetsTheNotFoundRowAndTheBatchGoesOn) {
     Parse parse;
     std::vector<std::string> symbols;

@@ -226,6 +226,24 @@ TEST(RtParser, NbspSqueezeAndCutAfterTheSeventhRun) {
                                             {81, "123.40"}}));
 }
 
+TEST(RtParser, IndicatorAndItemsFarIntoTheExcerpt) {
+    Parse parse;
+    parse.Symbols({"IBM"});
+    RtQuote quote{"IBM"};
+    quote.change = "<span title=\"" + std::string(500, 'x') + "\">1.23 (0.99%)</span>";
+    parse.Run(RtPage({quote}));
+    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
+    EXPECT_EQ(parse.view.rows[0].text, Row({{0, "IBM"},
+                                            {10, "4:00pm"},
+                                            {22, "123.45"},
+                                            {35, "-"},
+                                            {36, "1.23 (0.99%)"},
+                                            {53, "+"},
+                                            {54, "0.10 (0.08%)"},
+                                            {70, "123.40"},
+                                            {81, "123.50"}}));
+}
+
 TEST(RtParser, FieldsAreCutAtTheirEnds) {
     Parse parse;
     parse.Symbols({"IBM"});
