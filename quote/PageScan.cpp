@@ -368,6 +368,9 @@ void FixTime(Snippet& snippet) {
          close = FindChar(snippet.Text, close + 1, last + closeOffset + 1, '>')) {
         const int q = close - closeOffset;
         const char* at = snippet.Text + q;
+        if (at[0] != kEmptyTimeCell[0] || at[closeOffset - 1] != kQuote) {
+            continue;
+        }
         if (std::memcmp(at, kEmptyTimeCell, kTimeCellPatternLength) == 0) {
             InsertIntoSnippet(snippet, q + kTimeCellTextOffset, kUnknownTime,
                               static_cast<int>(sizeof(kUnknownTime)) - 1);

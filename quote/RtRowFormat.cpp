@@ -1,7 +1,6 @@
 #include "quote/RtRowFormat.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "quote/TextSearch.h"
@@ -16,14 +15,9 @@ constexpr char kFallCode[] = "cc0000";
 constexpr char kNoChangeCode[] = "#00000";
 constexpr char kNoLongerQuoted[] = "no long";
 
-// First characters of the colour codes and of "no long": most characters are none of them.
-constexpr auto kMayStartCode = [] {
-    std::array<bool, 256> starts{};
-    for (const char* text : {kRiseCode, kFallCode, kNoChangeCode, kNoLongerQuoted}) {
-        starts[static_cast<unsigned char>(text[0])] = true;
-    }
-    return starts;
-}();
+// First characters of "&nbsp;", the colour codes and "no long": where the scan must look.
+constexpr char kMayStartCode[] = {kNbsp[0],         kRiseCode[0],       kFallCode[0],
+                                  kNoChangeCode[0], kNoLongerQuoted[0], '\0'};
 
 struct FieldColumns {
     int first;
@@ -75,13 +69,14 @@ int ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
     char* text = snippet.Text;
     const int length = snippet.Length;
     int q = 0;
-    for (; q < length && stage < 2; ++q) {
-        const char c = text[q];
-        if (c == kNbsp[0]) {
-            ReplaceNbspAt(text, length, q);
-            continue;
+    for (; stage < 2; ++q) {
+        q = FindAnyChar(text, q, length, kMayStartCode);
+        if (q < 0) {
+            q = length;
+            break;
         }
-        if (!kMayStartCode[static_cast<unsigned char>(c)]) {
+        if (text[q] == kNbsp[0]) {
+            ReplaceNbspAt(text, length, q);
             continue;
         }
         double code = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -40,6 +41,34 @@ inline int FindChar(const char* text, int from, int to, char wanted) {
     for (; i < to; ++i) {
         if (text[i] == wanted) {
             return i;
+        }
+    }
+    return -1;
+}
+
+// First position in text[from, to) holding any byte of the set, -1 when there is none. For a
+// few bytes that are each rare in the text.
+template <std::size_t N>
+inline int FindAnyChar(const char* text, int from, int to, const char (&wanted)[N]) {
+    using namespace textsearch;
+    int i = from;
+    if constexpr (kWordwise) {
+        for (; i + 8 <= to; i += 8) {
+            const std::uint64_t word = Load(text + i);
+            std::uint64_t hits = 0;
+            for (std::size_t k = 0; k + 1 < N; ++k) {
+                hits |= ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(wanted[k])));
+            }
+            if (hits != 0) {
+                return i + std::countr_zero(hits) / 8;
+            }
+        }
+    }
+    for (; i < to; ++i) {
+        for (std::size_t k = 0; k + 1 < N; ++k) {
+            if (text[i] == wanted[k]) {
+                return i;
+            }
         }
     }
     return -1;
