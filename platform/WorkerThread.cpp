@@ -5,12 +5,38 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
 namespace {
 std::atomic<int> running{0};
-}
+
+// Set once the call handed to the window thread has run, or was dropped undelivered because the
+// application went away. Waiting on a standard mutex, rather than a blocking queued call, lets
+// the thread checkers see that the worker resumes only after the window thread's step.
+class Completion {
+  public:
+    void Signal() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return done_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool done_ = false;
+};
+}  // namespace
 
 TThread::~TThread() = default;
 
@@ -35,8 +61,15 @@ void TThread::Synchronize(const std::function<void()>& fn) {
         fn();
         return;
     }
-    // A blocking queued call made from the window thread itself would hang, hence the check above.
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+    // A queued call waited for from the window thread itself would hang, hence the check above.
+    auto completion = std::make_shared<Completion>();
+    // The queued call owns the only signaller: it fires when the call object is destroyed,
+    // after fn ran, or undelivered when the application object goes first.
+    std::shared_ptr<void> signaller(nullptr, [completion](void*) { completion->Signal(); });
+    QMetaObject::invokeMethod(
+        app, [&fn, signaller] { fn(); }, Qt::QueuedConnection);
+    signaller.reset();
+    completion->Wait();
 }
 
 }  // namespace platform

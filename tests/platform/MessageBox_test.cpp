@@ -40,7 +40,7 @@ TEST(MessageBox, TheHandlerSeesTheRequestAndGivesTheAnswer) {
     EXPECT_EQ(seen[1].buttons, MessageButtons::Ok);
 }
 
-TEST(MessageBox, ABoxAskedForByAWorkerIsShownOnTheWindowThread) {
+TEST(MessageBoxConcurrency, ABoxAskedForByAWorkerIsShownOnTheWindowThread) {
     HandlerReset reset;
     std::atomic<bool> handlerOnWindowThread{false};
     SetMessageHandler([&](const MessageRequest&) {

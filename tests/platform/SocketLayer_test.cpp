@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/SocketLayer.h"
@@ -170,4 +172,27 @@ TEST_F(SocketLayerTest, ConnectTimeoutEndsAWaitThatWouldNotEnd) {
     for (SocketHandle socket : queued) {
         CloseSocket(socket);
     }
+}
+
+// Loaders on two tabs start and release the layer at the same time.
+TEST(SocketLayerConcurrency, StartsAndReleasesFromSeveralThreadsBalance) {
+    ASSERT_EQ(SocketLayerStartCount(), 0);
+    std::vector<std::thread> users;
+    std::atomic<bool> sawUnusable{false};
+    for (int t = 0; t < 4; ++t) {
+        users.emplace_back([&] {
+            for (int k = 0; k < 2000; ++k) {
+                StartSocketLayer();
+                if (SocketLayerStartCount() < 1) {
+                    sawUnusable = true;  // our own start must keep the layer up
+                }
+                ReleaseSocketLayer();
+            }
+        });
+    }
+    for (std::thread& user : users) {
+        user.join();
+    }
+    EXPECT_FALSE(sawUnusable);
+    EXPECT_EQ(SocketLayerStartCount(), 0);
 }

@@ -53,7 +53,7 @@ class Probe : public TThread {
 
 }  // namespace
 
-TEST(WorkerThread, ExecuteRunsOnItsOwnThreadAndSynchronizeWaitsOnTheWindowThread) {
+TEST(WorkerThreadConcurrency, ExecuteRunsOnItsOwnThreadAndSynchronizeWaitsOnTheWindowThread) {
     Seen seen[3];
     for (Seen& s : seen) {
         (new Probe(s))->Start();
@@ -70,13 +70,51 @@ TEST(WorkerThread, ExecuteRunsOnItsOwnThreadAndSynchronizeWaitsOnTheWindowThread
     }
 }
 
-TEST(WorkerThread, SynchronizeOnTheWindowThreadRunsInline) {
+// Steps of several workers interleave on the window thread one at a time, each worker seeing
+// the window thread's writes once its step returns (a plain int, no lock of its own).
+TEST(WorkerThreadConcurrency, ManyWorkersSynchronizeManySteps) {
+    struct Shared {
+        int windowCounter = 0;
+        std::atomic<int> mismatches{0};
+    } shared;
+    class Stepper : public TThread {
+      public:
+        explicit Stepper(Shared& shared) : shared_(shared) {}
+
+      protected:
+        void Execute() override {
+            for (int k = 0; k < 200; ++k) {
+                int seen = -1;
+                Synchronize([&] {
+                    if (!OnWindowThread()) {
+                        ++shared_.mismatches;
+                    }
+                    seen = ++shared_.windowCounter;
+                });
+                if (seen < 1) {
+                    ++shared_.mismatches;
+                }
+            }
+        }
+
+      private:
+        Shared& shared_;
+    };
+    for (int t = 0; t < 4; ++t) {
+        (new Stepper(shared))->Start();
+    }
+    ASSERT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
+    EXPECT_EQ(shared.windowCounter, 800);
+    EXPECT_EQ(shared.mismatches, 0);
+}
+
+TEST(WorkerThreadConcurrency, SynchronizeOnTheWindowThreadRunsInline) {
     bool ran = false;
     TThread::Synchronize([&] { ran = OnWindowThread(); });
     EXPECT_TRUE(ran);  // no event processing in between: it ran before returning
 }
 
-TEST(WorkerThread, RunningCountFollowsLiveWorkers) {
+TEST(WorkerThreadConcurrency, RunningCountFollowsLiveWorkers) {
     std::atomic<bool> release{false};
     class Waiter : public TThread {
       public:

@@ -49,7 +49,7 @@ bool RunToEnd(sort::SortCommand command, quote::QuoteTable& table, RecordingView
 
 }  // namespace
 
-TEST(SortThread, MenuSortsOnTheWindowThread) {
+TEST(SortThreadConcurrency, MenuSortsOnTheWindowThread) {
     struct Case {
         sort::SortCommand command;
         std::vector<std::string> order;
@@ -81,7 +81,7 @@ TEST(SortThread, MenuSortsOnTheWindowThread) {
     }
 }
 
-TEST(SortThread, RefusedWhileDelayedLoadRuns) {
+TEST(SortThreadConcurrency, RefusedWhileDelayedLoadRuns) {
     for (sort::SortCommand command :
          {sort::SortCommand::Alphabetically, sort::SortCommand::ByChange}) {
         MessageRecorder messages;
@@ -105,7 +105,7 @@ TEST(SortThread, RefusedWhileDelayedLoadRuns) {
     }
 }
 
-TEST(SortThread, AutomaticSortsKeepTheFocusAndRepaintEachRow) {
+TEST(AutomaticSort, KeepTheFocusAndRepaintEachRow) {
     auto table = MixedTable();
     RecordingView byName;
     sort::AutomaticSortBySymbol(*table, byName);

@@ -1,0 +1,95 @@
+// Menu sorts asked for while a delayed load runs, each on its own worker thread beside the
+// loader: refused while the load runs, and once it has ended they sort the rows it stored. Run
+// under ThreadSanitizer by scripts/sanitize.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/Collation.h"
+#include "platform/MessageBox.h"
+#include "platform/SocketLayer.h"
+#include "platform/WorkerThread.h"
+#include "sort/SortAandR.h"
+#include "support/FaultLoads.h"
+#include "support/QuoteSiteProcess.h"
+
+namespace {
+
+using testsupport::Tab;
+using testsupport::TabLoad;
+
+constexpr quote::ExchangeTiming kTiming{2000, 2000, 100, 50};
+const char kPortfolio[] =
+    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
+    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
+constexpr int kSymbols = 25;
+
+// A sort view over a delayed load: the load runs while "Get Quotes" is disabled.
+class LoadSortView : public sort::SortedQuotesView {
+  public:
+    explicit LoadSortView(const TabLoad& load) : load_(load) {}
+    void ClearRowStore() override { lines = 0; }
+    void AppendRowLine(const quote::QuoteRow&, std::uint32_t) override { ++lines; }
+    void WriteGridRow(int, const quote::QuoteRow&) override {}
+    void RepaintGridNow() override {}
+    void FocusMainWindow() override {}
+    bool DelayedLoadRunning() override { return !load_.delayedView().buttonEnabled; }
+    int lines = 0;
+
+  private:
+    const TabLoad& load_;
+};
+
+TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    const int startsBefore = platform::SocketLayerStartCount();
+    std::string portfolio;
+    for (int round = 0; round < 4; ++round) {
+        portfolio += kPortfolio;  // 100 symbols, five batches
+    }
+    dir.write("many.txt", portfolio);
+    std::atomic<int> refusals{0};
+    platform::SetMessageHandler([&](const platform::MessageRequest& request) {
+        if (request.text == sort::kSortRefusedText) {
+            ++refusals;
+        }
+        return platform::MessageAnswer::Ok;
+    });
+
+    TabLoad load(Tab::Delayed, dir.file("many.txt"), {"127.0.0.1", site.port()}, kTiming);
+    LoadSortView view(load);
+    int asked = 0;
+    while (!load.ended()) {
+        // Each menu sort is a worker of its own beside the loader.
+        (new sort::SortAlphnRtn(
+             asked % 2 == 0 ? sort::SortCommand::Alphabetically : sort::SortCommand::ByChange,
+             load.delayedTable(), view))
+            ->Start();
+        ++asked;
+        testsupport::SpinEvents(20);
+    }
+    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    EXPECT_GT(asked, 0);
+    EXPECT_GT(refusals.load(), 0) << "no sort was asked for while the load ran";
+    EXPECT_EQ(load.record().outcome, quote::LoadOutcome::Completed);
+    EXPECT_EQ(load.delayedTable().RowsStored, 4 * kSymbols);
+
+    const int refusedBefore = refusals.load();
+    (new sort::SortAlphnRtn(sort::SortCommand::Alphabetically, load.delayedTable(), view))->Start();
+    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    platform::SetMessageHandler({});
+    EXPECT_EQ(refusals.load(), refusedBefore);
+    EXPECT_EQ(view.lines, 4 * kSymbols);
+    const quote::QuoteTable& table = load.delayedTable();
+    for (int row = 1; row < table.RowsStored; ++row) {
+        EXPECT_LE(platform::CompareTextIgnoreCase(table.Symbols[row - 1], table.Symbols[row]), 0)
+            << "rows " << row - 1 << " and " << row << " out of order";
+    }
+    EXPECT_EQ(platform::SocketLayerStartCount(), startsBefore);
+}
+
+}  // namespace
