@@ -61,7 +61,7 @@ bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int b
     PageText pageText;
     Snippet snippet;
     QuoteText quoteText;
-    for (int slot = firstSlot; slot < firstSlot + kSlotsPerPage; ++slot) {
+    for (int slot = firstSlot; slot < firstSlot + kBatchSize; ++slot) {
         if (SlotIsEmpty(table.Symbols[slot])) {
             return true;
         }

@@ -403,8 +403,8 @@ int FirstSlotOfBatch(int batchIndex) {
     if (batchIndex < 0) {
         return -1;
     }
-    const long long first = static_cast<long long>(batchIndex) * kSlotsPerPage;
-    if (first + kSlotsPerPage > kTableCapacity) {
+    const long long first = static_cast<long long>(batchIndex) * kBatchSize;
+    if (first + kBatchSize > kTableCapacity) {
         return -1;
     }
     return static_cast<int>(first);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "quote/QuoteTable.h"
+#include "quote/RequestPath.h"  // kBatchSize: the slots of one page
 
 // The steps both quote page parsers share: the start marker, the printable page text after the
 // search start, the symbol search by its link and cell forms, the snippet cut at the match and
@@ -10,7 +11,6 @@
 // window thread and must stay cheap and safe on any bytes.
 namespace quote {
 
-inline constexpr int kSlotsPerPage = 20;
 inline constexpr int kSymMarkerSkip = 100;    // "sym..<" marker: search starts this far on
 inline constexpr int kColumMarkerSkip = 500;  // "colum...<" marker
 inline constexpr int kPageTextLimit = 5000;   // page bytes (and characters) looked at per symbol

@@ -38,7 +38,7 @@ bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batc
     PageText pageText;
     Snippet snippet;
     RtQuoteText quoteText;
-    for (int slot = firstSlot; slot < firstSlot + kSlotsPerPage; ++slot) {
+    for (int slot = firstSlot; slot < firstSlot + kBatchSize; ++slot) {
         if (SlotIsEmpty(table.Symbols[slot])) {
             return true;
         }
