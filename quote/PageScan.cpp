@@ -178,7 +178,8 @@ void ScanForMarker(char* page, int pageLength, std::int32_t& pagePos) {
         }
         return true;
     };
-    // Where a marker stands whose "<" is at `tag`, or -1; the earlier one when both do.
+    // Where a marker stands whose "<" is at `tag`, or -1; the colum marker would start earlier.
+    // A later "<" cannot close an earlier marker: that would need "sym" inside "colum".
     auto markerBefore = [&](int tag, long long& skip) {
         if (lowerEquals(tag - kColumMarkerTagOffset, kColumMarker, kColumMarkerLength)) {
             skip = kColumMarkerSkip;
@@ -195,21 +196,12 @@ void ScanForMarker(char* page, int pageLength, std::int32_t& pagePos) {
     for (int tag = FindChar(page, 0, pageLength, '<'); tag >= 0;
          tag = FindChar(page, tag + 1, pageLength, '<')) {
         long long skip = 0;
-        int marker = markerBefore(tag, skip);
-        if (marker < 0) {
-            continue;
+        const int marker = markerBefore(tag, skip);
+        if (marker >= 0) {
+            pagePos = ClampToPagePos(static_cast<long long>(marker) + skip);
+            loweredEnd = std::min(marker + kMarkerLowerReach + 1, pageLength);
+            break;
         }
-        // A "<" right after this one can still close an earlier colum marker.
-        long long nextSkip = 0;
-        const int next =
-            tag + 1 < pageLength && page[tag + 1] == '<' ? markerBefore(tag + 1, nextSkip) : -1;
-        if (next >= 0 && next < marker) {
-            marker = next;
-            skip = nextSkip;
-        }
-        pagePos = ClampToPagePos(static_cast<long long>(marker) + skip);
-        loweredEnd = std::min(marker + kMarkerLowerReach + 1, pageLength);
-        break;
     }
     LowerCase(page, 0, loweredEnd);
 }
