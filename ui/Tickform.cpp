@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPen>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
