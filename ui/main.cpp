@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr const char* kProgramName = "Ticklane";
+constexpr const char* kDesktopName = "ticklane";
 constexpr const char* kVersionText = "Ticklane 1.5";
 constexpr const char* kDefaultPortfolio = "input.txt";
 constexpr int kExitUsage = 2;
@@ -173,6 +175,9 @@ void CloseOnTerminateSignal(TFormQuote& form) {
 int RunWindow(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    // The installed desktop entry and its icon carry this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
     if (options.userFolder && !EnterUserFolderBesideProgram()) {
         return kExitUserFolder;
     }
