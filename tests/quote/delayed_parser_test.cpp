@@ -400,6 +400,15 @@ TEST(DelayedParser, PagesOfAnyBytesAndAnyStart) {
             ASSERT_EQ(parse.Stored(i).size(), 79u);
         }
     }
+    // No page at all, or a negative length: every symbol is simply not found.
+    Parse none;
+    none.Symbols({"IBM", "T"});
+    EXPECT_TRUE(quote::ParseQuotePage(none.state, nullptr, 500, 0, *none.table, none.rowsFilled,
+                                      nullptr, none.view));
+    EXPECT_TRUE(quote::ParseQuotePage(none.state, nullptr, -1, 0, *none.table, none.rowsFilled,
+                                      nullptr, none.view));
+    EXPECT_EQ(none.rowsFilled, 4);
+    EXPECT_EQ(none.state.PagePos, 400);
 }
 
 }  // namespace

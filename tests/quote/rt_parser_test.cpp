@@ -357,6 +357,15 @@ TEST(RtParser, PagesOfAnyBytesAndAnyStart) {
             ASSERT_EQ(row.text.size(), static_cast<std::size_t>(quote::kRtRowLength));
         }
     }
+    // No page at all, or a negative length: every symbol is simply not found.
+    Parse none;
+    none.Symbols({"IBM", "T"});
+    EXPECT_TRUE(quote::ParseRtQuotePage(none.state, nullptr, 500, 0, *none.table, none.rowsFilled,
+                                        nullptr, none.view));
+    EXPECT_TRUE(quote::ParseRtQuotePage(none.state, nullptr, -1, 0, *none.table, none.rowsFilled,
+                                        nullptr, none.view));
+    EXPECT_EQ(none.rowsFilled, 4);
+    EXPECT_EQ(none.state.PagePos, 400);
 }
 
 }  // namespace
