@@ -1,0 +1,162 @@
+// The quote site under load and hostile clients: many connections at once, clients that dribble
+// one byte a second, oversized heads, binary garbage and half-closed connections. Well-behaved
+// clients keep getting their pages, memory stays bounded and SIGTERM still ends the site cleanly.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "support/QuoteSiteProcess.h"
+#include "tests/quotesite/SiteProbe.h"
+
+namespace {
+
+using sitetest::ConnectLoopback;
+using sitetest::Exchange;
+using sitetest::ParseReply;
+using sitetest::ReaderRequest;
+using sitetest::ReadToClose;
+using sitetest::SendAll;
+
+const QByteArray kQuotePath = "/q/cq?s=IBM,MSFT,%5EDJI&d=v1";
+
+// Resident memory of a process in kB, from /proc/<pid>/status.
+long ResidentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+bool ServesAPage(quint16 port) {
+    const auto reply = ParseReply(Exchange(port, ReaderRequest(kQuotePath)).bytes);
+    return reply.status == 200 && reply.chunkingValid && reply.body.contains("IBM");
+}
+
+class SiteStressTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(site_.started()) << site_.failure().toStdString(); }
+    void TearDown() override {
+        // Whatever the clients did, SIGTERM ends the site with exit status 0.
+        EXPECT_EQ(site_.stop(SIGTERM), 0);
+    }
+    quint16 port() const { return site_.port(); }
+
+    testsupport::QuoteSiteProcess site_;
+};
+
+TEST_F(SiteStressTest, HundredConcurrentConnectionsAreAllAnswered) {
+    constexpr int kClients = 100;
+    std::vector<int> fds;
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ConnectLoopback(port());
+        ASSERT_GE(fd, 0) << "connection " << i << " refused";
+        fds.push_back(fd);
+    }
+    // All are open before any request goes out.
+    for (int fd : fds) {
+        ASSERT_TRUE(SendAll(fd, ReaderRequest(kQuotePath)));
+    }
+    int answered = 0;
+    for (int fd : fds) {
+        const auto raw = ReadToClose(fd);
+        const auto reply = ParseReply(raw.bytes);
+        answered += raw.closedByServer && reply.status == 200 && reply.chunkingValid ? 1 : 0;
+    }
+    EXPECT_EQ(answered, kClients);
+    EXPECT_TRUE(ServesAPage(port()));
+}
+
+TEST_F(SiteStressTest, HostileClientsGetTheirAnswerAndOthersAreStillServed) {
+    // Warm up, then measure memory across rounds of every kind of hostile client.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(ServesAPage(port()));
+    }
+    const long residentBefore = ResidentKb(site_.pid());
+    ASSERT_GT(residentBefore, 0);
+
+    // Slow clients: one byte a second of a request, for a few seconds, while the rest goes on.
+    std::atomic<bool> stopSlow{false};
+    std::atomic<int> slowCutOff{0};  // slow clients the site closed while they were still sending
+    std::thread slow([&] {
+        std::vector<int> fds;
+        for (int i = 0; i < 5; ++i) {
+            fds.push_back(ConnectLoopback(port()));
+        }
+        const QByteArray request = ReaderRequest(kQuotePath);
+        for (int second = 0; second < 8 && !stopSlow; ++second) {
+            for (int fd : fds) {
+                if (!SendAll(fd, request.mid(second, 1))) {
+                    ++slowCutOff;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (int fd : fds) {
+            ::close(fd);
+        }
+    });
+
+    std::mt19937 random(11);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A head larger than the site reads.
+        const QByteArray oversized =
+            "GET " + kQuotePath +
+            " HTTP/1.1\nHost: localhost\nX-Filler: " + QByteArray(20000, 'x') + "\n\n";
+        EXPECT_EQ(ParseReply(Exchange(port(), oversized).bytes).status, 431);
+
+        // Bytes that are not HTTP at all.
+        QByteArray garbage(4096, '\0');
+        for (char& c : garbage) {
+            c = static_cast<char>(random());
+        }
+        garbage += "\n\n";
+        const auto garbageReply = Exchange(port(), garbage);
+        EXPECT_TRUE(garbageReply.closedByServer);
+        EXPECT_EQ(ParseReply(garbageReply.bytes).status, 400);
+
+        // A whole request, then the client closes its sending side: the page still comes.
+        int fd = ConnectLoopback(port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, ReaderRequest(kQuotePath));
+        ::shutdown(fd, SHUT_WR);
+        const auto halfClosed = ReadToClose(fd);
+        EXPECT_TRUE(halfClosed.closedByServer);
+        EXPECT_EQ(ParseReply(halfClosed.bytes).status, 200);
+
+        // Half a request, then the sending side closes: the site ends the connection.
+        fd = ConnectLoopback(port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, "GET /q/cq?s=IB");
+        ::shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(ReadToClose(fd).closedByServer);
+
+        EXPECT_TRUE(ServesAPage(port()));
+    }
+    stopSlow = true;
+    slow.join();
+    EXPECT_EQ(slowCutOff.load(), 0) << "slow clients were cut off within a few seconds";
+    EXPECT_TRUE(ServesAPage(port()));
+
+    const long residentAfter = ResidentKb(site_.pid());
+    RecordProperty("resident_kb_before", static_cast<int>(residentBefore));
+    RecordProperty("resident_kb_after", static_cast<int>(residentAfter));
+    EXPECT_LT(residentAfter - residentBefore, 16 * 1024)
+        << "resident memory grew from " << residentBefore << " kB to " << residentAfter << " kB";
+}
+
+}  // namespace
