@@ -1,4 +1,5 @@
 // The page steps both parsers share: marker, printable page text, symbol forms, snippet, time fix.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,8 +27,9 @@ std::string FilteredText(const std::string& page, std::int32_t pagePos = 0) {
 
 Snippet Make(const std::string& text) {
     Snippet snippet{};
-    std::memcpy(snippet.Text, text.data(), text.size());
-    snippet.Length = static_cast<int>(text.size());
+    const std::size_t length = std::min(text.size(), sizeof(snippet.Text) - 1);
+    text.copy(snippet.Text, length);
+    snippet.Length = static_cast<int>(length);
     return snippet;
 }
 

@@ -43,7 +43,8 @@ std::vector<std::string> FixtureSymbols() {
 template <typename Table>
 void FillSymbols(Table& table, const std::vector<std::string>& symbols) {
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        std::strncpy(table.Symbols[i], symbols[i].c_str(), quote::kSlotMaxLength);
+        const std::size_t length = symbols[i].copy(table.Symbols[i], quote::kSlotMaxLength);
+        table.Symbols[i][length] = '\0';
         table.SymbolLengths[i] = static_cast<std::int32_t>(symbols[i].size());
     }
 }
