@@ -85,8 +85,14 @@ void LoadnProcessRt::Execute() {
     while (batchIndex < kRtMaxBatches) {
         page.length = 0;
         const RequestPath request = BuildRequestPath(table_.Symbols, batchIndex, kRtPathSuffix);
-        for (int i = 0; i < request.slotsLookedAt; ++i) {
-            showGettingQuotes();
+        // Every slot looked at sets the status, all in one hand-over to the window thread:
+        // a blocking hand-over per slot made a long load wait on the scheduler 20 times a batch.
+        if (request.slotsLookedAt > 0) {
+            TThread::Synchronize([&] {
+                for (int i = 0; i < request.slotsLookedAt; ++i) {
+                    view_.ShowStatus(kStatusGettingQuotes);
+                }
+            });
         }
         if (request.path.empty()) {
             break;
