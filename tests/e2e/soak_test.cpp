@@ -1,0 +1,134 @@
+// 200 loads in a row through the real window, alternating the two tabs, with a menu sort and a
+// find between them, against the local quote site. Every load must complete, and memory must
+// level off: what the program holds after the first 20 loads may grow by less than 1 MiB by the
+// end. Under AddressSanitizer the live heap is measured (its quarantine keeps freed blocks
+// resident on purpose) and LeakSanitizer checks for leaks when the program ends.
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/WorkerThread.h"
+#include "quote/QuoteServer.h"
+#include "support/QuoteSiteProcess.h"
+#include "support/TestSupport.h"
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define TICKLANE_SOAK_HEAP 1
+#endif
+
+namespace {
+
+constexpr int kLoads = 200;
+constexpr int kWarmUpLoads = 20;
+constexpr long kGrowthLimitBytes = 1024 * 1024;
+const char kPortfolio[] =
+    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
+    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
+constexpr int kSymbols = 25;
+
+// Memory the process holds: the live heap under AddressSanitizer, else resident memory.
+long HeldBytes() {
+#if defined(TICKLANE_SOAK_HEAP)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+    long pages = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) {
+        return -1;
+    }
+    const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * ::sysconf(_SC_PAGESIZE) : -1;
+#endif
+}
+
+TEST(Soak, TwoHundredLoadsWithSortsAndFindsThroughTheWindow) {
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir home;
+    home.write("input.txt", kPortfolio);
+    const QString startFolder = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(home.path()));
+    std::vector<platform::MessageRequest> messages;
+    platform::SetMessageHandler([&](const platform::MessageRequest& request) {
+        messages.push_back(request);
+        return platform::MessageAnswer::Ok;
+    });
+
+    auto session = std::make_unique<QuoteSession>();
+    auto form = std::make_unique<TFormQuote>(*session);
+    form->Server = *quote::ParseQuoteServer(site.hostPort().toStdString());
+    form->FindPauseMs = 0;
+    form->show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return platform::TThread::RunningCount() == 0; }));
+    form->Portfolio->setText(QStringLiteral("input.txt"));
+    form->Portfolio1->setText(QStringLiteral("input.txt"));
+    messages.clear();
+
+    long heldAfterWarmUp = 0;
+    int completed = 0;
+    for (int load = 0; load < kLoads; ++load) {
+        const bool delayed = load % 2 == 0;
+        if (delayed) {
+            form->BtnQuoteClick();
+        } else {
+            form->BtnQuote1Click();
+        }
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            return !form->DelayedLoadRunning && !form->RtLoadRunning &&
+                   platform::TThread::RunningCount() == 0;
+        })) << "load "
+            << load << " did not end";
+        const QuoteGrid& grid = delayed ? *form->QT1 : *form->RT1;
+        completed += grid.RowCount() == kSymbols && form->BtnQuote->isEnabled() &&
+                             form->BtnQuote1->isEnabled()
+                         ? 1
+                         : 0;
+        if (delayed) {
+            // A menu sort (a thread of its own) and a find between loads.
+            if (load % 4 == 0) {
+                form->Alphabetically1Click();
+            } else {
+                form->byChange1Click();
+            }
+            ASSERT_TRUE(
+                testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+            form->Edit2->setText(load % 4 == 0 ? QStringLiteral("ibm") : QStringLiteral("KO"));
+            form->Button2Click();
+        }
+        testsupport::SpinEvents(1);
+        if (load + 1 == kWarmUpLoads) {
+            heldAfterWarmUp = HeldBytes();
+        }
+    }
+    const long heldAtEnd = HeldBytes();
+
+    EXPECT_EQ(completed, kLoads);
+    EXPECT_TRUE(messages.empty()) << messages.front().caption << ": " << messages.front().text;
+    ASSERT_GT(heldAfterWarmUp, 0);
+    RecordProperty("held_bytes_after_warm_up", static_cast<int>(heldAfterWarmUp));
+    RecordProperty("held_bytes_at_end", static_cast<int>(heldAtEnd));
+    std::printf("soak: held %ld bytes after %d loads, %ld bytes after %d (growth %ld)\n",
+                heldAfterWarmUp, kWarmUpLoads, heldAtEnd, kLoads, heldAtEnd - heldAfterWarmUp);
+    EXPECT_LT(heldAtEnd - heldAfterWarmUp, kGrowthLimitBytes);
+
+    form.reset();
+    platform::SetMessageHandler(nullptr);
+    QDir::setCurrent(startFolder);
+}
+
+}  // namespace
