@@ -428,6 +428,29 @@ TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
     EXPECT_EQ(form_->DisplayQR1.LineAt(1).colour, 0u) << "not available is black";
     const std::string capture = home_.read("input_data_qt2.txt");
     EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), 3);
+
+    // The sorts belong to the "Quotes" tab: sorting while "RealTime" shows leaves RT1 alone.
+    QStringList before;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            before << grid.Cell(column, row);
+        }
+    }
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    form_->Alphabetically1Click();
+    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    form_->byChange1Click();
+    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    QStringList after;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            after << grid.Cell(column, row);
+        }
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(grid.Cell(0, 0), "AAPL     ");
+    EXPECT_EQ(grid.Cell(0, 1), "ZZZZ     ") << "no symbol order imposed on RT1";
+    EXPECT_EQ(std::string(form_->DisplayQR1.LineAt(1).text, 4), "ZZZZ");
 }
 
 }  // namespace
