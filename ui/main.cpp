@@ -219,6 +219,12 @@ int main(int argc, char** argv) {
         std::puts(kVersionText);
         return 0;
     }
+    if (const char* setting = std::getenv(quote::kQuoteHostVariable);
+        !options.quoteHost && setting != nullptr && !quote::ParseQuoteServer(setting)) {
+        // Said once at start, so that a mistyped setting is not mistaken for a dead site.
+        std::fprintf(stderr, "%s: ignoring %s=\"%s\": expected HOST or HOST:PORT; asking %s\n",
+                     kProgramName, quote::kQuoteHostVariable, setting, quote::kDefaultQuoteHost);
+    }
     if (options.quoteHost) {
         const std::optional<quote::QuoteServer> server =
             quote::ParseQuoteServer(*options.quoteHost);

@@ -29,13 +29,17 @@ struct ProgramRun {
 };
 
 // Runs the built Ticklane in `folder` with the arguments, without a display.
-ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments) {
+ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
+                       const QString& quoteHostSetting = {}) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("TICKLANE_QUOTE_HOST");
+    if (!quoteHostSetting.isEmpty()) {
+        environment.insert("TICKLANE_QUOTE_HOST", quoteHostSetting);
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TICKLANE_BIN), arguments);
     ProgramRun run;
@@ -152,6 +156,22 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
+    for (const char* setting : {"host:notaport", "host:70000", ":8080"}) {
+        SCOPED_TRACE(setting);
+        const ProgramRun run = RunTicklane(dir_.path(), {"--print", "missing.txt"}, setting);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, std::string("Ticklane: ignoring TICKLANE_QUOTE_HOST=\"") + setting +
+                               "\": expected HOST or HOST:PORT; asking localhost:8080\n"
+                               "File in use by another application.\n");
+    }
+    // A usable setting, or --quote-host over a bad one, is taken without a word.
+    EXPECT_EQ(RunTicklane(dir_.path(), {"--print", "missing.txt"}, site_.hostPort()).err,
+              "File in use by another application.\n");
+    EXPECT_EQ(RunTicklane(dir_.path(), Arguments({"--print", "missing.txt"}), "host:x").err,
+              "File in use by another application.\n");
 }
 
 TEST_F(PrintTest, RowsAreColouredByChangeOnATerminalOnly) {
