@@ -147,10 +147,24 @@ void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
 
 void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
     WriteSlices(*form_.QT1, r, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+    lastWrittenRow_ = r;
 }
 
+// Only the row just written has changed since the last repaint, so only its strip is painted
+// now, and nothing when it is scrolled out of sight: the grid still fills row by row, without
+// painting every visible cell once per sorted row.
 void SortView::RepaintGridNow() {
-    form_.QT1->viewport()->repaint();
+    QWidget* viewport = form_.QT1->viewport();
+    if (lastWrittenRow_ < 0) {
+        viewport->repaint();
+        return;
+    }
+    const int top = form_.QT1->rowViewportPosition(lastWrittenRow_);
+    const int height = form_.QT1->rowHeight(lastWrittenRow_);
+    if (top + height <= 0 || top >= viewport->height()) {
+        return;
+    }
+    viewport->repaint(0, top, viewport->width(), height);
 }
 
 void SortView::FocusMainWindow() {

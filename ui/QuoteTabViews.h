@@ -61,4 +61,5 @@ class SortView : public sort::SortedQuotesView {
 
   private:
     TFormQuote& form_;
+    int lastWrittenRow_ = -1;
 };

@@ -11,12 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "quote/QuoteTable.h"
+#include "sort/SortAandR.h"
 #include "support/TestSupport.h"
 #include "ui/QuoteGrid.h"
+#include "ui/QuoteTabViews.h"
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
 
@@ -231,6 +236,50 @@ TEST_F(GridPaintTest, ARepaintDrawsEachVisibleCellOnceAndAsksForNoOther) {
     calls = 0;
     testsupport::SpinEvents(50);
     EXPECT_EQ(calls, 0) << "setting unchanged widths must not schedule another paint";
+}
+
+TEST_F(GridPaintTest, AnAutomaticSortPaintsEachVisibleRowAsItIsWrittenAndNothingElse) {
+    QuoteGrid& grid = *form_->QT1;
+    constexpr int kRows = 60;  // more than the grid shows
+    quote::QuoteTable& table = session_->QuoteTbl;
+    for (int row = 0; row < kRows; ++row) {
+        // Stored in reverse order, so that the sort rewrites every row.
+        const std::string symbol = "S" + std::to_string(100 + kRows - row);
+        std::memcpy(table.Symbols[row], symbol.c_str(), symbol.size() + 1);
+        table.SymbolLengths[row] = static_cast<std::int32_t>(symbol.size());
+        std::memset(table.Rows[row].Text, ' ', quote::kQuoteRowSize - 1);
+        std::memcpy(table.Rows[row].Text, symbol.c_str(), symbol.size());
+        table.Rows[row].Text[quote::kQuoteRowSize - 1] = '\0';
+    }
+    table.QuoteCount = kRows;
+    table.RowsStored = kRows;
+    grid.SetRowCount(kRows);
+    Render(grid);
+    testsupport::SpinEvents(30);
+    const int visibleRows = grid.rowAt(grid.viewport()->height() - 1) + 1;
+    ASSERT_GT(visibleRows, 5);
+    ASSERT_LT(visibleRows, kRows);
+
+    // Each draw call records its row and the text the row shows at that moment.
+    std::vector<std::pair<int, QString>> draws;
+    const QuoteGrid::DrawCell draw = grid.Draw();
+    grid.SetDrawCell([&](QPainter& painter, int column, int row, const QRect& rect) {
+        draws.emplace_back(row, grid.Cell(0, row));
+        draw(painter, column, row, rect);
+    });
+    SortView view(*form_);
+    sort::AutomaticSortBySymbol(table, view);
+
+    int columns = 0;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        columns += grid.columnViewportPosition(column) < grid.viewport()->width() ? 1 : 0;
+    }
+    ASSERT_EQ(static_cast<int>(draws.size()), visibleRows * columns);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const int row = static_cast<int>(i) / columns;
+        EXPECT_EQ(draws[i].first, row);
+        EXPECT_EQ(draws[i].second.trimmed(), QString("S%1").arg(101 + row)) << "already sorted";
+    }
 }
 
 TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
