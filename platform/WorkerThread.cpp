@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -19,11 +19,11 @@ std::atomic<int> running{0};
 // the thread checkers see that the worker resumes only after the window thread's step.
 class Completion {
   public:
+    // Notifies while holding the lock: the waiter may destroy the object as soon as it sees
+    // done_, and it cannot see it before this call has let go of the object.
     void Signal() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
         ready_.notify_all();
     }
     void Wait() {
@@ -35,6 +35,26 @@ class Completion {
     std::mutex mutex_;
     std::condition_variable ready_;
     bool done_ = false;
+};
+
+// Owned by the queued call and never copied: signals the completion when the call object is
+// destroyed, after the call ran, or undelivered when the application object goes first.
+class SignalOnDestroy {
+  public:
+    explicit SignalOnDestroy(Completion* completion) : completion_(completion) {}
+    SignalOnDestroy(SignalOnDestroy&& other) noexcept
+        : completion_(std::exchange(other.completion_, nullptr)) {}
+    SignalOnDestroy(const SignalOnDestroy&) = delete;
+    SignalOnDestroy& operator=(const SignalOnDestroy&) = delete;
+    SignalOnDestroy& operator=(SignalOnDestroy&&) = delete;
+    ~SignalOnDestroy() {
+        if (completion_ != nullptr) {
+            completion_->Signal();
+        }
+    }
+
+  private:
+    Completion* completion_;
 };
 }  // namespace
 
@@ -55,21 +75,19 @@ int TThread::RunningCount() {
     return running.load();
 }
 
-void TThread::Synchronize(const std::function<void()>& fn) {
+void TThread::SynchronizeStep(void (*call)(void*), void* step) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread()) {
-        fn();
+        call(step);
         return;
     }
     // A queued call waited for from the window thread itself would hang, hence the check above.
-    auto completion = std::make_shared<Completion>();
-    // The queued call owns the only signaller: it fires when the call object is destroyed,
-    // after fn ran, or undelivered when the application object goes first.
-    std::shared_ptr<void> signaller(nullptr, [completion](void*) { completion->Signal(); });
+    // The completion lives on this stack: the worker waits here until the call object is gone.
+    Completion completion;
     QMetaObject::invokeMethod(
-        app, [&fn, signaller] { fn(); }, Qt::QueuedConnection);
-    signaller.reset();
-    completion->Wait();
+        app, [call, step, signaller = SignalOnDestroy(&completion)] { call(step); },
+        Qt::QueuedConnection);
+    completion.Wait();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -21,7 +22,13 @@ class TThread {
 
     // Runs fn on the window thread (the thread of the Qt application object) and waits for it.
     // Called on the window thread itself, or with no application object, fn runs inline.
-    static void Synchronize(const std::function<void()>& fn);
+    // The step is called through a plain pointer, so a hand-over allocates nothing for it.
+    template <typename Fn>
+    static void Synchronize(Fn&& fn) {
+        using Step = std::remove_reference_t<Fn>;
+        SynchronizeStep([](void* step) { (*static_cast<Step*>(step))(); },
+                        const_cast<void*>(static_cast<const void*>(&fn)));
+    }
 
   protected:
     TThread() = default;
@@ -29,6 +36,7 @@ class TThread {
 
   private:
     void Run();
+    static void SynchronizeStep(void (*call)(void*), void* step);
 };
 
 }  // namespace platform

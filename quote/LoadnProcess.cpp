@@ -86,6 +86,8 @@ void LoadnProcess::Execute() {
     };
 
     const std::string hostLine = HostLine(server_.host, server_.port);
+    RequestPath request;
+    request.path.reserve(kRequestBufferSize);
     int batchIndex = 0;
     int shortPages = 0;
     while (batchIndex < kDelayedMaxBatches) {
@@ -96,8 +98,7 @@ void LoadnProcess::Execute() {
             StartSocketLayerOrExit();
         }
 
-        const RequestPath request =
-            BuildRequestPath(table_.Symbols, batchIndex, kDelayedPathSuffix);
+        BuildRequestPath(table_.Symbols, batchIndex, kDelayedPathSuffix, request);
         // Every slot looked at sets the status, all in one hand-over to the window thread:
         // a blocking hand-over per slot made a long load wait on the scheduler 20 times a batch.
         if (request.slotsLookedAt > 0) {

@@ -80,11 +80,13 @@ void LoadnProcessRt::Execute() {
     };
 
     const std::string hostLine = HostLine(server_.host, server_.port);
+    RequestPath request;
+    request.path.reserve(kRequestBufferSize);
     int batchIndex = 0;
     int shortPages = 0;
     while (batchIndex < kRtMaxBatches) {
         page.length = 0;
-        const RequestPath request = BuildRequestPath(table_.Symbols, batchIndex, kRtPathSuffix);
+        BuildRequestPath(table_.Symbols, batchIndex, kRtPathSuffix, request);
         // Every slot looked at sets the status, all in one hand-over to the window thread:
         // a blocking hand-over per slot made a long load wait on the scheduler 20 times a batch.
         if (request.slotsLookedAt > 0) {

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+
 #include "platform/FileOps.h"
 
 namespace quote {
@@ -56,8 +58,16 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
     }
 
     // Bare line feeds and the Host line only: the quote site accepts exactly this form.
-    const std::string request = "GET " + path + " HTTP/1.1\nHost: " + hostLine + "\n\n";
-    platform::SendBytes(socket, request.data(), static_cast<long>(request.size()));
+    char request[kRequestBufferSize];
+    const int length = std::snprintf(request, sizeof request, "GET %s HTTP/1.1\nHost: %s\n\n",
+                                     path.c_str(), hostLine.c_str());
+    if (length > 0 && length < static_cast<int>(sizeof request)) {
+        platform::SendBytes(socket, request, length);
+    } else {
+        // Only a host name longer than any real one gets here.
+        const std::string longRequest = "GET " + path + " HTTP/1.1\nHost: " + hostLine + "\n\n";
+        platform::SendBytes(socket, longRequest.data(), static_cast<long>(longRequest.size()));
+    }
     if (onSent) {
         onSent();
     }

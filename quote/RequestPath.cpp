@@ -15,8 +15,13 @@ bool IsUnreserved(unsigned char c) {
 }  // namespace
 
 std::string EncodeSymbol(const char* symbol) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
+    AppendEncodedSymbol(out, symbol);
+    return out;
+}
+
+void AppendEncodedSymbol(std::string& out, const char* symbol) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char* p = symbol; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (IsUnreserved(c)) {
@@ -27,7 +32,6 @@ std::string EncodeSymbol(const char* symbol) {
             out += kHex[c & 0x0F];
         }
     }
-    return out;
 }
 
 void TidyCommas(std::string& path) {
@@ -45,11 +49,19 @@ void TidyCommas(std::string& path) {
 RequestPath BuildRequestPath(const char (&symbols)[kTableCapacity][kSlotSize], int batchIndex,
                              const char* suffix) {
     RequestPath result;
-    std::string path = kPathPrefix;
+    BuildRequestPath(symbols, batchIndex, suffix, result);
+    return result;
+}
+
+void BuildRequestPath(const char (&symbols)[kTableCapacity][kSlotSize], int batchIndex,
+                      const char* suffix, RequestPath& into) {
+    std::string& path = into.path;
+    into.slotsLookedAt = 0;
+    path.assign(kPathPrefix);
     int appended = 0;
     const int first = kBatchSize * batchIndex;
     for (int slot = first; slot < first + kBatchSize && slot < kTableCapacity; ++slot) {
-        ++result.slotsLookedAt;
+        ++into.slotsLookedAt;
         if (SlotIsEmpty(symbols[slot])) {
             if (appended == 1) {
                 path += kDummySymbol;
@@ -57,19 +69,18 @@ RequestPath BuildRequestPath(const char (&symbols)[kTableCapacity][kSlotSize], i
             }
             break;
         }
-        path += EncodeSymbol(symbols[slot]);
+        AppendEncodedSymbol(path, symbols[slot]);
         path += ',';
         ++appended;
     }
-    if (appended == 0) {
-        return result;
+    if (appended > 0) {
+        TidyCommas(path);
     }
-    TidyCommas(path);
-    if (path == kPathPrefix) {
-        return result;
+    if (appended == 0 || path == kPathPrefix) {
+        path.clear();
+        return;
     }
-    result.path = path + suffix;
-    return result;
+    path += suffix;
 }
 
 }  // namespace quote

@@ -21,6 +21,7 @@ struct RequestPath {
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~, so that no portfolio line can add
 // a blank, a line break or a query separator to the request.
 std::string EncodeSymbol(const char* symbol);
+void AppendEncodedSymbol(std::string& out, const char* symbol);
 
 // Cuts the path between the leftmost pair of adjacent commas (second comma at position 9 or
 // later) and then drops the last character: the trailing comma of the symbol list.
@@ -30,5 +31,8 @@ void TidyCommas(std::string& path);
 // with the dummy symbol after a lone one, then the suffix.
 RequestPath BuildRequestPath(const char (&symbols)[kTableCapacity][kSlotSize], int batchIndex,
                              const char* suffix);
+// The same into a path the loader keeps for the whole load, so that a batch allocates nothing.
+void BuildRequestPath(const char (&symbols)[kTableCapacity][kSlotSize], int batchIndex,
+                      const char* suffix, RequestPath& into);
 
 }  // namespace quote

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileOps.h"
@@ -24,10 +25,9 @@ constexpr const char* kAnsiGreen = "\033[32m";
 constexpr const char* kAnsiRed = "\033[31m";
 constexpr const char* kAnsiReset = "\033[0m";
 
-std::string WithoutTrailingBlanks(std::string text) {
+std::string_view WithoutTrailingBlanks(std::string_view text) {
     const auto last = text.find_last_not_of(' ');
-    text.resize(last == std::string::npos ? 0 : last + 1);
-    return text;
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 // Runs the event loop until the load's last window step.
@@ -101,7 +101,7 @@ class HeadlessRtView : public quote::RtQuoteView {
             text.resize(symbol.length, ' ');
             text += quote::kNotAvailableCell;
         }
-        lines_.push_back(WithoutTrailingBlanks(text));
+        lines_.emplace_back(WithoutTrailingBlanks(text));
     }
     void SetGridRowCount(int) override {}
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
@@ -137,12 +137,14 @@ int ListDelayed(const std::string& portfolio, std::FILE* out, std::FILE* err) {
     const bool colour = ::isatty(::fileno(out)) == 1;
     const quote::QuoteTable& table = session.QuoteTbl;
     for (int row = 0; row < table.RowsStored; ++row) {
-        const std::string text = WithoutTrailingBlanks(table.Rows[row].Text);
+        // Printed from the table in place: no copy per row.
+        const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
+        const int length = static_cast<int>(text.size());
         if (colour) {
             const char* ansi = table.PctChanges[row] < 0 ? kAnsiRed : kAnsiGreen;
-            std::fprintf(out, "%s%s%s\n", ansi, text.c_str(), kAnsiReset);
+            std::fprintf(out, "%s%.*s%s\n", ansi, length, text.data(), kAnsiReset);
         } else {
-            std::fprintf(out, "%s\n", text.c_str());
+            std::fprintf(out, "%.*s\n", length, text.data());
         }
     }
     std::fprintf(out, "%s\n", view.counts().c_str());

@@ -55,11 +55,17 @@ TEST(RequestPathTest, BatchesOfTwentyWithTheDummyAfterALoneSymbol) {
         {{"IBM", "MSFT", "", "T"}, 0, quote::kDelayedPathSuffix, "/q/cq?s=IBM,MSFT&d=v1", 3},
         {{"IBM", "\xff"}, 0, quote::kDelayedPathSuffix, "/q/cq?s=IBM,xxxx&d=v1", 2},
     };
+    // The loaders build every batch into one path kept for the load: nothing of the previous
+    // batch may show through.
+    quote::RequestPath reused;
     for (const Case& c : cases) {
         const auto table = Fill(c.symbols);
         const quote::RequestPath path = quote::BuildRequestPath(table->slots, c.batch, c.suffix);
         EXPECT_EQ(path.path, c.expected) << c.expected;
         EXPECT_EQ(path.slotsLookedAt, c.slotsLookedAt) << c.expected;
+        quote::BuildRequestPath(table->slots, c.batch, c.suffix, reused);
+        EXPECT_EQ(reused.path, c.expected) << "reused: " << c.expected;
+        EXPECT_EQ(reused.slotsLookedAt, c.slotsLookedAt) << "reused: " << c.expected;
     }
 }
 
