@@ -181,17 +181,18 @@ TEST(EditorSafety, SaveThatFillsTheDiskKeepsTheList) {
     EXPECT_EQ(dir.read("lists/list.txt"), "GE\n");
 }
 
-// Not a test of its own: the child process of the next test, which saves two versions of a list
-// in turn until it is killed.
+// Not a test of its own: the child process of the next test, which opens the list and saves
+// the other of two big versions over it, again and again until it is killed (a successful save
+// closes the list, so every save needs an "Edit Portfolio" first).
 TEST(EditorSafetyChild, SavesUntilKilled) {
     const char* folder = std::getenv(kSaveLoopFolder);
     if (folder == nullptr) {
         GTEST_SKIP() << "runs only as the child of SaveKilledMidWriteLeavesAWholeList";
     }
     Editor editor;
-    editor.Open(std::string(folder) + "/" + kListName);
     const QString versions[] = {BigList('A', 150000), BigList('B', 150000)};
     for (int save = 0;; ++save) {
+        editor.Open(std::string(folder) + "/" + kListName);
         editor.Save(versions[save % 2]);
     }
 }
