@@ -57,6 +57,8 @@ TEST_F(HttpExchange, HeadsUpTo8KiBAreRead) {
 }
 
 TEST_F(HttpExchange, BadRequestsGetClearErrorsAndTheSiteGoesOn) {
+    // The start of a TLS handshake, zero bytes included.
+    static const char kTlsHello[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03garbage\n\n";
     QByteArray fiftyOne("/q/cq?s=IBM");
     for (int i = 1; i < 51; ++i) {
         fiftyOne.append(",MSFT");
@@ -80,8 +82,7 @@ TEST_F(HttpExchange, BadRequestsGetClearErrorsAndTheSiteGoesOn) {
         {"POST /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\nContent-Length: 3\n\nabc", 405, "GET"},
         {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n" + bigHeader + "\n", 431, "8192"},
         {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\n" + bigHeader, 431, "8192"},  // never ends
-        {QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03garbage\n\n", 26), 400,
-         "could not be read"},
+        {QByteArray(kTlsHello, sizeof kTlsHello - 1), 400, "could not be read"},
         {"HELLO THERE\r\n\r\n", 400, "could not be read"},
     };
     for (const Case& c : cases) {
