@@ -8,54 +8,69 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 namespace platform {
 namespace {
 std::atomic<int> running{0};
 
-// Set once the call handed to the window thread has run, or was dropped undelivered because the
-// application went away. Waiting on a standard mutex, rather than a blocking queued call, lets
-// the thread checkers see that the worker resumes only after the window thread's step.
-class Completion {
-  public:
-    // Notifies while holding the lock: the waiter may destroy the object as soon as it sees
-    // done_, and it cannot see it before this call has let go of the object.
-    void Signal() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-        ready_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return done_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool done_ = false;
+// A step handed to the window thread. It lives on the waiting worker's stack.
+struct Handover {
+    void (*call)(void*) = nullptr;
+    void* step = nullptr;
+    Handover* next = nullptr;
+    bool done = false;  // under handoverMutex
 };
 
-// Owned by the queued call and never copied: signals the completion when the call object is
-// destroyed, after the call ran, or undelivered when the application object goes first.
-class SignalOnDestroy {
-  public:
-    explicit SignalOnDestroy(Completion* completion) : completion_(completion) {}
-    SignalOnDestroy(SignalOnDestroy&& other) noexcept
-        : completion_(std::exchange(other.completion_, nullptr)) {}
-    SignalOnDestroy(const SignalOnDestroy&) = delete;
-    SignalOnDestroy& operator=(const SignalOnDestroy&) = delete;
-    SignalOnDestroy& operator=(SignalOnDestroy&&) = delete;
-    ~SignalOnDestroy() {
-        if (completion_ != nullptr) {
-            completion_->Signal();
+// Steps waiting for the window thread, first in first out. Each queued wake-up call runs the
+// oldest one. The steps travel through this standard mutex, not through the data of Qt's
+// queued call, so that the thread checkers see every hand-over: a worker holds the mutex until
+// its wake-up is posted, and the window thread takes it before touching a step.
+std::mutex handoverMutex;
+std::condition_variable handoverDone;
+Handover* firstWaiting = nullptr;
+Handover* lastWaiting = nullptr;
+const QCoreApplication* releaseRegisteredFor = nullptr;
+
+Handover* TakeFirstWaiting() {
+    Handover* handover = firstWaiting;
+    if (handover != nullptr) {
+        firstWaiting = handover->next;
+        if (firstWaiting == nullptr) {
+            lastWaiting = nullptr;
         }
     }
+    return handover;
+}
 
-  private:
-    Completion* completion_;
-};
+void RunOldestHandover() {
+    Handover* handover = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        handover = TakeFirstWaiting();
+    }
+    if (handover == nullptr) {
+        return;
+    }
+    handover->call(handover->step);
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        handover->done = true;
+    }
+    handoverDone.notify_all();
+}
+
+// When the application object goes, wake-ups not yet delivered go with it: their workers are
+// released without running their steps.
+void ReleaseUndelivered() {
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        while (Handover* handover = TakeFirstWaiting()) {
+            handover->done = true;
+        }
+        releaseRegisteredFor = nullptr;
+    }
+    handoverDone.notify_all();
+}
 }  // namespace
 
 TThread::~TThread() = default;
@@ -82,12 +97,20 @@ void TThread::SynchronizeStep(void (*call)(void*), void* step) {
         return;
     }
     // A queued call waited for from the window thread itself would hang, hence the check above.
-    // The completion lives on this stack: the worker waits here until the call object is gone.
-    Completion completion;
+    Handover handover;
+    handover.call = call;
+    handover.step = step;
+    std::unique_lock<std::mutex> lock(handoverMutex);
+    if (releaseRegisteredFor != app) {
+        qAddPostRoutine(ReleaseUndelivered);
+        releaseRegisteredFor = app;
+    }
+    (lastWaiting != nullptr ? lastWaiting->next : firstWaiting) = &handover;
+    lastWaiting = &handover;
+    // The wake-up carries no data of ours; Qt allocates its call object and event, nothing else.
     QMetaObject::invokeMethod(
-        app, [call, step, signaller = SignalOnDestroy(&completion)] { call(step); },
-        Qt::QueuedConnection);
-    completion.Wait();
+        app, [] { RunOldestHandover(); }, Qt::QueuedConnection);
+    handoverDone.wait(lock, [&handover] { return handover.done; });
 }
 
 }  // namespace platform

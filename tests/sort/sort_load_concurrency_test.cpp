@@ -48,8 +48,11 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     testsupport::TempDir dir;
     const int startsBefore = platform::SocketLayerStartCount();
     std::string portfolio;
-    for (int round = 0; round < 4; ++round) {
-        portfolio += kPortfolio;  // 100 symbols, five batches
+    // 2000 symbols, a hundred batches: long enough for sorts to be asked for during the load
+    // however fast the machine.
+    constexpr int kRounds = 80;
+    for (int round = 0; round < kRounds; ++round) {
+        portfolio += kPortfolio;
     }
     dir.write("many.txt", portfolio);
     std::atomic<int> refusals{0};
@@ -76,14 +79,14 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     EXPECT_GT(asked, 0);
     EXPECT_GT(refusals.load(), 0) << "no sort was asked for while the load ran";
     EXPECT_EQ(load.record().outcome, quote::LoadOutcome::Completed);
-    EXPECT_EQ(load.delayedTable().RowsStored, 4 * kSymbols);
+    EXPECT_EQ(load.delayedTable().RowsStored, kRounds * kSymbols);
 
     const int refusedBefore = refusals.load();
     (new sort::SortAlphnRtn(sort::SortCommand::Alphabetically, load.delayedTable(), view))->Start();
     ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
     platform::SetMessageHandler({});
     EXPECT_EQ(refusals.load(), refusedBefore);
-    EXPECT_EQ(view.lines, 4 * kSymbols);
+    EXPECT_EQ(view.lines, kRounds * kSymbols);
     const quote::QuoteTable& table = load.delayedTable();
     for (int row = 1; row < table.RowsStored; ++row) {
         EXPECT_LE(platform::CompareTextIgnoreCase(table.Symbols[row - 1], table.Symbols[row]), 0)

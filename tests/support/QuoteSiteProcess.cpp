@@ -20,6 +20,22 @@ constexpr char kListeningPrefix[] = "listening on 127.0.0.1:";
 
 QuoteSiteProcess::QuoteSiteProcess(const QString& clock, quint32 seed, const QStringList& extraArgs)
     : process_(std::make_unique<QProcess>()) {
+    // The ThreadSanitizer run starts one site with the default clock and seed beforehand and
+    // names its port here: with a child started through QProcess, that checker loses track of
+    // this process's own thread hand-overs and reports races that are not there.
+    const QByteArray shared = qgetenv(kSharedSitePortVariable);
+    if (!shared.isEmpty() && clock == QString::fromLatin1(kDefaultClock) && seed == kDefaultSeed &&
+        extraArgs.isEmpty()) {
+        bool ok = false;
+        const uint port = shared.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535) {
+            failure_ = QStringLiteral("bad %1: %2").arg(kSharedSitePortVariable, shared);
+            return;
+        }
+        port_ = static_cast<quint16>(port);
+        started_ = true;
+        return;
+    }
     QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--seed"), QString::number(seed)};
     if (!clock.isEmpty()) {
@@ -88,7 +104,7 @@ QString QuoteSiteProcess::hostPort() const {
 }
 
 qint64 QuoteSiteProcess::pid() const {
-    return process_->processId();
+    return launched_ ? process_->processId() : 0;
 }
 
 int QuoteSiteProcess::stop(int signalNumber) {

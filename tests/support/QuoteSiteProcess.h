@@ -11,14 +11,20 @@
 
 namespace testsupport {
 
+inline constexpr char kDefaultClock[] = "2026-12-15T14:30:00-05:00";
+inline constexpr quint32 kDefaultSeed = 1;
+// Port of a site already running on 127.0.0.1 with the default clock and seed; when set, a
+// QuoteSiteProcess with those defaults uses it instead of starting a child process.
+inline constexpr char kSharedSitePortVariable[] = "TICKLANE_TEST_QUOTESITE_PORT";
+
 // Runs the real quote site as a child process on a free loopback port for one test.
 class QuoteSiteProcess {
   public:
     // Starts TICKLANE_QUOTESITE_BIN --listen 127.0.0.1:0 --seed <seed> --clock <clock> [extra],
     // reads the printed listening address, and waits until it accepts connections.
     // An empty clock leaves the real clock running.
-    explicit QuoteSiteProcess(const QString& clock = QStringLiteral("2026-12-15T14:30:00-05:00"),
-                              quint32 seed = 1, const QStringList& extraArgs = {});
+    explicit QuoteSiteProcess(const QString& clock = QString::fromLatin1(kDefaultClock),
+                              quint32 seed = kDefaultSeed, const QStringList& extraArgs = {});
     ~QuoteSiteProcess();  // SIGTERM, then wait for exit
     QuoteSiteProcess(const QuoteSiteProcess&) = delete;
     QuoteSiteProcess& operator=(const QuoteSiteProcess&) = delete;
