@@ -1,27 +1,15 @@
 #include "ui/AboutAddDelete.h"
 
-#include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
-
-#include <algorithm>
+#include <QRect>
+#include <QSize>
+#include <QString>
 
 namespace {
 
 constexpr const char* kCaption = "Add/Remove Symbols";
-constexpr int kClientWidth = 379;
-constexpr int kClientHeight = 281;
+constexpr QSize kClientSize{379, 281};
 constexpr QRect kTextBounds{20, 20, 336, 237};
-constexpr qreal kTextPointSize = 8;
-constexpr int kCaretAfterCreate = 1000;
-
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 constexpr const char* kAddDeleteHelpText =
     "To add or delete stock symbols from your list\n"
@@ -46,50 +34,14 @@ constexpr const char* kAddDeleteHelpText =
 
 }  // namespace
 
-THelpAddSym::THelpAddSym(QWidget* parent) : QDialog(parent, kWindowFlags) {
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setFixedSize(kClientWidth, kClientHeight);
-
+THelpAddSym::THelpAddSym(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+    Bevel1 = NewTopLine();
     // Only a line along the top of the client area; this dialog does not show it.
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
-    Bevel1->setStyleSheet("QFrame#Bevel1 { border: none; border-top: 1px solid palette(mid); }");
     Bevel1->hide();
-
-    RichEditAddSym = new QTextEdit(this);
-    RichEditAddSym->setGeometry(kTextBounds);
-    RichEditAddSym->setLineWrapMode(QTextEdit::NoWrap);
-    RichEditAddSym->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditAddSym->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditAddSym->setPlainText(QString::fromLatin1(kAddDeleteHelpText));
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    RichEditAddSym = NewTextBox(kTextBounds, QString::fromLatin1(kAddDeleteHelpText));
     FormCreate();
 }
 
 void THelpAddSym::FormCreate() {
-    RichEditAddSym->selectAll();
-    RichEditAddSym->setFontPointSize(kTextPointSize);
-    QTextCursor cursor = RichEditAddSym->textCursor();
-    cursor.setPosition(
-        std::min(kCaretAfterCreate, RichEditAddSym->document()->characterCount() - 1));
-    RichEditAddSym->setTextCursor(cursor);
-    RichEditAddSym->setReadOnly(true);
-    RichEditAddSym->repaint();
-}
-
-void THelpAddSym::FormActivate() {
-    if (isMinimized()) {
-        raise();
-    }
-}
-
-bool THelpAddSym::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        FormActivate();
-    }
-    return QDialog::event(event);
+    ShowForReading(*RichEditAddSym);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/InfoDialog.h"
 
-class QEvent;
 class QFrame;
 class QTextEdit;
 
 // Help on adding symbols to a portfolio and deleting them. Created once at start-up, hidden;
 // closing it only hides it again.
-class THelpAddSym : public QDialog {
+class THelpAddSym : public InfoDialog {
     Q_OBJECT
 
   public:
@@ -19,8 +18,4 @@ class THelpAddSym : public QDialog {
 
   public slots:
     void FormCreate();
-    void FormActivate();
-
-  protected:
-    bool event(QEvent* event) override;
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/InfoDialog.h"
 
-class QEvent;
 class QFrame;
 class QTextEdit;
 
 // Help on the automatic refresh of the quote tabs. Created once at start-up, hidden; closing it
 // only hides it again.
-class THelpRefresh : public QDialog {
+class THelpRefresh : public InfoDialog {
     Q_OBJECT
 
   public:
@@ -19,8 +18,4 @@ class THelpRefresh : public QDialog {
 
   public slots:
     void FormCreate();
-    void FormActivate();
-
-  protected:
-    bool event(QEvent* event) override;
 };

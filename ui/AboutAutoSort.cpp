@@ -1,27 +1,14 @@
 #include "ui/AboutAutoSort.h"
 
-#include <QEvent>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
-
-#include <algorithm>
+#include <QRect>
+#include <QSize>
+#include <QString>
 
 namespace {
 
 constexpr const char* kCaption = "Automatic Sort Options";
-constexpr int kClientWidth = 447;
-constexpr int kClientHeight = 318;
+constexpr QSize kClientSize{447, 318};
 constexpr QRect kTextBounds{20, 20, 397, 269};
-constexpr qreal kTextPointSize = 8;
-constexpr int kCaretAfterCreate = 1000;
-
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 constexpr const char* kAutoSortHelpText =
     "The automatic sort features are used to sort the quote\n"
@@ -52,49 +39,12 @@ constexpr const char* kAutoSortHelpText =
 
 }  // namespace
 
-THelpAutoSort::THelpAutoSort(QWidget* parent) : QDialog(parent, kWindowFlags) {
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setFixedSize(kClientWidth, kClientHeight);
-
-    // Fills the client area and draws only a line along its top.
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
-    Bevel1->setStyleSheet("QFrame#Bevel1 { border: none; border-top: 1px solid palette(mid); }");
-
-    RichEditAutoSort = new QTextEdit(this);
-    RichEditAutoSort->setGeometry(kTextBounds);
-    RichEditAutoSort->setLineWrapMode(QTextEdit::NoWrap);
-    RichEditAutoSort->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditAutoSort->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEditAutoSort->setPlainText(QString::fromLatin1(kAutoSortHelpText));
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+THelpAutoSort::THelpAutoSort(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+    Bevel1 = NewTopLine();
+    RichEditAutoSort = NewTextBox(kTextBounds, QString::fromLatin1(kAutoSortHelpText));
     FormCreate();
 }
 
 void THelpAutoSort::FormCreate() {
-    RichEditAutoSort->selectAll();
-    RichEditAutoSort->setFontPointSize(kTextPointSize);
-    QTextCursor cursor = RichEditAutoSort->textCursor();
-    cursor.setPosition(
-        std::min(kCaretAfterCreate, RichEditAutoSort->document()->characterCount() - 1));
-    RichEditAutoSort->setTextCursor(cursor);
-    RichEditAutoSort->setReadOnly(true);
-    RichEditAutoSort->repaint();
-}
-
-void THelpAutoSort::FormActivate() {
-    if (isMinimized()) {
-        raise();
-    }
-}
-
-bool THelpAutoSort::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        FormActivate();
-    }
-    return QDialog::event(event);
+    ShowForReading(*RichEditAutoSort);
 }

@@ -1,20 +1,16 @@
 #include "ui/AboutDisplay.h"
 
-#include <QEvent>
 #include <QFont>
-#include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
-#include <QScreen>
+#include <QSize>
 
 #include "quote/QuoteServer.h"
 
 namespace {
 
 constexpr const char* kCaption = "About Ticklane";
-constexpr int kClientWidth = 392;
-constexpr int kClientHeight = 259;
+constexpr QSize kClientSize{392, 259};
 
 constexpr const char* kProductName = "Ticklane";
 constexpr const char* kVersionText = "Version 1.5";
@@ -28,10 +24,6 @@ constexpr qreal kProductNamePointSize = 18;
 constexpr qreal kVersionPointSize = 10;
 constexpr qreal kNotePointSize = 8;
 constexpr QColor kNavy{0, 0, 128};
-
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 QString DataSourceNote() {
     return QStringLiteral("Stock data are obtained from the quote web site %1. %2")
@@ -51,15 +43,8 @@ void StyleText(QLabel& label, qreal pointSize, bool bold) {
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, kWindowFlags) {
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setFixedSize(kClientWidth, kClientHeight);
-
-    // Fills the client area and draws only a line along its top.
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
-    Bevel1->setStyleSheet("QFrame#Bevel1 { border: none; border-top: 1px solid palette(mid); }");
+TAboutForm::TAboutForm(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+    Bevel1 = NewTopLine();
 
     AboutFormText1 = new QLabel(QString::fromLatin1(kProductName), this);
     AboutFormText1->move(kProductNamePosition);
@@ -69,10 +54,6 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, kWindowFlags) {
     AboutFormText4->setGeometry(kNoteBounds);
     AboutFormText4->setWordWrap(true);
     AboutFormText4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
     FormCreate();
 }
 
@@ -83,17 +64,4 @@ void TAboutForm::FormCreate() {
     AboutFormText1->adjustSize();
     AboutFormText2->adjustSize();
     repaint();
-}
-
-void TAboutForm::FormActivate() {
-    if (isMinimized()) {
-        raise();
-    }
-}
-
-bool TAboutForm::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        FormActivate();
-    }
-    return QDialog::event(event);
 }

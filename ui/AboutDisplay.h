@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/InfoDialog.h"
 
-class QEvent;
 class QFrame;
 class QLabel;
 
 // The About box: product name, version and where the quotes come from. Created once at
 // start-up, hidden; closing it only hides it again.
-class TAboutForm : public QDialog {
+class TAboutForm : public InfoDialog {
     Q_OBJECT
 
   public:
@@ -21,8 +20,4 @@ class TAboutForm : public QDialog {
 
   public slots:
     void FormCreate();
-    void FormActivate();
-
-  protected:
-    bool event(QEvent* event) override;
 };

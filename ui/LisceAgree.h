@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/InfoDialog.h"
 
-class QEvent;
 class QFrame;
 class QTextEdit;
 
 // The software licence agreement of Ticklane and the notices of the libraries it uses. Created once
 // at start-up, hidden; closing it only hides it again.
-class TLicenseAgr : public QDialog {
+class TLicenseAgr : public InfoDialog {
     Q_OBJECT
 
   public:
@@ -19,8 +18,4 @@ class TLicenseAgr : public QDialog {
 
   public slots:
     void FormCreate();
-    void FormActivate();
-
-  protected:
-    bool event(QEvent* event) override;
 };
