@@ -17,39 +17,36 @@ enum class LoadOutcome {
     ConnectionLost,     // "Connection lost...Reload quotes"
 };
 
-class DelayedQuoteView {
+// What every load needs of its tab.
+class LoadView {
   public:
-    virtual ~DelayedQuoteView() = default;
-    virtual void SetQuoteButtonEnabled(bool enabled) = 0;  // BtnQuote
-    virtual void ClearRowStore() = 0;                      // DisplayQR emptied
-    virtual std::string PortfolioName() = 0;               // text of Portfolio
+    virtual ~LoadView() = default;
+    virtual void SetQuoteButtonEnabled(bool enabled) = 0;  // BtnQuote / BtnQuote1
+    virtual void ClearRowStore() = 0;                      // DisplayQR / DisplayQR1 emptied
+    virtual std::string PortfolioName() = 0;               // text of Portfolio / Portfolio1
     virtual void FocusPortfolio() = 0;
-    virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar1
-    // Adds one grid row, appends the row text to DisplayQR in the colour, writes the six
-    // slices into the grid's current row and moves the current row on.
-    virtual void AddRowToViews(const QuoteRow& row, std::uint32_t colour) = 0;
-    virtual void ShowCounts(int advancers, int decliners, int unchanged) = 0;
-    virtual void ApplyAutomaticSort() = 0;  // the sort chosen by CheckBox1 / CheckBox2, if any
+    virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar1 / StatusBar2
     virtual void SetGridRowCount(int rows) = 0;
     // Last step of every load, after the button is enabled again.
     virtual void LoadEnded(LoadOutcome outcome) = 0;
 };
 
-class RtQuoteView {
+class DelayedQuoteView : public LoadView {
   public:
-    virtual ~RtQuoteView() = default;
-    virtual void SetQuoteButtonEnabled(bool enabled) = 0;  // BtnQuote1
-    virtual void ClearRowStore() = 0;                      // DisplayQR1 emptied
-    virtual std::string PortfolioName() = 0;               // text of Portfolio1
-    virtual void FocusPortfolio() = 0;
-    virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar2
+    // Adds one grid row, appends the row text to DisplayQR in the colour, writes the six
+    // slices into the grid's current row and moves the current row on.
+    virtual void AddRowToViews(const QuoteRow& row, std::uint32_t colour) = 0;
+    virtual void ShowCounts(int advancers, int decliners, int unchanged) = 0;
+    virtual void ApplyAutomaticSort() = 0;  // the sort chosen by CheckBox1 / CheckBox2, if any
+};
+
+class RtQuoteView : public LoadView {
+  public:
     // Adds one grid row, appends the row text to DisplayQR1 in the colour, writes the seven
     // slices (or, when notAvailable, the symbol and "     N/A") into the current row and moves
     // the current row on.
     virtual void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t colour,
                                  bool notAvailable) = 0;
-    virtual void SetGridRowCount(int rows) = 0;
-    virtual void LoadEnded(LoadOutcome outcome) = 0;
 };
 
 }  // namespace quote
