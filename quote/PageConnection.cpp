@@ -41,7 +41,10 @@ std::string HostLine(const std::string& host, std::uint16_t port) {
     if (port == kHttpPort) {
         return host;
     }
-    return host + ":" + std::to_string(port);
+    std::string line = host;
+    line += ':';
+    line += std::to_string(port);
+    return line;
 }
 
 FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,

@@ -13,6 +13,7 @@
 #include "platform/Browser.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
+#include "quote/PageConnection.h"
 #include "quote/QuoteTexts.h"
 #include "sort/SortAandR.h"
 #include "ui/AboutAddDelete.h"
@@ -88,11 +89,12 @@ std::string ChartPageAddress(const quote::QuoteServer& server, const std::string
     if (symbol.empty()) {
         return {};
     }
-    std::string host = server.host;
-    if (server.port != quote::kDefaultQuotePort) {
-        host += ":" + std::to_string(server.port);
-    }
-    return kChartScheme + host + kChartPath + PercentEncoded(symbol) + kChartPeriod;
+    std::string address = kChartScheme;
+    address += quote::HostLine(server.host, server.port);  // the host, and the port unless 80
+    address += kChartPath;
+    address += PercentEncoded(symbol);
+    address += kChartPeriod;
+    return address;
 }
 
 // Shows a dialog that lives hidden from start-up; when caretBox is given, its text shows from
