@@ -1,6 +1,6 @@
 // The page steps both parsers share: marker, printable page text, symbol forms, snippet, time fix.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <string>
