@@ -188,4 +188,15 @@ class RecordingRtView : public quote::RtQuoteView {
     }
 };
 
+// The status texts a view saw, with consecutive repeats counted once.
+inline std::vector<std::string> StatusRuns(const std::vector<std::string>& statuses) {
+    std::vector<std::string> runs;
+    for (const std::string& status : statuses) {
+        if (runs.empty() || runs.back() != status) {
+            runs.push_back(status);
+        }
+    }
+    return runs;
+}
+
 }  // namespace testsupport

@@ -93,17 +93,6 @@ std::string PathOf(const std::string& request) {
     return request.substr(start, request.find(' ', start) - start);
 }
 
-// Consecutive repeats of a status count once.
-std::vector<std::string> StatusRuns(const std::vector<std::string>& statuses) {
-    std::vector<std::string> runs;
-    for (const std::string& status : statuses) {
-        if (runs.empty() || runs.back() != status) {
-            runs.push_back(status);
-        }
-    }
-    return runs;
-}
-
 class DelayedLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override { startCount_ = platform::SocketLayerStartCount(); }
@@ -160,7 +149,7 @@ TEST_F(DelayedLoaderTest, CompletedLoadShowsRowsCountsAndStatusesInOrder) {
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(PathOf(server.requests()[0]), "/q/cq?s=IBM,msft,T,ZZZZ&d=v1");
-    EXPECT_EQ(StatusRuns(view_.statuses),
+    EXPECT_EQ(testsupport::StatusRuns(view_.statuses),
               (std::vector<std::string>{quote::kStatusGettingQuotes, quote::kStatusConnecting,
                                         quote::kStatusGettingQuotes, quote::kStatusDone}));
     EXPECT_EQ(std::vector<std::string>(view_.calls.begin(), view_.calls.begin() + 4),

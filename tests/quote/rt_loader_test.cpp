@@ -147,6 +147,12 @@ TEST_F(RtLoaderTest, TwentySymbolsInOneRequest) {
 
     EXPECT_EQ(Paths(server), (std::vector<std::string>{BatchPath(0, 20)}));
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    EXPECT_EQ(testsupport::StatusRuns(view_.statuses),
+              (std::vector<std::string>{quote::kStatusGettingQuotes, quote::kStatusConnecting,
+                                        quote::kStatusGettingQuotes, quote::kStatusDone}));
+    EXPECT_EQ(std::vector<std::string>(view_.calls.begin(), view_.calls.begin() + 4),
+              (std::vector<std::string>{"SetQuoteButtonEnabled 0", "ClearRowStore", "PortfolioName",
+                                        "FocusPortfolio"}));
     ASSERT_EQ(view_.rows.size(), 20u);
     EXPECT_EQ(view_.rows[0].text.substr(0, 12), "S0        11");
     EXPECT_EQ(Tail(4),
