@@ -34,10 +34,6 @@ namespace {
 constexpr int kLoads = 200;
 constexpr int kWarmUpLoads = 20;
 constexpr long kGrowthLimitBytes = 1024 * 1024;
-const char kPortfolio[] =
-    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
-    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
-constexpr int kSymbols = 25;
 
 // Memory the process holds: the live heap under AddressSanitizer, else resident memory.
 long HeldBytes() {
@@ -60,7 +56,7 @@ TEST(Soak, TwoHundredLoadsWithSortsAndFindsThroughTheWindow) {
     testsupport::QuoteSiteProcess site;
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
     testsupport::TempDir home;
-    home.write("input.txt", kPortfolio);
+    home.write("input.txt", testsupport::kListedPortfolio);
     const QString startFolder = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(home.path()));
     std::vector<platform::MessageRequest> messages;
@@ -94,8 +90,8 @@ TEST(Soak, TwoHundredLoadsWithSortsAndFindsThroughTheWindow) {
         })) << "load "
             << load << " did not end";
         const QuoteGrid& grid = delayed ? *form->QT1 : *form->RT1;
-        completed += grid.RowCount() == kSymbols && form->BtnQuote->isEnabled() &&
-                             form->BtnQuote1->isEnabled()
+        completed += grid.RowCount() == testsupport::kListedSymbols &&
+                             form->BtnQuote->isEnabled() && form->BtnQuote1->isEnabled()
                          ? 1
                          : 0;
         if (delayed) {

@@ -26,11 +26,7 @@ namespace {
 
 using testsupport::Tab;
 
-constexpr quote::ExchangeTiming kTiming{2000, 2000, 100, 50};
-// 25 listed symbols, so that any 20 lines in a row name 20 different ones.
-constexpr char kListed[] =
-    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
-    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
+using testsupport::kQuickTiming;
 constexpr int kDelayedLimit = 2000;  // symbols a delayed load asks for
 constexpr int kRtLimit = 60;         // symbols a real-time load asks for
 
@@ -100,8 +96,8 @@ const std::vector<BadPortfolio>& Cases() {
          21,
          0,
          {"s=AAAAAA,AAAAAA,"}},
-        {"TenThousandLines", Repeat(kListed, 400), nullptr, quote::LoadOutcome::Completed,
-         kDelayedLimit, kRtLimit, -1},
+        {"TenThousandLines", Repeat(testsupport::kListedPortfolio, 400), nullptr,
+         quote::LoadOutcome::Completed, kDelayedLimit, kRtLimit, -1},
         {"Blank",
          "I BM\nIBM \n",
          nullptr,
@@ -212,7 +208,7 @@ TEST_P(BadPortfolioTest, DefinedOutcomeAndSafeRequests) {
     };
     testsupport::RawServer server(options);
     const testsupport::LoadRecord load =
-        testsupport::RunLoad(tab, path, {"127.0.0.1", server.port()}, kTiming, 300000);
+        testsupport::RunLoad(tab, path, {"127.0.0.1", server.port()}, kQuickTiming, 300000);
     server.stop();
 
     ASSERT_TRUE(load.ended);

@@ -23,11 +23,7 @@ namespace {
 using testsupport::Tab;
 using testsupport::TabLoad;
 
-constexpr quote::ExchangeTiming kTiming{2000, 2000, 100, 50};
-const char kPortfolio[] =
-    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
-    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
-constexpr int kSymbols = 25;
+using testsupport::kQuickTiming;
 
 int NotFound(const testsupport::LoadRecord& load) {
     int count = 0;
@@ -40,8 +36,8 @@ int NotFound(const testsupport::LoadRecord& load) {
 // Both loads started before either is waited for.
 std::pair<testsupport::LoadRecord, testsupport::LoadRecord> LoadBothTabs(
     const std::string& portfolio, const quote::QuoteServer& server) {
-    TabLoad delayed(Tab::Delayed, portfolio, server, kTiming);
-    TabLoad realTime(Tab::RealTime, portfolio, server, kTiming);
+    TabLoad delayed(Tab::Delayed, portfolio, server, kQuickTiming);
+    TabLoad realTime(Tab::RealTime, portfolio, server, kQuickTiming);
     testsupport::WaitFor([&] { return delayed.ended() && realTime.ended(); }, 120000);
     testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }, 600000);
     return {delayed.record(), realTime.record()};
@@ -53,7 +49,7 @@ class LoadConcurrencyTest : public ::testing::Test {
     static void TearDownTestSuite() { site_.reset(); }
     void SetUp() override {
         ASSERT_TRUE(site_->started()) << site_->failure().toStdString();
-        dir_.write("input.txt", kPortfolio);
+        dir_.write("input.txt", testsupport::kListedPortfolio);
         startsBefore_ = platform::SocketLayerStartCount();
     }
     void TearDown() override {
@@ -73,7 +69,7 @@ TEST_F(LoadConcurrencyTest, BothTabsLoadTogetherFromTheQuoteSite) {
         EXPECT_EQ(load->outcome, quote::LoadOutcome::Completed);
         EXPECT_TRUE(load->buttonEnabled);
         EXPECT_FALSE(load->offWindowThread);
-        EXPECT_EQ(static_cast<int>(load->rows.size()), kSymbols);
+        EXPECT_EQ(static_cast<int>(load->rows.size()), testsupport::kListedSymbols);
         EXPECT_EQ(NotFound(*load), 0);
     }
     // Each tab keeps its own capture file.
@@ -96,11 +92,11 @@ TEST_F(LoadConcurrencyTest, ShortPagesOnOneTabLeaveTheOtherTabsLoadWhole) {
     const auto [delayed, realTime] =
         LoadBothTabs(dir_.file("input.txt"), {"127.0.0.1", server.port()});
     EXPECT_EQ(delayed.outcome, quote::LoadOutcome::Completed);
-    EXPECT_EQ(static_cast<int>(delayed.rows.size()), kSymbols);
+    EXPECT_EQ(static_cast<int>(delayed.rows.size()), testsupport::kListedSymbols);
     EXPECT_EQ(NotFound(delayed), 0);
     EXPECT_EQ(realTime.outcome, quote::LoadOutcome::Completed);
-    EXPECT_EQ(static_cast<int>(realTime.rows.size()), kSymbols);
-    EXPECT_EQ(NotFound(realTime), kSymbols);
+    EXPECT_EQ(static_cast<int>(realTime.rows.size()), testsupport::kListedSymbols);
+    EXPECT_EQ(NotFound(realTime), testsupport::kListedSymbols);
 }
 
 TEST(SocketLayerConcurrency, StartCountStaysBalancedAcrossThreads) {

@@ -25,10 +25,6 @@ using testsupport::Tab;
 
 // Short waits, so that stalls end quickly; the bounds are the program's, only smaller.
 constexpr quote::ExchangeTiming kFaultTiming{1000, 300, 100, 50};
-constexpr int kSymbols = 25;  // two batches on both tabs
-const char kPortfolio[] =
-    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
-    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
 const std::string kUnresolvableHost = std::string(70, 'a') + ".invalid";
 
 enum class Rows { None, AllFound, AllNotFound, Any };
@@ -149,7 +145,7 @@ TEST_P(FaultMatrixTest, LoadEndsWithItsOutcomeAndLeavesNothingBehind) {
     ASSERT_TRUE(site_->started()) << site_->failure().toStdString();
     const auto& [tab, fault] = GetParam();
     testsupport::TempDir dir;
-    dir.write("input.txt", kPortfolio);
+    dir.write("input.txt", testsupport::kListedPortfolio);
 
     const int fdsBefore = testsupport::OpenFdCount();
     const int startsBefore = platform::SocketLayerStartCount();
@@ -188,15 +184,15 @@ TEST_P(FaultMatrixTest, LoadEndsWithItsOutcomeAndLeavesNothingBehind) {
                       load.statuses.end());
             break;
         case Rows::AllFound:
-            EXPECT_EQ(static_cast<int>(load.rows.size()), kSymbols);
+            EXPECT_EQ(static_cast<int>(load.rows.size()), testsupport::kListedSymbols);
             EXPECT_EQ(notFound, 0);
             break;
         case Rows::AllNotFound:
-            EXPECT_EQ(static_cast<int>(load.rows.size()), kSymbols);
-            EXPECT_EQ(notFound, kSymbols) << "first row: " << load.rows.front();
+            EXPECT_EQ(static_cast<int>(load.rows.size()), testsupport::kListedSymbols);
+            EXPECT_EQ(notFound, testsupport::kListedSymbols) << "first row: " << load.rows.front();
             break;
         case Rows::Any:
-            EXPECT_EQ(static_cast<int>(load.rows.size()), kSymbols);
+            EXPECT_EQ(static_cast<int>(load.rows.size()), testsupport::kListedSymbols);
             break;
     }
     if (fault.connections >= 0) {

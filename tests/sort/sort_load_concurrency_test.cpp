@@ -20,11 +20,7 @@ namespace {
 using testsupport::Tab;
 using testsupport::TabLoad;
 
-constexpr quote::ExchangeTiming kTiming{2000, 2000, 100, 50};
-const char kPortfolio[] =
-    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
-    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
-constexpr int kSymbols = 25;
+using testsupport::kQuickTiming;
 
 // A sort view over a delayed load: the load runs while "Get Quotes" is disabled.
 class LoadSortView : public sort::SortedQuotesView {
@@ -52,7 +48,7 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     // however fast the machine.
     constexpr int kRounds = 80;
     for (int round = 0; round < kRounds; ++round) {
-        portfolio += kPortfolio;
+        portfolio += testsupport::kListedPortfolio;
     }
     dir.write("many.txt", portfolio);
     std::atomic<int> refusals{0};
@@ -63,7 +59,7 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
         return platform::MessageAnswer::Ok;
     });
 
-    TabLoad load(Tab::Delayed, dir.file("many.txt"), {"127.0.0.1", site.port()}, kTiming);
+    TabLoad load(Tab::Delayed, dir.file("many.txt"), {"127.0.0.1", site.port()}, kQuickTiming);
     LoadSortView view(load);
     int asked = 0;
     while (!load.ended()) {
@@ -79,14 +75,14 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     EXPECT_GT(asked, 0);
     EXPECT_GT(refusals.load(), 0) << "no sort was asked for while the load ran";
     EXPECT_EQ(load.record().outcome, quote::LoadOutcome::Completed);
-    EXPECT_EQ(load.delayedTable().RowsStored, kRounds * kSymbols);
+    EXPECT_EQ(load.delayedTable().RowsStored, kRounds * testsupport::kListedSymbols);
 
     const int refusedBefore = refusals.load();
     (new sort::SortAlphnRtn(sort::SortCommand::Alphabetically, load.delayedTable(), view))->Start();
     ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
     platform::SetMessageHandler({});
     EXPECT_EQ(refusals.load(), refusedBefore);
-    EXPECT_EQ(view.lines, kRounds * kSymbols);
+    EXPECT_EQ(view.lines, kRounds * testsupport::kListedSymbols);
     const quote::QuoteTable& table = load.delayedTable();
     for (int row = 1; row < table.RowsStored; ++row) {
         EXPECT_LE(platform::CompareTextIgnoreCase(table.Symbols[row - 1], table.Symbols[row]), 0)

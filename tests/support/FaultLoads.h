@@ -17,6 +17,9 @@ namespace testsupport {
 
 enum class Tab { Delayed, RealTime };
 
+// The program's waits made short, so that a test load that must wait does not wait for long.
+inline constexpr quote::ExchangeTiming kQuickTiming{2000, 2000, 100, 50};
+
 inline const char* TabName(Tab tab) {
     return tab == Tab::Delayed ? "delayed" : "real-time";
 }

@@ -5,6 +5,13 @@
 
 namespace testsupport {
 
+// 25 listed symbols, indices included: two batches on both tabs, and any 20 lines in a row name
+// 20 different symbols.
+inline constexpr char kListedPortfolio[] =
+    "^DJI\nAAPL\nMSFT\nIBM\nT\nGE\nF\nKO\nXOM\nJPM\nINTC\nCSCO\nORCL\nWMT\nPG\nJNJ\nPFE\nMRK\n"
+    "DIS\nBA\nCAT\nMMM\nHD\nMCD\nNVDA\n";
+inline constexpr int kListedSymbols = 25;
+
 // Spins the Qt event loop until pred() holds or timeoutMs passes; returns pred()'s last value.
 // Worker threads that hand work to the window thread need the loop running while a test waits.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
