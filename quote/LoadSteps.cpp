@@ -60,10 +60,11 @@ bool BeginLoad(LoadView& view, const char* captureSuffix, LoadFiles& files) {
 bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server,
                 const ExchangeTiming& timing, PageBuffer& page, LoadFiles& files,
                 const ParseBatch& parse) {
-    const auto showGettingQuotes = [&] {
+    // The first request's send is followed by "Getting quotes..."; later sends by nothing.
+    const std::function<void()> onFirstSend = [&] {
         TThread::Synchronize([&] { view.ShowStatus(kStatusGettingQuotes); });
     };
-    const std::function<void()> onFirstSend = showGettingQuotes;
+    const std::function<void()> onLaterSends;
     const std::string hostLine = HostLine(server.host, server.port);
     // Kept for the whole load, so that a batch allocates nothing of its own.
     RequestPath request;
@@ -103,9 +104,8 @@ bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server
             TThread::Synchronize([&] { view.ShowStatus(kStatusConnecting); });
         }
 
-        static const std::function<void()> kNothing;
         const FetchOutcome outcome = FetchQuotePage(address, hostLine, request.path, page, timing,
-                                                    batchIndex == 0 ? onFirstSend : kNothing);
+                                                    batchIndex == 0 ? onFirstSend : onLaterSends);
         if (outcome == FetchOutcome::FailedConnection) {
             TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
             platform::ReleaseSocketLayer();
