@@ -1,0 +1,143 @@
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+namespace {
+
+constexpr const char* kFolderName = "Ticklane";
+constexpr const char* kFileName = "Ticklane.conf";
+constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
+constexpr const char* kProgramName = "Ticklane";
+
+std::mutex programMutex;
+std::string& ProgramPath() {
+    static std::string path;
+    return path;
+}
+std::optional<Settings>& ProgramValues() {
+    static std::optional<Settings> settings;
+    return settings;
+}
+
+// QSettings reads "true"/"false" (and 1/0); anything else is a broken value.
+std::optional<bool> ReadBool(const QVariant& value) {
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1")) {
+        return true;
+    }
+    if (text == QLatin1String("false") || text == QLatin1String("0")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string DefaultSettingsPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (folder + QLatin1Char('/') + QLatin1String(kFolderName) + QLatin1Char('/') +
+            QLatin1String(kFileName))
+        .toStdString();
+}
+
+SettingsRead ReadSettings(const std::string& path) {
+    SettingsRead read;
+    const QString file = QString::fromStdString(path);
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return read;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        read.problem = "cannot read " + path;
+        return read;
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() == QSettings::FormatError) {
+        read.problem = path + " is not a settings file";
+        return read;
+    }
+    if (settings.status() != QSettings::NoError) {
+        read.problem = "cannot read " + path;
+        return read;
+    }
+    const QString key = QLatin1String(kColourBlindKey);
+    if (settings.contains(key)) {
+        if (const std::optional<bool> value = ReadBool(settings.value(key))) {
+            read.settings.colourBlindPalette = *value;
+        } else {
+            read.problem = path + ": " + kColourBlindKey + " must be true or false";
+        }
+    }
+    return read;
+}
+
+bool WriteSettings(const std::string& path, const Settings& settings, std::string* error) {
+    const QString file = QString::fromStdString(path);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        if (error != nullptr) {
+            *error = "cannot make the folder of " + path;
+        }
+        return false;
+    }
+    {
+        QSettings out(file, QSettings::IniFormat);
+        // Written through a temporary file renamed over the old one.
+        out.setAtomicSyncRequired(true);
+        out.setValue(QLatin1String(kColourBlindKey), settings.colourBlindPalette);
+        out.sync();
+        if (out.status() != QSettings::NoError) {
+            if (error != nullptr) {
+                *error = "cannot write " + path;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+const Settings& ProgramSettings() {
+    std::lock_guard<std::mutex> lock(programMutex);
+    std::optional<Settings>& values = ProgramValues();
+    if (!values) {
+        const std::string path = ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
+        const SettingsRead read = ReadSettings(path);
+        if (!read.problem.empty()) {
+            std::fprintf(stderr, "%s: %s; using the default settings\n", kProgramName,
+                         read.problem.c_str());
+        }
+        values = read.settings;
+    }
+    return *values;
+}
+
+bool SaveProgramSettings(const Settings& settings) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        ProgramValues() = settings;
+        path = ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
+    }
+    std::string error;
+    if (!WriteSettings(path, settings, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void SetProgramSettingsPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(programMutex);
+    ProgramPath() = path;
+    ProgramValues().reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,241 @@
+#include "quote/PriceAlerts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "quote/QuoteLog.h"
+
+namespace quote {
+namespace {
+
+constexpr char kCommentMark = '#';
+constexpr std::string_view kBlanks = " \t\r";
+constexpr int kRuleWords = 3;
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(kBlanks, at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+std::optional<AlertKind> KindOf(std::string_view word) {
+    const std::string upper = Upper(word);
+    if (upper == "ABOVE") {
+        return AlertKind::Above;
+    }
+    if (upper == "BELOW") {
+        return AlertKind::Below;
+    }
+    if (upper == "MOVE") {
+        return AlertKind::Move;
+    }
+    return std::nullopt;
+}
+
+const char* KindWord(AlertKind kind) {
+    switch (kind) {
+        case AlertKind::Above:
+            return "above";
+        case AlertKind::Below:
+            return "below";
+        case AlertKind::Move:
+            return "move";
+    }
+    return "";
+}
+
+// A plain non-negative decimal number: digits with an optional point and fraction.
+std::optional<double> ReadLimit(std::string_view word) {
+    if (word.empty() || word.front() == '+' || word.front() == '-') {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto result =
+        std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != word.data() + word.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string FigureText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string LimitText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::optional<AlertRule> ParseRule(std::string_view line, int number, std::string& error) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() != kRuleWords) {
+        error = "expected SYMBOL above|below|move NUMBER";
+        return std::nullopt;
+    }
+    AlertRule rule;
+    rule.line = number;
+    rule.symbol = Upper(words[0]);
+    if (rule.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
+        error = "symbol \"" + std::string(words[0]) + "\" is longer than " +
+                std::to_string(kSlotMaxLength) + " characters";
+        return std::nullopt;
+    }
+    const std::optional<AlertKind> kind = KindOf(words[1]);
+    if (!kind) {
+        error = "unknown word \"" + std::string(words[1]) + "\": expected above, below or move";
+        return std::nullopt;
+    }
+    rule.kind = *kind;
+    std::string_view limitWord = words[2];
+    if (rule.kind == AlertKind::Move && !limitWord.empty() && limitWord.back() == '%') {
+        limitWord.remove_suffix(1);
+    }
+    const std::optional<double> limit = ReadLimit(limitWord);
+    if (!limit) {
+        error = "\"" + std::string(words[2]) + "\" is not a number";
+        return std::nullopt;
+    }
+    rule.limit = *limit;
+    rule.text = rule.symbol + " " + KindWord(rule.kind) + " " + LimitText(rule.limit);
+    return rule;
+}
+
+std::string FiringMessage(const AlertRule& rule, const QuoteReading& reading) {
+    std::string message = rule.text;
+    if (rule.kind == AlertKind::Move) {
+        message += "%";
+    }
+    message += ": price " + FigureText(*reading.price);
+    if (reading.percentChange) {
+        message += " (" + std::string(*reading.percentChange >= 0 ? "+" : "") +
+                   FigureText(*reading.percentChange) + "%)";
+    }
+    return message;
+}
+
+}  // namespace
+
+AlertRules ParseAlertRules(std::string_view text) {
+    AlertRules result;
+    int number = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        ++number;
+        at = end + 1;
+        if (const size_t comment = line.find(kCommentMark); comment != std::string_view::npos) {
+            line = line.substr(0, comment);
+        }
+        if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
+            continue;
+        }
+        std::string error;
+        if (std::optional<AlertRule> rule = ParseRule(line, number, error)) {
+            result.rules.push_back(std::move(*rule));
+        } else {
+            result.errors.push_back({number, std::move(error)});
+        }
+    }
+    return result;
+}
+
+std::string AlertsFileName(const std::string& portfolio) {
+    return CaptureFileName(portfolio, kAlertsSuffix);
+}
+
+std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {
+    std::vector<QuoteReading> readings;
+    for (const DelayedFields& row : rows) {
+        if (!row.found || row.stale) {
+            continue;
+        }
+        const DelayedFigures figures = FiguresOf(row);
+        readings.push_back({Upper(row.symbol), figures.price, figures.percentChange});
+    }
+    return readings;
+}
+
+std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows) {
+    std::vector<QuoteReading> readings;
+    for (const RtFields& row : rows) {
+        if (!row.found || !row.available || row.stale) {
+            continue;
+        }
+        const RtFigures figures = FiguresOf(row);
+        readings.push_back({Upper(row.symbol), figures.trade, figures.percentChange});
+    }
+    return readings;
+}
+
+std::optional<bool> RuleHolds(const AlertRule& rule, const QuoteReading& reading) {
+    switch (rule.kind) {
+        case AlertKind::Above:
+            return reading.price ? std::optional<bool>(*reading.price > rule.limit) : std::nullopt;
+        case AlertKind::Below:
+            return reading.price ? std::optional<bool>(*reading.price < rule.limit) : std::nullopt;
+        case AlertKind::Move:
+            return reading.percentChange
+                       ? std::optional<bool>(std::fabs(*reading.percentChange) > rule.limit)
+                       : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<AlertFiring> AlertState::Check(const std::vector<AlertRule>& rules,
+                                           const std::vector<QuoteReading>& readings) {
+    std::vector<AlertFiring> firings;
+    std::map<std::string, bool> held;
+    for (const AlertRule& rule : rules) {
+        const auto reading =
+            std::find_if(readings.begin(), readings.end(),
+                         [&rule](const QuoteReading& r) { return r.symbol == rule.symbol; });
+        const auto before = held_.find(rule.text);
+        std::optional<bool> holds;
+        if (reading != readings.end()) {
+            holds = RuleHolds(rule, *reading);
+        }
+        if (!holds) {
+            // Nothing known this time: the rule keeps what it knew.
+            if (before != held_.end()) {
+                held[rule.text] = before->second;
+            }
+            continue;
+        }
+        const bool heldBefore = before != held_.end() && before->second;
+        held[rule.text] = *holds;
+        if (*holds && !heldBefore && reading->price) {
+            firings.push_back(
+                {rule, *reading->price, reading->percentChange, FiringMessage(rule, *reading)});
+        }
+    }
+    held_ = std::move(held);  // rules no longer in the file are forgotten
+    return firings;
+}
+
+}  // namespace quote

@@ -1,0 +1,230 @@
+#include "quote/QuoteExport.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <optional>
+
+namespace quote {
+namespace {
+
+constexpr const char* kDelayedCsvHeader = "Symbol,Time,Zone,Price,Change,%Change,Volume";
+constexpr const char* kRtCsvHeader = "Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask";
+constexpr const char* kCsvLineEnd = "\r\n";
+
+void AppendUtf8(std::string& out, std::string_view latin1) {
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        AppendUtf8(out, text);
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        AppendUtf8(out, std::string_view(&c, 1));
+    }
+    out += '"';
+}
+
+void AppendCsvLine(std::string& out, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        AppendCsvField(out, field);
+    }
+    out += kCsvLineEnd;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            AppendUtf8(out, std::string_view(&c, 1));
+        }
+    }
+    out += '"';
+}
+
+void AppendJsonNumber(std::string& out, const std::optional<double>& value) {
+    if (!value || !std::isfinite(*value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, *value);
+    out.append(text, result.ptr);
+}
+
+// Writes "name": value pairs with the commas between them.
+class JsonObject {
+  public:
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    void String(const char* name, std::string_view value) {
+        Name(name);
+        AppendJsonString(out_, value);
+    }
+    void Number(const char* name, const std::optional<double>& value) {
+        Name(name);
+        AppendJsonNumber(out_, value);
+    }
+    void Bool(const char* name, bool value) {
+        Name(name);
+        out_ += value ? "true" : "false";
+    }
+    // The caller writes the value.
+    void Name(const char* name) {
+        if (!first_) {
+            out_ += ',';
+        }
+        first_ = false;
+        AppendJsonString(out_, name);
+        out_ += ':';
+    }
+    void End() { out_ += '}'; }
+
+  private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void AppendHead(JsonObject& object, const char* tab, const LoadSource& source) {
+    object.String("tab", tab);
+    object.String("loadTime", source.loadTime);
+    object.String("sourceHost", source.host);
+}
+
+}  // namespace
+
+std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
+    std::string out = kDelayedCsvHeader;
+    out += kCsvLineEnd;
+    for (const DelayedFields& row : rows) {
+        AppendCsvLine(out, {row.symbol, row.time, row.zone, row.price, row.change,
+                            row.percentChange, row.volume});
+    }
+    return out;
+}
+
+std::string RtCsv(const std::vector<RtFields>& rows) {
+    std::string out = kRtCsvHeader;
+    out += kCsvLineEnd;
+    for (const RtFields& row : rows) {
+        // The grid's "N/A" form: the symbol and N/A in the time column.
+        const std::string_view time = row.available ? std::string_view(row.time) : "N/A";
+        AppendCsvLine(out,
+                      {row.symbol, time, row.trade, row.change, row.afterHours, row.bid, row.ask});
+    }
+    return out;
+}
+
+std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                        const LoadSource& source) {
+    std::string out;
+    JsonObject object(out);
+    AppendHead(object, "delayed", source);
+    object.Name("rows");
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DelayedFields& row = rows[i];
+        if (i > 0) {
+            out += ',';
+        }
+        JsonObject item(out);
+        item.String("symbol", row.symbol);
+        item.Bool("found", row.found);
+        if (row.found) {
+            const DelayedFigures figures = FiguresOf(row);
+            item.String("time", row.time);
+            item.String("zone", row.zone);
+            item.Number("price", figures.price);
+            item.Number("change", figures.change);
+            item.Number("percentChange", figures.percentChange);
+            item.Number("volume", figures.volume);
+            item.Bool("stale", row.stale);
+        }
+        item.End();
+    }
+    out += ']';
+    object.Name("counts");
+    JsonObject countsObject(out);
+    countsObject.Number("advancers", counts.advancers);
+    countsObject.Number("decliners", counts.decliners);
+    countsObject.Number("unchanged", counts.unchanged);
+    countsObject.End();
+    object.End();
+    out += '\n';
+    return out;
+}
+
+std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source) {
+    std::string out;
+    JsonObject object(out);
+    AppendHead(object, "realtime", source);
+    object.Name("rows");
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RtFields& row = rows[i];
+        if (i > 0) {
+            out += ',';
+        }
+        JsonObject item(out);
+        item.String("symbol", row.symbol);
+        item.Bool("found", row.found);
+        if (row.found) {
+            item.Bool("available", row.available);
+        }
+        if (row.found && row.available) {
+            const RtFigures figures = FiguresOf(row);
+            item.String("time", row.time);
+            item.Number("trade", figures.trade);
+            item.Number("change", figures.change);
+            item.Number("percentChange", figures.percentChange);
+            item.Number("afterHoursChange", figures.afterHours);
+            item.Number("afterHoursPercentChange", figures.afterHoursPercent);
+            item.Number("bid", figures.bid);
+            item.Number("ask", figures.ask);
+            item.Bool("stale", row.stale);
+        }
+        item.End();
+    }
+    out += ']';
+    object.End();
+    out += '\n';
+    return out;
+}
+
+std::string CurrentIsoTime() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace quote

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quote/QuoteFields.h"
+
+// The rows of a load as CSV (RFC 4180: a header row, CRLF line ends, fields with a comma, a
+// quote or a line break quoted) or as one JSON object, for scripts and the "Export Quotes..."
+// command. Texts go out as UTF-8 (the rows hold Latin-1).
+namespace quote {
+
+struct MoveCounts {
+    int advancers = 0;
+    int decliners = 0;
+    int unchanged = 0;
+};
+
+// Where and when the rows were loaded.
+struct LoadSource {
+    std::string loadTime;  // ISO 8601, as in "2026-12-16T14:30:05Z"
+    std::string host;      // the quote site, "host:port"
+};
+
+// CSV: the fields as the grid shows them (see QuoteFields.h), one line per row.
+std::string DelayedCsv(const std::vector<DelayedFields>& rows);
+std::string RtCsv(const std::vector<RtFields>& rows);
+
+// JSON: {"tab", "loadTime", "sourceHost", "rows": [...], "counts" (delayed only)}; numbers as
+// numbers (null where the row holds none), "found": false alone for a not-found row,
+// "available": false for a real-time row the page gave no figures for, "stale" for the others.
+std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                        const LoadSource& source);
+std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source);
+
+// The current time in the form LoadSource wants.
+std::string CurrentIsoTime();
+
+}  // namespace quote

@@ -1,0 +1,78 @@
+// The settings file: defaults when missing, defaults and a reason when broken, safe writes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(SettingsFile, MissingFileGivesDefaultsSilently) {
+    testsupport::TempDir dir;
+    const platform::SettingsRead read = platform::ReadSettings(dir.file("Ticklane.conf"));
+    EXPECT_FALSE(read.settings.colourBlindPalette);
+    EXPECT_EQ(read.problem, "");
+}
+
+TEST(SettingsFile, BrokenFilesGiveDefaultsAndAReason) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {
+        {"not INI", "[Display\nColourBlindPalette=true\n\x01\x02\xff"},
+        {"bad value", "[Display]\nColourBlindPalette=maybe\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        dir.write("Ticklane.conf", c.bytes);
+        const platform::SettingsRead read = platform::ReadSettings(dir.file("Ticklane.conf"));
+        EXPECT_FALSE(read.settings.colourBlindPalette);
+        EXPECT_NE(read.problem, "");
+    }
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("Ticklane.conf").c_str(), 0700), 0);  // a folder in its place
+    EXPECT_NE(platform::ReadSettings(dir.file("Ticklane.conf")).problem, "");
+}
+
+TEST(SettingsFile, WrittenSettingsReadBackAndOtherKeysStay) {
+    testsupport::TempDir dir;
+    dir.write("Ticklane.conf", "[Other]\nKept=1\n");
+    const std::string path = dir.file("Ticklane.conf");
+    std::string error;
+    ASSERT_TRUE(platform::WriteSettings(path, {true}, &error)) << error;
+    EXPECT_TRUE(platform::ReadSettings(path).settings.colourBlindPalette);
+    EXPECT_NE(dir.read("Ticklane.conf").find("Kept=1"), std::string::npos);
+    ASSERT_TRUE(platform::WriteSettings(path, {false}, &error)) << error;
+    EXPECT_FALSE(platform::ReadSettings(path).settings.colourBlindPalette);
+}
+
+// A write replaces the file by a renamed one and never writes into the old file, so a write
+// broken off half-way leaves the old settings whole.
+TEST(SettingsFile, WritesReplaceTheFileInsteadOfWritingIntoIt) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Ticklane.conf");
+    std::string error;
+    ASSERT_TRUE(platform::WriteSettings(path, {true}, &error)) << error;
+    const std::string before = dir.read("Ticklane.conf");
+    ASSERT_EQ(::link(path.c_str(), dir.file("old.conf").c_str()), 0);
+    ASSERT_TRUE(platform::WriteSettings(path, {false}, &error)) << error;
+    EXPECT_EQ(dir.read("old.conf"), before);
+    EXPECT_NE(dir.read("Ticklane.conf"), before);
+}
+
+TEST(SettingsFile, ProgramSettingsFollowTheChosenPath) {
+    testsupport::TempDir dir;
+    platform::SetProgramSettingsPath(dir.file("Ticklane/Ticklane.conf"));
+    EXPECT_FALSE(platform::ProgramSettings().colourBlindPalette);
+    EXPECT_TRUE(platform::SaveProgramSettings({true}));
+    platform::SetProgramSettingsPath(dir.file("Ticklane/Ticklane.conf"));  // read again
+    EXPECT_TRUE(platform::ProgramSettings().colourBlindPalette);
+    platform::SetProgramSettingsPath(dir.file("none.conf"));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Rows read back by field, the age rule, and the CSV and JSON writers checked by real readers:
+// Python's csv module and QJsonDocument.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <string>
+#include <vector>
+
+#include "quote/QuoteExport.h"
+#include "quote/QuoteFields.h"
+#include "quote/RowTexts.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::DelayedRow;
+using testsupport::NotFoundDelayedRow;
+using testsupport::RtRow;
+
+TEST(QuoteAge, ClockTimesOfTodayAreFreshEverythingElseStale) {
+    const struct {
+        const char* time;
+        bool stale;
+    } cases[] = {
+        {"4:00pm", false}, {"12:30PM", false}, {"9:31am ET", false}, {"14:05", false},
+        {"Unknown", true}, {"12/15", true},    {"Dec 15", true},     {"", true},
+        {"ET", true},      {"4:0pm", true},    {"4:00pmx", true},    {"123:00", true},
+        {"N/A", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quote::IsStaleTime(c.time), c.stale) << '"' << c.time << '"';
+    }
+}
+
+TEST(QuoteFields, DelayedRowsReadBackByField) {
+    const quote::DelayedFields rise = quote::ReadDelayedFields(
+        DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567"));
+    EXPECT_EQ(rise.symbol, "IBM");
+    EXPECT_EQ(rise.time, "3:59pm");
+    EXPECT_EQ(rise.zone, "ET");
+    EXPECT_EQ(rise.price, "224.90");
+    EXPECT_EQ(rise.change, "+2.29");
+    EXPECT_EQ(rise.percentChange, "+1.03%");
+    EXPECT_EQ(rise.volume, "1,234,567");
+    EXPECT_TRUE(rise.found);
+    EXPECT_FALSE(rise.stale);
+    const quote::DelayedFigures figures = quote::FiguresOf(rise);
+    EXPECT_DOUBLE_EQ(*figures.price, 224.90);
+    EXPECT_DOUBLE_EQ(*figures.change, 2.29);
+    EXPECT_DOUBLE_EQ(*figures.percentChange, 1.03);
+    EXPECT_DOUBLE_EQ(*figures.volume, 1234567);
+
+    const quote::DelayedFields fall =
+        quote::ReadDelayedFields(DelayedRow("T", "Unknown", "27.21", "-", "0.42", "1.52", "N/A"));
+    EXPECT_TRUE(fall.stale);
+    EXPECT_DOUBLE_EQ(*quote::FiguresOf(fall).change, -0.42);
+    EXPECT_FALSE(quote::FiguresOf(fall).volume.has_value());
+
+    const quote::DelayedFields missing = quote::ReadDelayedFields(NotFoundDelayedRow("ABC"));
+    EXPECT_FALSE(missing.found);
+    EXPECT_FALSE(missing.stale);
+    EXPECT_FALSE(quote::FiguresOf(missing).price.has_value());
+}
+
+quote::QuoteTable& TableWith(const std::vector<quote::QuoteRow>& rows) {
+    static quote::QuoteTable table{};
+    table = {};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        table.Rows[i] = rows[i];
+    }
+    table.RowsStored = static_cast<int>(rows.size());
+    table.QuoteCount = table.RowsStored + 3;  // lines beyond the rows stored are never read
+    return table;
+}
+
+const std::vector<quote::QuoteRow> kDelayedRows = {
+    DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567"),
+    DelayedRow("T", "12/15", "27.21", "-", "0.42", "1.52", "987"),
+    NotFoundDelayedRow("ABC"),
+    DelayedRow("Q\"X", "3:59pm", "1.00", "+", "0.00", "0.00", "0"),
+};
+
+std::vector<quote::RtFields> RtRows() {
+    return {
+        quote::ReadRtFields(RtRow("IBM", "2:30pm ET", "224.90", "+", "2.29 (1.03%)", "-",
+                                  "0.10 (0.04%)", "224.86", "224.98"),
+                            quote::kIndicatorRise),
+        quote::ReadRtFields(RtRow("GONE", "", "", "-", "", "", "", "", ""),
+                            quote::kIndicatorNotAvailable),
+        quote::ReadRtFields(
+            RtRow("OLD", "12/15", "10.00", "", "0.00 (0.00%)", "", "0.00 (0.00%)", "9.99", "10.01"),
+            quote::kIndicatorNoChange),
+    };
+}
+
+// Parses CSV with Python's csv module and prints one field a line, rows separated by "--".
+std::vector<std::vector<std::string>> ParseCsvWithPython(const std::string& csv) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "python3 is missing (scripts/deps test installs it)";
+        return {};
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import csv, io, sys, json\n"
+                                          "data = sys.stdin.buffer.read().decode('utf-8')\n"
+                                          "rows = list(csv.reader(io.StringIO(data, newline=''), "
+                                          "strict=True))\n"
+                                          "sys.stdout.write(json.dumps(rows))\n")});
+    process.write(csv.data(), static_cast<qint64>(csv.size()));
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    std::vector<std::vector<std::string>> result;
+    for (const QJsonValue& row : rows) {
+        std::vector<std::string> fields;
+        for (const QJsonValue& field : row.toArray()) {
+            fields.push_back(field.toString().toStdString());
+        }
+        result.push_back(fields);
+    }
+    return result;
+}
+
+TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReader) {
+    const std::string csv = quote::DelayedCsv(quote::ReadDelayedRows(TableWith(kDelayedRows)));
+    EXPECT_NE(csv.find("\"1,234,567\""), std::string::npos);  // a field with a comma is quoted
+    EXPECT_NE(csv.find("\"Q\"\"X\""), std::string::npos);     // quotes are doubled
+    EXPECT_NE(csv.find("\r\n"), std::string::npos);
+    const auto rows = ParseCsvWithPython(csv);
+    const std::vector<std::vector<std::string>> expected = {
+        {"Symbol", "Time", "Zone", "Price", "Change", "%Change", "Volume"},
+        {"IBM", "3:59pm", "ET", "224.90", "+2.29", "+1.03%", "1,234,567"},
+        {"T", "12/15", "ET", "27.21", "-0.42", "-1.52%", "987"},
+        {"ABC", "symbol", "not", "found", "+0.00", "+0.00%", "0"},
+        {"Q\"X", "3:59pm", "ET", "1.00", "+0.00", "+0.00%", "0"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(QuoteCsv, RealTimeRowsReadBackAsTheGridShowsThem) {
+    const auto rows = ParseCsvWithPython(quote::RtCsv(RtRows()));
+    const std::vector<std::vector<std::string>> expected = {
+        {"Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask"},
+        {"IBM", "2:30pm ET", "224.90", "+2.29 (1.03%)", "-0.10 (0.04%)", "224.86", "224.98"},
+        {"GONE", "N/A", "", "", "", "", ""},
+        {"OLD", "12/15", "10.00", "0.00 (0.00%)", "0.00 (0.00%)", "9.99", "10.01"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+QJsonObject ParseJson(const std::string& json) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}
+
+TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
+    const quote::LoadSource source{"2026-12-16T14:30:05Z", "localhost:8080"};
+    const QJsonObject load = ParseJson(
+        quote::DelayedJson(quote::ReadDelayedRows(TableWith(kDelayedRows)), {2, 1, 1}, source));
+    EXPECT_EQ(load["tab"].toString(), "delayed");
+    EXPECT_EQ(load["loadTime"].toString(), "2026-12-16T14:30:05Z");
+    EXPECT_EQ(load["sourceHost"].toString(), "localhost:8080");
+    EXPECT_EQ(load["counts"].toObject(),
+              (QJsonObject{{"advancers", 2}, {"decliners", 1}, {"unchanged", 1}}));
+    const QJsonArray rows = load["rows"].toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"symbol", "IBM"},
+                                               {"found", true},
+                                               {"time", "3:59pm"},
+                                               {"zone", "ET"},
+                                               {"price", 224.90},
+                                               {"change", 2.29},
+                                               {"percentChange", 1.03},
+                                               {"volume", 1234567},
+                                               {"stale", false}}));
+    EXPECT_TRUE(rows[1].toObject()["stale"].toBool());
+    EXPECT_EQ(rows[1].toObject()["change"].toDouble(), -0.42);
+    EXPECT_EQ(rows[1].toObject()["percentChange"].toDouble(), -1.52);
+    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"symbol", "ABC"}, {"found", false}}));
+    EXPECT_EQ(rows[3].toObject()["symbol"].toString(), "Q\"X");
+}
+
+TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
+    const QJsonObject load = ParseJson(quote::RtJson(RtRows(), {"t", "h:1"}));
+    EXPECT_EQ(load["tab"].toString(), "realtime");
+    EXPECT_FALSE(load.contains("counts"));
+    const QJsonArray rows = load["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"symbol", "IBM"},
+                                               {"found", true},
+                                               {"available", true},
+                                               {"time", "2:30pm ET"},
+                                               {"trade", 224.90},
+                                               {"change", 2.29},
+                                               {"percentChange", 1.03},
+                                               {"afterHoursChange", -0.10},
+                                               {"afterHoursPercentChange", -0.04},
+                                               {"bid", 224.86},
+                                               {"ask", 224.98},
+                                               {"stale", false}}));
+    EXPECT_EQ(rows[1].toObject(),
+              (QJsonObject{{"symbol", "GONE"}, {"found", true}, {"available", false}}));
+    EXPECT_TRUE(rows[2].toObject()["stale"].toBool());
+}
+
+TEST(QuoteJson, ControlAndLatin1CharactersStayValid) {
+    std::vector<quote::DelayedFields> rows(1);
+    rows[0].symbol = std::string("A\\\x01\xE9");
+    const QJsonObject load = ParseJson(quote::DelayedJson(rows, {}, {"t", "h"}));
+    EXPECT_EQ(load["rows"].toArray()[0].toObject()["symbol"].toString(),
+              QString::fromUtf8("A\\\x01\xC3\xA9"));
+}
+
+}  // namespace
