@@ -16,6 +16,17 @@ namespace {
 constexpr const char* kFolderName = "Ticklane";
 constexpr const char* kFileName = "Ticklane.conf";
 constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
+constexpr const char* kStaleKey = "Display/MarkStaleQuotes";
+
+// Every option is a yes or no; this is where each one lives in the file.
+struct BoolOption {
+    const char* key;
+    bool Settings::*field;
+};
+constexpr BoolOption kBoolOptions[] = {
+    {kColourBlindKey, &Settings::colourBlindPalette},
+    {kStaleKey, &Settings::markStaleQuotes},
+};
 constexpr const char* kProgramName = "Ticklane";
 
 std::mutex programMutex;
@@ -69,12 +80,16 @@ SettingsRead ReadSettings(const std::string& path) {
         read.problem = "cannot read " + path;
         return read;
     }
-    const QString key = QLatin1String(kColourBlindKey);
-    if (settings.contains(key)) {
+    for (const BoolOption& option : kBoolOptions) {
+        const QString key = QLatin1String(option.key);
+        if (!settings.contains(key)) {
+            continue;
+        }
         if (const std::optional<bool> value = ReadBool(settings.value(key))) {
-            read.settings.colourBlindPalette = *value;
+            read.settings.*option.field = *value;
         } else {
-            read.problem = path + ": " + kColourBlindKey + " must be true or false";
+            // One bad value makes the whole file suspect: every option keeps its default.
+            return {Settings{}, path + ": " + option.key + " must be true or false"};
         }
     }
     return read;
@@ -92,7 +107,9 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
         QSettings out(file, QSettings::IniFormat);
         // Written through a temporary file renamed over the old one.
         out.setAtomicSyncRequired(true);
-        out.setValue(QLatin1String(kColourBlindKey), settings.colourBlindPalette);
+        for (const BoolOption& option : kBoolOptions) {
+            out.setValue(QLatin1String(option.key), settings.*option.field);
+        }
         out.sync();
         if (out.status() != QSettings::NoError) {
             if (error != nullptr) {

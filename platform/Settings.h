@@ -9,6 +9,7 @@ namespace platform {
 
 struct Settings {
     bool colourBlindPalette = false;  // blue rises and orange falls in place of green and red
+    bool markStaleQuotes = false;     // rows without a quote of today's session in italics
 };
 
 struct SettingsRead {

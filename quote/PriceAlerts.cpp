@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "quote/QuoteLog.h"
 
@@ -167,6 +169,16 @@ AlertRules ParseAlertRules(std::string_view text) {
 
 std::string AlertsFileName(const std::string& portfolio) {
     return CaptureFileName(portfolio, kAlertsSuffix);
+}
+
+std::optional<AlertRules> ReadAlertsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return ParseAlertRules(text);
 }
 
 std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {

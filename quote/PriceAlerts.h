@@ -43,6 +43,9 @@ AlertRules ParseAlertRules(std::string_view text);
 // The portfolio name less a final ".txt" (any other name whole), then "_alerts.txt".
 std::string AlertsFileName(const std::string& portfolio);
 
+// Reads a rules file; empty when there is none (or it cannot be read): no alerts then.
+std::optional<AlertRules> ReadAlertsFile(const std::string& path);
+
 // What a load says about one symbol: its price and percent change, when it gave them.
 struct QuoteReading {
     std::string symbol;  // upper case

@@ -154,6 +154,36 @@ bool IsStaleTime(std::string_view time) {
     return at != time.size() && time[at] != ' ';
 }
 
+bool DelayedRowIsStale(const QuoteRow& row) {
+    const std::string_view text(row.Text, strnlen(row.Text, kQuoteRowSize));
+    const auto field = [text](Span span) {
+        if (span.first >= static_cast<int>(text.size())) {
+            return std::string_view();
+        }
+        return Trimmed(text.substr(static_cast<size_t>(span.first),
+                                   static_cast<size_t>(span.end - span.first)));
+    };
+    if (field(kDelayedSymbol).empty()) {
+        return false;
+    }
+    const std::string_view time = field(kDelayedTime);
+    if (time == kNotFoundTime && field(kDelayedZone) == kNotFoundZone &&
+        field(kDelayedPrice) == kNotFoundPrice) {
+        return false;
+    }
+    return IsStaleTime(time);
+}
+
+bool RtRowIsStale(std::string_view text, double changeIndicator) {
+    if (changeIndicator <= kIndicatorThreshold || Trimmed(text.substr(0, kRtSymbol.end)).empty() ||
+        static_cast<int>(text.size()) <= kRtTime.first) {
+        return false;
+    }
+    const std::string_view time = Trimmed(text.substr(
+        static_cast<size_t>(kRtTime.first), static_cast<size_t>(kRtTime.end - kRtTime.first)));
+    return time != kRtNotFoundTime && IsStaleTime(time);
+}
+
 DelayedFields ReadDelayedFields(const QuoteRow& row) {
     const std::string_view text(row.Text, strnlen(row.Text, kQuoteRowSize));
     DelayedFields fields;

@@ -75,4 +75,9 @@ std::optional<double> ReadFigure(std::string_view text);
 // and an empty time are stale.
 bool IsStaleTime(std::string_view time);
 
+// The same for one row as the grids paint it, without building its fields: a blank row and a
+// not-found row are not stale, nor is a real-time row in the "N/A" form.
+bool DelayedRowIsStale(const QuoteRow& row);
+bool RtRowIsStale(std::string_view text, double changeIndicator);
+
 }  // namespace quote

@@ -81,8 +81,11 @@ void DelayedTabView::SetGridRowCount(int rows) {
     form_.QT1->SetRowCount(rows);
 }
 
-void DelayedTabView::LoadEnded(quote::LoadOutcome) {
+void DelayedTabView::LoadEnded(quote::LoadOutcome outcome) {
     form_.DelayedLoadRunning = false;
+    if (outcome == quote::LoadOutcome::Completed) {
+        form_.CheckAlertsAfterLoad(false);
+    }
 }
 
 // ---- "RealTime" tab ----
@@ -131,8 +134,11 @@ void RtTabView::SetGridRowCount(int rows) {
     form_.RT1->SetRowCount(rows);
 }
 
-void RtTabView::LoadEnded(quote::LoadOutcome) {
+void RtTabView::LoadEnded(quote::LoadOutcome outcome) {
     form_.RtLoadRunning = false;
+    if (outcome == quote::LoadOutcome::Completed) {
+        form_.CheckAlertsAfterLoad(true);
+    }
 }
 
 // ---- Sorts ----

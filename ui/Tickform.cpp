@@ -29,6 +29,8 @@
 #include "platform/Collation.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
+#include "quote/QuoteFields.h"
+#include "ui/AlertWatch.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
 
@@ -221,6 +223,7 @@ void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int d
 // Made once, so that painting a cell allocates nothing of its own.
 struct TFormQuote::CellStyle {
     QFont font;
+    QFont staleFont;  // the same in italics, for rows without a quote of today
     int ascent = 0;
     QBrush evenRow{kEvenRowColour};
     QBrush oddRow{kOddRowColour};
@@ -240,6 +243,8 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     cellStyle_->font = MonoFont();
     cellStyle_->font.setPointSize(kCellTextPoints);
     cellStyle_->ascent = QFontMetrics(cellStyle_->font).ascent();
+    cellStyle_->staleFont = cellStyle_->font;
+    cellStyle_->staleFont.setItalic(true);
 
     BuildMenus();
 
@@ -272,6 +277,7 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
 
     PgC1->setCurrentWidget(Quotes);
     ConnectHandlers();
+    BuildOptionsMenu();
 
     // The client area is the tab control's; the menu bar sits above it.
     const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
@@ -620,6 +626,11 @@ bool TFormQuote::FirstCellStartsWithSearchText() const {
                                            search.toStdString()) == 0;
 }
 
+void TFormQuote::SetCellColours(const QColor& rise, const QColor& fall) {
+    cellStyle_->rise.setColor(rise);
+    cellStyle_->fall.setColor(fall);
+}
+
 void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
     const CellStyle& style = *cellStyle_;
     const QBrush* background = ARow % 2 != 0 ? &style.oddRow : &style.evenRow;
@@ -632,7 +643,9 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
 
     const bool falling =
         ARow >= 0 && ARow < quote::kTableCapacity && Session.QuoteTbl.PctChanges[ARow] < 0.0f;
-    painter.setFont(style.font);
+    const bool stale = markStale_ && ARow >= 0 && ARow < Session.QuoteTbl.RowsStored &&
+                       quote::DelayedRowIsStale(Session.QuoteTbl.Rows[ARow]);
+    painter.setFont(stale ? style.staleFont : style.font);
     painter.setPen(falling ? style.fall : style.rise);
     painter.fillRect(rect, *background);
     painter.setClipRect(rect);
@@ -658,7 +671,10 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
             pen = &style.fall;
         }
     }
-    painter.setFont(style.font);
+    const bool stale = markStale_ && ARow >= 0 && ARow < DisplayQR1.LineCount() &&
+                       quote::RtRowIsStale(DisplayQR1.LineAt(ARow).text,
+                                           Session.RtQuoteTbl.ChangeIndicators[ARow]);
+    painter.setFont(stale ? style.staleFont : style.font);
     painter.setPen(*pen);
     painter.fillRect(rect, background);
     painter.setClipRect(rect);

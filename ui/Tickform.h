@@ -14,6 +14,7 @@
 
 class QAction;
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRect;
 class QStatusBar;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 
@@ -37,6 +39,8 @@ class THelpAutoSort;
 class TAboutForm;
 class TLicenseAgr;
 class TCreatePort1;
+class TAlertsForm;
+class AlertWatch;
 
 // The one main window: three tabs ("Quotes", "RealTime", "Portfolios"), the menus, the grids and
 // every handler. Controls keep the names of the window definition and are public, as the loaders,
@@ -70,6 +74,12 @@ class TFormQuote : public QMainWindow {
     QAction* Reduced1 = nullptr;
     QAction* Normal = nullptr;
     QAction* Enlarged1 = nullptr;
+    // "Options", after the menus above (TickformOptions.cpp); every option is off by default.
+    QMenu* Options1 = nullptr;
+    QAction* PriceAlerts1 = nullptr;
+    QAction* ColourBlindPalette1 = nullptr;
+    QAction* MarkStaleQuotes1 = nullptr;
+    QAction* ExportQuotes1 = nullptr;
 
     // ---- "Quotes" page ----
     QLabel *Label16 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
@@ -126,6 +136,8 @@ class TFormQuote : public QMainWindow {
     TAboutForm* AboutForm = nullptr;
     TLicenseAgr* LicenseAgr = nullptr;
     TCreatePort1* CreatePort1 = nullptr;
+    TAlertsForm* AlertsForm = nullptr;    // made on first use
+    QSystemTrayIcon* TrayIcon = nullptr;  // made on the first alert that needs it
 
     // ---- Private fields of the window definition ----
     int SavedHeight = 0;
@@ -141,6 +153,8 @@ class TFormQuote : public QMainWindow {
     // Asks the user for a file (the "Select Portfolio" and "Edit Portfolio" dialogs); returns
     // the full path or an empty text. Tests replace it.
     std::function<QString()> ChooseFile;
+    // Asks for the file "Export Quotes..." writes; returns the full path or an empty text.
+    std::function<QString()> ChooseExportFile;
 
     // A load of the tab is running: set when a load starts, cleared when it ended, so that a
     // click or a tick in between starts no second load.
@@ -195,6 +209,12 @@ class TFormQuote : public QMainWindow {
     void Button7Click();
     void Button8Click();
 
+    // Options
+    void PriceAlerts1Click();
+    void ColourBlindPalette1Click();
+    void MarkStaleQuotes1Click();
+    void ExportQuotes1Click();
+
   public:
     // Cell painting, called by the grids for every cell they repaint.
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
@@ -203,6 +223,19 @@ class TFormQuote : public QMainWindow {
     // Built by the window constructor (Tickform.cpp), implemented with their features:
     void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
     void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
+    void BuildOptionsMenu();     // the "Options" menu, after the other menus
+
+    // After each completed load of a tab: checks the price alerts of its portfolio and says
+    // every firing (a desktop notification, else a tray message, else the tab's status bar).
+    void CheckAlertsAfterLoad(bool realTime);
+    // The CSV of the rows of the tab in front (the "Quotes" tab when "Portfolios" is in front).
+    std::string FrontTabCsv() const;
+    // Rise and fall colours of the grids and count captions, and the stale-row mark, from the
+    // settings.
+    void ApplyDisplayOptions();
+    bool MarksStaleQuotes() const { return markStale_; }
+    // The text colours of rising and falling rows in both grids (cell painting).
+    void SetCellColours(const QColor& rise, const QColor& fall);
 
   protected:
     // Focus loss of Button2 and key presses in Edit2 reach their handlers through here.
@@ -212,6 +245,8 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<DelayedTabView> delayedView_;
     std::unique_ptr<RtTabView> rtView_;
     std::unique_ptr<SortView> sortView_;
+    std::unique_ptr<AlertWatch> alertWatch_;
+    bool markStale_ = false;
 
     // Window construction, sizing and cell painting (Tickform.cpp)
     enum class WindowSize { Reduced, Normal, Enlarged };

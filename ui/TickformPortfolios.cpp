@@ -11,7 +11,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "quote/QuoteTexts.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
+#include "ui/SafeSave.h"
 #include "ui/Tickform.h"
 
 namespace {
@@ -133,26 +133,6 @@ QByteArray FileBytes(const QPlainTextEdit& editor) {
         bytes += '\n';
     }
     return bytes;
-}
-
-// Writes the list beside a temporary copy and renames it over the old one, so a failure at any
-// step leaves the old list as it was. Returns an empty text or the reason of the failure.
-QString SaveListSafely(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    // The final flush is checked here: commit() does not notice a failure of that flush and
-    // would rename a cut-short file over the list.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
 }
 
 void BlankGridRows(QuoteGrid& grid, bool skipGapColumn) {
@@ -320,7 +300,7 @@ void TFormQuote::Button7Click() {
     }
     const QString folder = EditedFolder.isEmpty() ? QDir::currentPath() : EditedFolder;
     const QString path = QDir(folder).filePath(EditedPortfolio);
-    const QString failure = SaveListSafely(path, FileBytes(*RichEdit2));
+    const QString failure = SaveFileSafely(path, FileBytes(*RichEdit2));
     if (!failure.isEmpty()) {
         platform::ShowMessage(
             quote::kErrorCaption,

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,11 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The tests, and the programs they start, never read or write the user's settings file.
+    QTemporaryDir configHome;
+    if (configHome.isValid()) {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -194,7 +194,7 @@ TEST_F(WindowTest, GridsHaveTheirRowsFontsAndPlainLook) {
 
 TEST_F(WindowTest, MenusInOrderWithShortCutsAndOneSizeChecked) {
     const QList<QAction*> menus = form_->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 5);  // "Options" comes after these (options_test)
     const char* titles[] = {"Sort", "Help", "Product Info", "Window Sizing"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(menus[i]->text(), titles[i]);

@@ -1,0 +1,345 @@
+// The "Options" menu of the window offscreen: the menu, the colour-blind palette and the stale
+// mark in both grids' painting, the alerts dialog, alerts after loads from the real quote site,
+// and the export of the rows.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DesktopNotifier.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "platform/WorkerThread.h"
+#include "quote/QuoteExport.h"
+#include "quote/QuoteServer.h"
+#include "quote/RowTexts.h"
+#include "support/QuoteSiteProcess.h"
+#include "support/TestSupport.h"
+#include "ui/AlertsDialog.h"
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+
+namespace {
+
+const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks: solid ink
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 90, 181);
+const QColor kOrange(220, 50, 32);
+const QColor kBlack(0, 0, 0);
+
+class OptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        startFolder_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(home_.path()));
+        platform::SetProgramSettingsPath(home_.file("config/Ticklane/Ticklane.conf"));
+        platform::SetMessageHandler([this](const platform::MessageRequest& request) {
+            messages_.push_back(request);
+            return platform::MessageAnswer::Ok;
+        });
+        platform::SetNotificationSender([this](const platform::Notification& notification) {
+            notifications_.push_back(notification.body);
+            return notificationServiceUp_;
+        });
+        MakeForm();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+        form_.reset();
+        platform::SetNotificationSender({});
+        platform::SetMessageHandler(nullptr);
+        QDir::setCurrent(startFolder_);
+    }
+
+    void MakeForm() {
+        form_.reset();
+        session_ = std::make_unique<QuoteSession>();
+        form_ = std::make_unique<TFormQuote>(*session_);
+        form_->show();
+        testsupport::SpinEvents(20);
+    }
+
+    static QImage Render(QuoteGrid& grid) {
+        grid.viewport()->grab();
+        return grid.viewport()->grab().toImage();
+    }
+    static QImage CellImage(QuoteGrid& grid, int column, int row) {
+        return Render(grid).copy(grid.visualRect(grid.model()->index(row, column)));
+    }
+    static QColor Ink(const QImage& image, QuoteGrid& grid, int column, int row, int textLeft) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, column));
+        return image.pixelColor(cell.left() + textLeft + 3, cell.center().y());
+    }
+
+    void LoadFrom(testsupport::QuoteSiteProcess& site) {
+        ASSERT_TRUE(site.started()) << site.failure().toStdString();
+        form_->Server = *quote::ParseQuoteServer(site.hostPort().toStdString());
+    }
+    void GetQuotes() {
+        form_->BtnQuoteClick();
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    }
+    void GetRealTimeQuotes() {
+        form_->BtnQuote1Click();
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+    }
+
+    testsupport::TempDir home_;
+    QString startFolder_;
+    std::vector<platform::MessageRequest> messages_;
+    std::vector<std::string> notifications_;
+    bool notificationServiceUp_ = true;
+    std::unique_ptr<QuoteSession> session_;
+    std::unique_ptr<TFormQuote> form_;
+};
+
+TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
+    const QList<QAction*> menus = form_->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_EQ(menus[3]->text(), "Window Sizing");
+    EXPECT_EQ(menus[4]->text(), "Options");
+    std::vector<QString> items;
+    for (const QAction* action : form_->Options1->actions()) {
+        items.push_back(action->text());
+    }
+    EXPECT_EQ(items, (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
+                                           "Stale Quotes in Italics", "Export Quotes..."}));
+    EXPECT_TRUE(form_->ColourBlindPalette1->isCheckable());
+    EXPECT_FALSE(form_->ColourBlindPalette1->isChecked());
+    EXPECT_FALSE(form_->MarkStaleQuotes1->isChecked());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(home_.file("config/Ticklane/Ticklane.conf"))))
+        << "nothing is written until an option is changed";
+    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kGreen);
+    EXPECT_EQ(form_->Label1->palette().color(QPalette::WindowText), kRed);
+}
+
+// Both grids and the count captions, with the palette off and on; the choice is remembered.
+TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
+    const float changes[] = {1.5f, -2.0f};
+    for (int row = 0; row < 2; ++row) {
+        session_->QuoteTbl.PctChanges[row] = changes[row];
+        session_->RtQuoteTbl.ChangeIndicators[row] = changes[row] > 0 ? 1.0f : -1.0f;
+        for (int column = 0; column < 7; ++column) {
+            form_->QT1->SetCell(column, row, kInk);
+            form_->RT1->SetCell(column, row, kInk);
+        }
+    }
+    auto expectColours = [this](const QColor& rise, const QColor& fall) {
+        const QImage delayed = Render(*form_->QT1);
+        EXPECT_EQ(Ink(delayed, *form_->QT1, 0, 0, 4), rise);
+        EXPECT_EQ(Ink(delayed, *form_->QT1, 5, 1, 4), fall);
+        form_->PgC1->setCurrentWidget(form_->RealTime);
+        const QImage realTime = Render(*form_->RT1);
+        EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 0, 2), rise);
+        EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 1, 2), fall);
+        EXPECT_EQ(Ink(realTime, *form_->RT1, 0, 1, 2), kBlack);
+        form_->PgC1->setCurrentWidget(form_->Quotes);
+        EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), rise);
+        EXPECT_EQ(form_->Label1->palette().color(QPalette::WindowText), fall);
+    };
+    {
+        SCOPED_TRACE("off");
+        expectColours(kGreen, kRed);
+    }
+    form_->ColourBlindPalette1->trigger();
+    {
+        SCOPED_TRACE("on");
+        expectColours(kBlue, kOrange);
+    }
+    // A new start reads the choice back.
+    platform::SetProgramSettingsPath(home_.file("config/Ticklane/Ticklane.conf"));
+    MakeForm();
+    EXPECT_TRUE(form_->ColourBlindPalette1->isChecked());
+    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kBlue);
+    form_->ColourBlindPalette1->trigger();
+    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kGreen);
+}
+
+// A stale row's text is drawn in italics once the mark is on; fresh rows look the same.
+TEST_F(OptionsTest, StaleRowsAreDrawnInItalicsWhenTheMarkIsOn) {
+    using testsupport::DelayedRow;
+    session_->QuoteTbl.Rows[0] = DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "100");
+    session_->QuoteTbl.Rows[1] = DelayedRow("OLD", "12/15", "10.00", "-", "0.10", "0.99", "100");
+    session_->QuoteTbl.PctChanges[1] = -0.99f;
+    session_->QuoteTbl.RowsStored = 2;
+    const std::string rt[] = {testsupport::RtRow("IBM", "2:30pm ET", "224.90", "+", "2.29 (1.03%)",
+                                                 "", "0.00 (0.00%)", "224.86", "224.98"),
+                              testsupport::RtRow("OLD", "Unknown", "10.00", "-", "0.10 (0.99%)", "",
+                                                 "0.00 (0.00%)", "9.99", "10.01")};
+    for (int row = 0; row < 2; ++row) {
+        form_->DisplayQR1.AppendLine(rt[row].c_str(), 0);
+        session_->RtQuoteTbl.ChangeIndicators[row] = 1.0f;
+        for (int column = 0; column < 7; ++column) {
+            form_->QT1->SetCell(column, row, QStringLiteral("MMWW"));
+            form_->RT1->SetCell(column, row, QStringLiteral("MMWW"));
+        }
+    }
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    const QImage rtFresh = CellImage(*form_->RT1, 0, 0);
+    const QImage rtStale = CellImage(*form_->RT1, 0, 1);
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    const QImage fresh = CellImage(*form_->QT1, 0, 0);
+    const QImage stale = CellImage(*form_->QT1, 0, 1);
+
+    form_->MarkStaleQuotes1->trigger();
+    EXPECT_TRUE(form_->MarksStaleQuotes());
+    EXPECT_EQ(CellImage(*form_->QT1, 0, 0), fresh);
+    EXPECT_NE(CellImage(*form_->QT1, 0, 1), stale);
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    EXPECT_EQ(CellImage(*form_->RT1, 0, 0), rtFresh);
+    EXPECT_NE(CellImage(*form_->RT1, 0, 1), rtStale);
+}
+
+// The dialog is used while it runs modally, as a user would: a timer acts inside its loop.
+TEST_F(OptionsTest, AlertsDialogShowsLineErrorsInPlaceAndSavesSafely) {
+    home_.write("input_alerts.txt", "IBM above 200\nIBM abov 1\n");
+    QString errorsShown;
+    int marked = -1;
+    QTimer::singleShot(0, [&] {
+        TAlertsForm& dialog = *form_->AlertsForm;
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.RulesEdit->toPlainText(), "IBM above 200\nIBM abov 1\n");
+        errorsShown = dialog.ErrorsLabel->text();
+        marked = static_cast<int>(dialog.RulesEdit->extraSelections().size());
+        dialog.RulesEdit->setPlainText("IBM above 200\nMSFT below 2x\nT move 3");
+        EXPECT_NE(dialog.ErrorsLabel->text().indexOf("Line 2: \"2x\" is not a number"), -1);
+        dialog.SaveButton->click();
+    });
+    form_->PriceAlerts1Click();
+    EXPECT_NE(errorsShown.indexOf("Line 2: unknown word \"abov\""), -1)
+        << errorsShown.toStdString();
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(home_.read("input_alerts.txt"), "IBM above 200\nMSFT below 2x\nT move 3\n");
+
+    // Cancel leaves the file alone.
+    QTimer::singleShot(0, [&] {
+        form_->AlertsForm->RulesEdit->setPlainText("gone");
+        form_->AlertsForm->CancelButton->click();
+    });
+    form_->PriceAlerts1Click();
+    EXPECT_EQ(home_.read("input_alerts.txt"), "IBM above 200\nMSFT below 2x\nT move 3\n");
+
+    // The real-time tab's dialog edits the rules beside its own portfolio.
+    form_->Portfolio1->setText(QStringLiteral("tech.txt"));
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    QTimer::singleShot(0, [&] {
+        form_->AlertsForm->RulesEdit->setPlainText("AAPL above 1");
+        form_->AlertsForm->SaveButton->click();
+    });
+    form_->PriceAlerts1Click();
+    EXPECT_EQ(home_.read("tech_alerts.txt"), "AAPL above 1\n");
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(OptionsTest, AFailedAlertsSaveSaysSoAndKeepsTheOldFile) {
+    home_.write("input_alerts.txt", "IBM above 200\n");
+    // A folder in the place of the temporary file's folder cannot be: make the save fail by
+    // pointing the portfolio into a folder that does not exist.
+    form_->Portfolio->setText(QStringLiteral("missing/input.txt"));
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        form_->AlertsForm->RulesEdit->setPlainText("IBM below 1");
+        form_->AlertsForm->SaveButton->click();
+        stillOpen = form_->AlertsForm->isVisible();
+        form_->AlertsForm->CancelButton->click();
+    });
+    form_->PriceAlerts1Click();
+    EXPECT_TRUE(stillOpen) << "the dialog stays open with the text after a failed save";
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Alter");
+    EXPECT_NE(messages_[0].text.find("missing/input_alerts.txt"), std::string::npos);
+    EXPECT_EQ(home_.read("input_alerts.txt"), "IBM above 200\n");
+}
+
+// Loads from the real quote site: a rule fires once when it becomes true, through the notifier,
+// else in the status bar; a failed load checks nothing.
+TEST_F(OptionsTest, AlertsFireAfterLoadsOfBothTabs) {
+    testsupport::QuoteSiteProcess site;
+    LoadFrom(site);
+    home_.write("input.txt", "IBM\nMSFT\nZZZZ\n");
+    home_.write("input_alerts.txt",
+                "IBM above 0.01\nIBM below 0.01\nZZZZ above 0\nMSFT move 1000\nbad line\n");
+    GetQuotes();
+    ASSERT_EQ(notifications_.size(), 1u);
+    EXPECT_EQ(notifications_[0].rfind("IBM above 0.01: price ", 0), 0u) << notifications_[0];
+    const double price =
+        QString::fromLatin1(session_->QuoteTbl.Rows[0].Text + 21, 14).trimmed().toDouble();
+    EXPECT_NE(notifications_[0].find(QString::number(price, 'f', 2).toStdString()),
+              std::string::npos);
+    GetQuotes();
+    EXPECT_EQ(notifications_.size(), 1u) << "still true: no second firing";
+
+    // The real-time tab keeps its own rule states: the same rule fires there once too.
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    GetRealTimeQuotes();
+    ASSERT_EQ(notifications_.size(), 2u);
+    EXPECT_EQ(notifications_[1].rfind("IBM above 0.01: price ", 0), 0u);
+
+    // No notification service: the tab's status bar says it (offscreen has no tray).
+    notificationServiceUp_ = false;
+    home_.write("input_alerts.txt", "IBM above 0.02\n");
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    GetQuotes();
+    ASSERT_EQ(notifications_.size(), 3u);
+    EXPECT_EQ(form_->StatusBar1->currentMessage().toStdString(), notifications_[2]);
+
+    // A failed load checks nothing.
+    home_.write("input_alerts.txt", "IBM above 0.03\n");
+    site.stop();
+    GetQuotes();
+    EXPECT_EQ(notifications_.size(), 3u);
+}
+
+TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
+    testsupport::QuoteSiteProcess site;
+    LoadFrom(site);
+    home_.write("input.txt", "IBM\nMSFT\nZZZZ\n");
+    GetQuotes();
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    GetRealTimeQuotes();
+
+    QString target = QString::fromStdString(home_.file("rt.csv"));
+    form_->ChooseExportFile = [&target] { return target; };
+    form_->ExportQuotes1->trigger();
+    const std::string rt = home_.read("rt.csv");
+    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask\r\nIBM,", 0), 0u) << rt;
+    EXPECT_EQ(std::count(rt.begin(), rt.end(), '\n'), 4);
+
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    target = QString::fromStdString(home_.file("delayed.csv"));
+    form_->ExportQuotes1->trigger();
+    EXPECT_EQ(home_.read("delayed.csv"),
+              quote::DelayedCsv(quote::ReadDelayedRows(session_->QuoteTbl)));
+    EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,symbol,not,found,"), std::string::npos);
+
+    // A choice that cannot be written is reported and leaves nothing behind.
+    target = QString::fromStdString(home_.file("no/such/folder.csv"));
+    form_->ExportQuotes1->trigger();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Alter");
+    // Cancelled: nothing happens.
+    target.clear();
+    form_->ExportQuotes1->trigger();
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
+}  // namespace

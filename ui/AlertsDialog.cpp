@@ -1,0 +1,117 @@
+#include "ui/AlertsDialog.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "platform/MessageBox.h"
+#include "quote/PriceAlerts.h"
+#include "quote/QuoteTexts.h"
+#include "ui/SafeSave.h"
+
+namespace {
+
+constexpr const char* kCaption = "Price Alerts";
+constexpr const char* kHelp =
+    "One rule a line: SYMBOL above PRICE, SYMBOL below PRICE, or SYMBOL move PERCENT "
+    "(a change beyond PERCENT either way). Lines starting with # are comments.";
+constexpr QSize kSize{480, 360};
+const QColor kBadLineColour(255, 220, 220);
+
+}  // namespace
+
+TAlertsForm::TAlertsForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromLatin1(kCaption));
+    resize(kSize);
+    auto* layout = new QVBoxLayout(this);
+    FileLabel = new QLabel(this);
+    FileLabel->setObjectName(QStringLiteral("FileLabel"));
+    layout->addWidget(FileLabel);
+    auto* help = new QLabel(QString::fromLatin1(kHelp), this);
+    help->setWordWrap(true);
+    layout->addWidget(help);
+    RulesEdit = new QPlainTextEdit(this);
+    RulesEdit->setObjectName(QStringLiteral("RulesEdit"));
+    RulesEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    RulesEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(RulesEdit, 1);
+    ErrorsLabel = new QLabel(this);
+    ErrorsLabel->setObjectName(QStringLiteral("ErrorsLabel"));
+    ErrorsLabel->setWordWrap(true);
+    ErrorsLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(ErrorsLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    SaveButton = new QPushButton(QStringLiteral("Save"), this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(SaveButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+
+    connect(SaveButton, &QPushButton::clicked, this, &TAlertsForm::SaveButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TAlertsForm::CancelButtonClick);
+    connect(RulesEdit, &QPlainTextEdit::textChanged, this, &TAlertsForm::RulesChanged);
+}
+
+void TAlertsForm::Open(const QString& path) {
+    path_ = path;
+    FileLabel->setText(QFileInfo(path).absoluteFilePath());
+    QFile file(path);
+    QString text;
+    if (file.open(QIODevice::ReadOnly)) {
+        text = QString::fromLocal8Bit(file.readAll());
+    }
+    RulesEdit->setPlainText(text);
+    RulesChanged();
+}
+
+void TAlertsForm::RulesChanged() {
+    const quote::AlertRules read =
+        quote::ParseAlertRules(RulesEdit->toPlainText().toLocal8Bit().toStdString());
+    QList<QTextEdit::ExtraSelection> marks;
+    QStringList lines;
+    for (const quote::AlertLineError& error : read.errors) {
+        const QTextBlock block = RulesEdit->document()->findBlockByNumber(error.line - 1);
+        if (block.isValid()) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(block);
+            mark.format.setBackground(kBadLineColour);
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            mark.format.setToolTip(QString::fromStdString(error.message));
+            marks.append(mark);
+        }
+        lines.append(QStringLiteral("Line %1: %2 (skipped)")
+                         .arg(error.line)
+                         .arg(QString::fromStdString(error.message)));
+    }
+    RulesEdit->setExtraSelections(marks);
+    ErrorsLabel->setText(lines.join(QLatin1Char('\n')));
+}
+
+void TAlertsForm::SaveButtonClick() {
+    QByteArray bytes = RulesEdit->toPlainText().toLocal8Bit();
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+        bytes += '\n';
+    }
+    const QString failure = SaveFileSafely(path_, bytes);
+    if (!failure.isEmpty()) {
+        platform::ShowMessage(quote::kErrorCaption,
+                              QStringLiteral("The alerts could not be saved as %1: %2. The file "
+                                             "on disk is unchanged.")
+                                  .arg(path_, failure)
+                                  .toStdString());
+        return;
+    }
+    accept();
+}
+
+void TAlertsForm::CancelButtonClick() {
+    reject();
+}

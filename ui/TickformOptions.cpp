@@ -1,0 +1,170 @@
+// The main window's "Options" menu: price alerts (the rules dialog, the checks after each load and
+// how a firing is said), the colour-blind palette, the stale-row mark and the export of the rows.
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+
+#include <string>
+
+#include "platform/DesktopNotifier.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "quote/PriceAlerts.h"
+#include "quote/QuoteExport.h"
+#include "quote/QuoteTexts.h"
+#include "ui/AlertWatch.h"
+#include "ui/AlertsDialog.h"
+#include "ui/Palette.h"
+#include "ui/QuoteGrid.h"
+#include "ui/SafeSave.h"
+#include "ui/Tickform.h"
+
+namespace {
+
+constexpr const char* kAlertSummary = "Ticklane price alert";
+constexpr const char* kExportFilter = "CSV files (*.csv);;All files (*)";
+constexpr const char* kExportDefaultName = "quotes.csv";
+constexpr int kTrayMessageMs = 10000;
+
+QColor ColourOf(const RgbColour& rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+void SetTextColour(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
+}
+
+}  // namespace
+
+void TFormQuote::BuildOptionsMenu() {
+    alertWatch_ = std::make_unique<AlertWatch>();
+    Options1 = menuBar()->addMenu(QStringLiteral("Options"));
+    Options1->setObjectName(QStringLiteral("Options1"));
+    PriceAlerts1 = Options1->addAction(QStringLiteral("Price Alerts..."));
+    PriceAlerts1->setObjectName(QStringLiteral("PriceAlerts1"));
+    ColourBlindPalette1 = Options1->addAction(QStringLiteral("Colour-Blind Palette"));
+    ColourBlindPalette1->setObjectName(QStringLiteral("ColourBlindPalette1"));
+    ColourBlindPalette1->setCheckable(true);
+    MarkStaleQuotes1 = Options1->addAction(QStringLiteral("Stale Quotes in Italics"));
+    MarkStaleQuotes1->setObjectName(QStringLiteral("MarkStaleQuotes1"));
+    MarkStaleQuotes1->setCheckable(true);
+    ExportQuotes1 = Options1->addAction(QStringLiteral("Export Quotes..."));
+    ExportQuotes1->setObjectName(QStringLiteral("ExportQuotes1"));
+
+    const platform::Settings& settings = platform::ProgramSettings();
+    ColourBlindPalette1->setChecked(settings.colourBlindPalette);
+    MarkStaleQuotes1->setChecked(settings.markStaleQuotes);
+    connect(PriceAlerts1, &QAction::triggered, this, &TFormQuote::PriceAlerts1Click);
+    connect(ColourBlindPalette1, &QAction::triggered, this, &TFormQuote::ColourBlindPalette1Click);
+    connect(MarkStaleQuotes1, &QAction::triggered, this, &TFormQuote::MarkStaleQuotes1Click);
+    connect(ExportQuotes1, &QAction::triggered, this, &TFormQuote::ExportQuotes1Click);
+
+    if (!ChooseExportFile) {
+        ChooseExportFile = [this] {
+            return QFileDialog::getSaveFileName(
+                this, QStringLiteral("Export Quotes"),
+                QDir::current().filePath(QString::fromLatin1(kExportDefaultName)),
+                QString::fromLatin1(kExportFilter));
+        };
+    }
+    ApplyDisplayOptions();
+}
+
+void TFormQuote::ApplyDisplayOptions() {
+    const platform::Settings& settings = platform::ProgramSettings();
+    const RisesAndFalls& colours = RiseAndFallColours(settings.colourBlindPalette);
+    const QColor rise = ColourOf(colours.rise);
+    const QColor fall = ColourOf(colours.fall);
+    SetTextColour(AdvLabel, rise);
+    SetTextColour(Label1, fall);
+    markStale_ = settings.markStaleQuotes;
+    SetCellColours(rise, fall);
+    QT1->viewport()->update();
+    RT1->viewport()->update();
+}
+
+void TFormQuote::ColourBlindPalette1Click() {
+    platform::Settings settings = platform::ProgramSettings();
+    settings.colourBlindPalette = ColourBlindPalette1->isChecked();
+    platform::SaveProgramSettings(settings);
+    ApplyDisplayOptions();
+}
+
+void TFormQuote::MarkStaleQuotes1Click() {
+    platform::Settings settings = platform::ProgramSettings();
+    settings.markStaleQuotes = MarkStaleQuotes1->isChecked();
+    platform::SaveProgramSettings(settings);
+    ApplyDisplayOptions();
+}
+
+// The alerts of the portfolio of the tab in front ("Quotes" when "Portfolios" is in front).
+void TFormQuote::PriceAlerts1Click() {
+    if (AlertsForm == nullptr) {
+        AlertsForm = new TAlertsForm(this);
+    }
+    const QLineEdit* portfolio = PgC1->currentWidget() == RealTime ? Portfolio1 : Portfolio;
+    AlertsForm->Open(
+        QString::fromStdString(quote::AlertsFileName(portfolio->text().toStdString())));
+    AlertsForm->exec();
+}
+
+void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
+    if (!alertWatch_) {
+        return;
+    }
+    const std::vector<quote::AlertFiring> firings =
+        realTime ? alertWatch_->CheckRealTime(Portfolio1->text().toStdString(), DisplayQR1,
+                                              Session.RtQuoteTbl)
+                 : alertWatch_->CheckDelayed(Portfolio->text().toStdString(), Session.QuoteTbl);
+    for (const quote::AlertFiring& firing : firings) {
+        if (platform::Notify({kAlertSummary, firing.message})) {
+            continue;
+        }
+        const QString text = QString::fromStdString(firing.message);
+        if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+            if (TrayIcon == nullptr) {
+                TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+            }
+            TrayIcon->show();
+            TrayIcon->showMessage(QString::fromLatin1(kAlertSummary), text,
+                                  QSystemTrayIcon::Information, kTrayMessageMs);
+        } else {
+            (realTime ? StatusBar2 : StatusBar1)->showMessage(text);
+        }
+    }
+}
+
+std::string TFormQuote::FrontTabCsv() const {
+    if (PgC1->currentWidget() == RealTime) {
+        return quote::RtCsv(RtRowsShown(DisplayQR1, Session.RtQuoteTbl));
+    }
+    return quote::DelayedCsv(quote::ReadDelayedRows(Session.QuoteTbl));
+}
+
+void TFormQuote::ExportQuotes1Click() {
+    const QString path = ChooseExportFile ? ChooseExportFile() : QString();
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::string csv = FrontTabCsv();
+    const QString failure =
+        SaveFileSafely(path, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+    if (!failure.isEmpty()) {
+        platform::ShowMessage(quote::kErrorCaption,
+                              QStringLiteral("The quotes could not be exported to %1: %2.")
+                                  .arg(path, failure)
+                                  .toStdString());
+    }
+}
