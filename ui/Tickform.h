@@ -41,6 +41,9 @@ class TLicenseAgr;
 class TCreatePort1;
 class TAlertsForm;
 class AlertWatch;
+namespace look {
+struct CellStyle;
+}
 
 // The one main window: three tabs ("Quotes", "RealTime", "Portfolios"), the menus, the grids and
 // every handler. Controls keep the names of the window definition and are public, as the loaders,
@@ -120,7 +123,7 @@ class TFormQuote : public QMainWindow {
     RowTextStore DisplayQR1;
     QTimer* Timer1 = nullptr;
 
-    // ---- "Portfolios" page (built by BuildPortfoliosPage) ----
+    // ---- "Portfolios" page ----
     QLabel* StaticText12 = nullptr;
     QPlainTextEdit* RichEdit2 = nullptr;
     QPushButton* Button5 = nullptr;
@@ -220,10 +223,10 @@ class TFormQuote : public QMainWindow {
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
-    // Built by the window constructor (Tickform.cpp), implemented with their features:
-    void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
-    void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
-    void BuildOptionsMenu();     // the "Options" menu, after the other menus
+    // Set up by the window constructor, implemented with their features:
+    void SetUpRefreshLists();  // the items of ComboBox and ComboBox1
+    void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
+    void BuildOptionsMenu();   // the "Options" menu, after the other menus
 
     // After each completed load of a tab: checks the price alerts of its portfolio and says
     // every firing (a desktop notification, else a tray message, else the tab's status bar).
@@ -248,19 +251,26 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<AlertWatch> alertWatch_;
     bool markStale_ = false;
 
-    // Window construction, sizing and cell painting (Tickform.cpp)
-    enum class WindowSize { Reduced, Normal, Enlarged };
-    WindowSize windowSize_ = WindowSize::Normal;
-    struct CellStyle;  // fonts, pens and brushes of the cell painting, made once
-    std::unique_ptr<CellStyle> cellStyle_;
+    // Controls (TickformControls.cpp)
+    void BuildControls();
     void BuildMenus();
     void BuildQuotesPage();
     void BuildRealTimePage();
+    void BuildPortfoliosPage();
     void ConnectHandlers();
+
+    // Window sizing (TickformSizing.cpp)
+    enum class WindowSize { Reduced, Normal, Enlarged };
+    WindowSize windowSize_ = WindowSize::Normal;
+    void SetStartSize();
     void ScaleContents(int multiplier, int divisor);
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+
+    // Cell painting (TickformCellPainting.cpp)
+    std::unique_ptr<look::CellStyle> cellStyle_;
+    void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
 
     friend class DelayedTabView;
