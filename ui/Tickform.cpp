@@ -12,8 +12,8 @@
 
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
-#include "ui/QuoteGrid.h"
 #include "ui/AlertWatch.h"
+#include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/WindowLook.h"
 

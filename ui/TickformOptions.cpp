@@ -128,6 +128,7 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
         realTime ? alertWatch_->CheckRealTime(Portfolio1->text().toStdString(), DisplayQR1,
                                               Session.RtQuoteTbl)
                  : alertWatch_->CheckDelayed(Portfolio->text().toStdString(), Session.QuoteTbl);
+    QStringList unsaid;
     for (const quote::AlertFiring& firing : firings) {
         if (platform::Notify({kAlertSummary, firing.message})) {
             continue;
@@ -141,8 +142,12 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
             TrayIcon->showMessage(QString::fromLatin1(kAlertSummary), text,
                                   QSystemTrayIcon::Information, kTrayMessageMs);
         } else {
-            (realTime ? StatusBar2 : StatusBar1)->showMessage(text);
+            unsaid.append(text);
         }
+    }
+    if (!unsaid.isEmpty()) {
+        // The status bar holds one text: every firing of the load goes into it.
+        (realTime ? StatusBar2 : StatusBar1)->showMessage(unsaid.join(QLatin1String("; ")));
     }
 }
 

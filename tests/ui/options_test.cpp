@@ -296,17 +296,18 @@ TEST_F(OptionsTest, AlertsFireAfterLoadsOfBothTabs) {
 
     // No notification service: the tab's status bar says it (offscreen has no tray).
     notificationServiceUp_ = false;
-    home_.write("input_alerts.txt", "IBM above 0.02\n");
+    home_.write("input_alerts.txt", "IBM above 0.02\nMSFT above 0.02\n");
     form_->PgC1->setCurrentWidget(form_->Quotes);
     GetQuotes();
-    ASSERT_EQ(notifications_.size(), 3u);
-    EXPECT_EQ(form_->StatusBar1->currentMessage().toStdString(), notifications_[2]);
+    ASSERT_EQ(notifications_.size(), 4u);
+    EXPECT_EQ(form_->StatusBar1->currentMessage().toStdString(),
+              notifications_[2] + "; " + notifications_[3]);
 
     // A failed load checks nothing.
     home_.write("input_alerts.txt", "IBM above 0.03\n");
     site.stop();
     GetQuotes();
-    EXPECT_EQ(notifications_.size(), 3u);
+    EXPECT_EQ(notifications_.size(), 4u);
 }
 
 TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
