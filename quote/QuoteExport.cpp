@@ -118,6 +118,21 @@ void AppendHead(JsonObject& object, const char* tab, const LoadSource& source) {
     object.String("sourceHost", source.host);
 }
 
+void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::string>* alerts) {
+    if (alerts == nullptr) {
+        return;
+    }
+    object.Name("alerts");
+    out += '[';
+    for (size_t i = 0; i < alerts->size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendJsonString(out, (*alerts)[i]);
+    }
+    out += ']';
+}
+
 }  // namespace
 
 std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
@@ -143,7 +158,7 @@ std::string RtCsv(const std::vector<RtFields>& rows) {
 }
 
 std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
-                        const LoadSource& source) {
+                        const LoadSource& source, const std::vector<std::string>* alerts) {
     std::string out;
     JsonObject object(out);
     AppendHead(object, "delayed", source);
@@ -176,12 +191,14 @@ std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts
     countsObject.Number("decliners", counts.decliners);
     countsObject.Number("unchanged", counts.unchanged);
     countsObject.End();
+    AppendAlerts(out, object, alerts);
     object.End();
     out += '\n';
     return out;
 }
 
-std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source) {
+std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
+                   const std::vector<std::string>* alerts) {
     std::string out;
     JsonObject object(out);
     AppendHead(object, "realtime", source);
@@ -213,6 +230,7 @@ std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source) 
         item.End();
     }
     out += ']';
+    AppendAlerts(out, object, alerts);
     object.End();
     out += '\n';
     return out;

@@ -26,12 +26,14 @@ struct LoadSource {
 std::string DelayedCsv(const std::vector<DelayedFields>& rows);
 std::string RtCsv(const std::vector<RtFields>& rows);
 
-// JSON: {"tab", "loadTime", "sourceHost", "rows": [...], "counts" (delayed only)}; numbers as
-// numbers (null where the row holds none), "found": false alone for a not-found row,
-// "available": false for a real-time row the page gave no figures for, "stale" for the others.
+// JSON: {"tab", "loadTime", "sourceHost", "rows": [...], "counts" (delayed only), "alerts"
+// (when given: the texts of the alerts that fired)}; numbers as numbers (null where the row holds
+// none), "found": false alone for a not-found row, "available": false for a real-time row the
+// page gave no figures for, "stale" for the others.
 std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
-                        const LoadSource& source);
-std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source);
+                        const LoadSource& source, const std::vector<std::string>* alerts = nullptr);
+std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
+                   const std::vector<std::string>* alerts = nullptr);
 
 // The current time in the form LoadSource wants.
 std::string CurrentIsoTime();
