@@ -20,7 +20,7 @@
 #include "platform/Collation.h"
 #include "sort/SortAandR.h"
 #include "ui/QuoteGrid.h"
-#include "ui/QuoteSession.h"
+#include "quote/QuoteSession.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 

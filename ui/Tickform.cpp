@@ -4,6 +4,7 @@
 #include "ui/Tickform.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -29,8 +30,10 @@
 #include "platform/Collation.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
+#include "quote/PortfolioReader.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
+#include "ui/RefreshIntervals.h"
 
 namespace {
 
@@ -82,9 +85,7 @@ constexpr int kReducedWindow = 85;
 constexpr int kEnlargedWindow = 115;
 constexpr int kWholePercent = 100;
 
-constexpr const char* kRefreshPrompt = "Refresh Time";
 constexpr const char* kRefreshCaption = "Automatic  Refresh Enabled";
-constexpr const char* kDefaultPortfolio = "input.txt";
 
 struct Bounds {
     int left;
@@ -160,7 +161,7 @@ QLineEdit* MakeEdit(QWidget* page, const char* name, Bounds bounds, const char* 
 
 QComboBox* MakeRefreshList(QWidget* page, const char* name, Bounds bounds) {
     auto* box = Placed(new QComboBox(page), name, bounds);
-    box->setPlaceholderText(QString::fromLatin1(kRefreshPrompt));
+    box->setPlaceholderText(QString::fromLatin1(refresh::kRefreshListPrompt));
     box->setCurrentIndex(-1);
     return box;
 }
@@ -285,6 +286,9 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
 }
 
 TFormQuote::~TFormQuote() {
+    // The loads use the tab views and the controls: they end before any of them goes.
+    DelayedLoad.StopAndJoin();
+    RtLoad.StopAndJoin();
     // Children go after this object: none of their last signals may reach a handler.
     for (QObject* child : findChildren<QObject*>()) {
         child->disconnect(this);
@@ -355,7 +359,7 @@ void TFormQuote::BuildQuotesPage() {
     Button2 = MakeButton(page, "Button2", "Find symbol", {72, 411, 91, 19});
     Edit1 = MakeEdit(page, "Edit1", {210, 410, 57, 24});
     Button3 = MakeButton(page, "Button3", "Display Details", {273, 410, 109, 20});
-    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, kDefaultPortfolio, true);
+    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, quote::kDefaultPortfolio, true);
     PortName = MakeButton(page, "PortName", "Select Portfolio", {525, 410, 105, 20});
 
     AdvLabel = MakeLabel(page, "AdvLabel", "Adv", 43, 453);
@@ -390,7 +394,7 @@ void TFormQuote::BuildRealTimePage() {
     BtnQuote1 = MakeButton(page, "BtnQuote1", "Get Quotes", {267, 408, 88, 25});
     CheckBox3 = MakeCheckBox(page, "CheckBox3", kRefreshCaption, {32, 421, 229, 17});
     ComboBox1 = MakeRefreshList(page, "ComboBox1", {32, 448, 145, 21});
-    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, kDefaultPortfolio, true);
+    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, quote::kDefaultPortfolio, true);
     Button1 = MakeButton(page, "Button1", "Select Portfolio", {501, 448, 116, 20});
     StatusBar2 = MakeStatusBar(page, "StatusBar2", {0, 475, 633, 19});
 
@@ -465,29 +469,34 @@ void TFormQuote::FormCreate() {
 
 void TFormQuote::BtnQuoteClick() {
     // One load per tab: a click or a tick while the tab's load runs starts nothing.
-    if (DelayedLoadRunning || !BtnQuote->isEnabled()) {
+    if (DelayedLoad.Running() || !BtnQuote->isEnabled()) {
         return;
     }
-    DelayedLoadRunning = true;
     QT1->SetRow(0);
     QT1->scrollToTop();
     Adv->setText(QString());
     Decl->setText(QString());
     NoChg->setText(QString());
-    (new quote::LoadnProcess(Session.QuoteTbl, Session.DelayedParser, *delayedView_, Server,
-                             Timing))
-        ->Start();
+    DelayedLoad.Start(std::make_unique<quote::LoadnProcess>(Session.QuoteTbl, Session.DelayedParser,
+                                                            *delayedView_, Server, Timing));
 }
 
 void TFormQuote::BtnQuote1Click() {
-    if (RtLoadRunning || !BtnQuote1->isEnabled()) {
+    if (RtLoad.Running() || !BtnQuote1->isEnabled()) {
         return;
     }
-    RtLoadRunning = true;
     RT1->SetRow(0);
     RT1->scrollToTop();
-    (new quote::LoadnProcessRt(Session.RtQuoteTbl, Session.RtParser, *rtView_, Server, Timing))
-        ->Start();
+    RtLoad.Start(std::make_unique<quote::LoadnProcessRt>(Session.RtQuoteTbl, Session.RtParser,
+                                                         *rtView_, Server, Timing));
+}
+
+void TFormQuote::closeEvent(QCloseEvent* event) {
+    // A stalled load ends at once: its blocked connect or receive is cut, its pending window
+    // step answered; the capture lines written so far are on disk.
+    DelayedLoad.StopAndJoin();
+    RtLoad.StopAndJoin();
+    QMainWindow::closeEvent(event);
 }
 
 void TFormQuote::QuotesShow() {

@@ -16,7 +16,7 @@
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
-#include "ui/HeadlessListing.h"
+#include "app/HeadlessListing.h"
 
 namespace {
 
