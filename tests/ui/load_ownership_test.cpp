@@ -139,10 +139,11 @@ TEST_F(LoadOwnershipTest, ClosingDuringAStalledLoadStopsAndJoinsItLeavingNothing
         EXPECT_EQ(platform::TThread::RunningCount(), 0) << "the load was joined by the close";
         EXPECT_FALSE(form_->DelayedLoad.Running());
         EXPECT_FALSE(form_->RtLoad.Running());
-        EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore)
-            << "socket, portfolio and capture file closed";
         EXPECT_TRUE(testsupport::WaitFor([&] { return server.clientHangUps() == 1; }))
             << "the load hung up before the site's stall ran out";
+        // Counted once the site has closed its side too.
+        EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore)
+            << "socket, portfolio and capture file closed";
         EXPECT_TRUE(messages_.empty());
     }
 }

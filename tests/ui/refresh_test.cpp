@@ -81,8 +81,11 @@ class RefreshTest : public ::testing::Test {
         form_->Server = {"127.0.0.1", stalled_->port()};
         (form_.get()->*click)();
     }
-    void EndStalledLoad(quote::LoadController& load) {
+    void EndStalledLoad(quote::LoadController& load, QPushButton& button) {
         load.StopAndJoin();
+        // A stop is the window's close: it leaves the tab as it was mid-load. The button goes
+        // back as the load's end would have put it.
+        button.setEnabled(true);
         stalled_.reset();
         std::filesystem::remove(home_.file("input.txt"));
     }
@@ -261,7 +264,7 @@ TEST_F(RefreshTest, ATickWithTheBoxCheckedStartsALoadUnlessOneRuns) {
     EXPECT_EQ(form_->Adv->text().toStdString(), "7");
     EXPECT_TRUE(messages_.empty());
 
-    EndStalledLoad(form_->DelayedLoad);
+    EndStalledLoad(form_->DelayedLoad, *form_->BtnQuote);
     form_->PgC1->setCurrentWidget(form_->Historical);
     Tick(*form_->Timer);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->Quotes);
@@ -283,7 +286,7 @@ TEST_F(RefreshTest, ARealTimeTickStartsItsLoadUnlessOneRuns) {
     testsupport::SpinEvents(50);
     EXPECT_TRUE(messages_.empty());
 
-    EndStalledLoad(form_->RtLoad);
+    EndStalledLoad(form_->RtLoad, *form_->BtnQuote1);
     form_->PgC1->setCurrentWidget(form_->Quotes);
     Tick(*form_->Timer1);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->RealTime);
