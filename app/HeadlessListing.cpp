@@ -10,8 +10,8 @@
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "quote/QuoteServer.h"
-#include "quote/QuoteTexts.h"
 #include "quote/QuoteSession.h"
+#include "quote/QuoteTexts.h"
 
 namespace {
 

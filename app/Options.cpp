@@ -61,7 +61,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             QString typed = QStringLiteral("--") + name;
             for (const QString& arg : args) {
                 if (arg.startsWith(QLatin1Char('-')) &&
-                    arg.section(QLatin1Char('='), 0, 0).mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
+                    arg.section(QLatin1Char('='), 0, 0)
+                            .mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
                     typed = arg.section(QLatin1Char('='), 0, 0);
                     break;
                 }

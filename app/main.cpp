@@ -150,7 +150,8 @@ int RunListing(int argc, char** argv, const app::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const app::ParsedOptions parsed = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const app::ParsedOptions parsed =
+        app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, parsed.error.c_str(), app::UsageText());
         return app::kExitUsage;

@@ -29,8 +29,8 @@
 
 #include "platform/MessageBox.h"
 #include "quote/QuoteServer.h"
-#include "quote/QuoteTexts.h"
 #include "quote/QuoteSession.h"
+#include "quote/QuoteTexts.h"
 #include "ui/Tickform.h"
 
 namespace {

@@ -28,14 +28,13 @@ bool OnTerminationSignals(QObject* parent, std::initializer_list<int> signalNumb
     }
     signalWriteFd = fds[0];
     auto* notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, parent);
-    QObject::connect(notifier, &QSocketNotifier::activated, parent,
-                     [notifier, action = std::move(action)] {
-                         char bytes[16];
-                         while (::read(static_cast<int>(notifier->socket()), bytes, sizeof bytes) >
-                                0) {
-                         }
-                         action();
-                     });
+    QObject::connect(
+        notifier, &QSocketNotifier::activated, parent, [notifier, action = std::move(action)] {
+            char bytes[16];
+            while (::read(static_cast<int>(notifier->socket()), bytes, sizeof bytes) > 0) {
+            }
+            action();
+        });
     struct sigaction handler {};
     handler.sa_handler = OnSignal;
     sigemptyset(&handler.sa_mask);

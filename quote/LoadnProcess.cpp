@@ -34,7 +34,8 @@ void LoadnProcess::Execute() {
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table_.Symbols[slot][0] = '\0';
     }
-    table_.QuoteCount = ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
+    table_.QuoteCount =
+        ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
     RowsFilled = 0;
 
     const ParseBatch parse = [&](int batchIndex, int length) {

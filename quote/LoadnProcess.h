@@ -1,7 +1,7 @@
 #pragma once
 
-#include "quote/LoadController.h"
 #include "quote/DelayedParser.h"
+#include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteTable.h"

@@ -29,7 +29,8 @@ void LoadnProcessRt::Execute() {
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table_.Symbols[slot][0] = '\0';
     }
-    table_.QuoteCount = ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
+    table_.QuoteCount =
+        ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
     RowsFilled = 0;
 
     // Parses and shows one page (or an empty one) on the window thread; true when the list is

@@ -53,8 +53,7 @@ std::string HostLine(const std::string& host, std::uint16_t port) {
 
 FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
                             const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
-                            const std::function<void()>& onSent,
-                            const platform::StopSignal* stop) {
+                            const std::function<void()>& onSent, const platform::StopSignal* stop) {
     platform::Socket socket = Connect(address, timing.connectTimeoutMs, stop);
     if (!socket.Valid() && !Stopped(stop)) {
         // A busy or restarting server often takes the second attempt.

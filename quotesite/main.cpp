@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                         .arg(options.port),
                     kExitFailure);
     }
-    if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM}, [] { QCoreApplication::quit(); })) {
+    if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM},
+                                        [] { QCoreApplication::quit(); })) {
         return Fail(QStringLiteral("cannot install signal handlers"), kExitFailure);
     }
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol

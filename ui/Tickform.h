@@ -39,6 +39,9 @@ class THelpAutoSort;
 class TAboutForm;
 class TLicenseAgr;
 class TCreatePort1;
+namespace look {
+struct CellStyle;
+}
 
 // The one main window: three tabs ("Quotes", "RealTime", "Portfolios"), the menus, the grids and
 // every handler. Controls keep the names of the window definition and are public: the tab views,
@@ -112,7 +115,7 @@ class TFormQuote : public QMainWindow {
     RowTextStore DisplayQR1;
     QTimer* Timer1 = nullptr;
 
-    // ---- "Portfolios" page (built by BuildPortfoliosPage) ----
+    // ---- "Portfolios" page ----
     QLabel* StaticText12 = nullptr;
     QPlainTextEdit* RichEdit2 = nullptr;
     QPushButton* Button5 = nullptr;
@@ -203,9 +206,9 @@ class TFormQuote : public QMainWindow {
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
-    // Built by the window constructor (Tickform.cpp), implemented with their features:
-    void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
-    void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
+    // Set up by the window constructor, implemented with their features:
+    void SetUpRefreshLists();  // the items of ComboBox and ComboBox1
+    void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
 
   protected:
     // Running loads are stopped and joined before the window goes.
@@ -218,19 +221,26 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<RtTabView> rtView_;
     std::unique_ptr<SortView> sortView_;
 
-    // Window construction, sizing and cell painting (Tickform.cpp)
-    enum class WindowSize { Reduced, Normal, Enlarged };
-    WindowSize windowSize_ = WindowSize::Normal;
-    struct CellStyle;  // fonts, pens and brushes of the cell painting, made once
-    std::unique_ptr<CellStyle> cellStyle_;
+    // Controls (TickformControls.cpp)
+    void BuildControls();
     void BuildMenus();
     void BuildQuotesPage();
     void BuildRealTimePage();
+    void BuildPortfoliosPage();
     void ConnectHandlers();
+
+    // Window sizing (TickformSizing.cpp)
+    enum class WindowSize { Reduced, Normal, Enlarged };
+    WindowSize windowSize_ = WindowSize::Normal;
+    void SetStartSize();
     void ScaleContents(int multiplier, int divisor);
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+
+    // Cell painting (TickformCellPainting.cpp)
+    std::unique_ptr<look::CellStyle> cellStyle_;
+    void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
     void SelectPortfolioInto(QLineEdit& box);  // PortNameClick and Button1Click
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessListing.h"
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
-#include "app/HeadlessListing.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -96,9 +96,7 @@ TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {
     ticklane.start(QString::fromStdString(program_.string()), {"--with-site", "--load"});
     ASSERT_TRUE(ticklane.waitForStarted());
     ASSERT_TRUE(testsupport::WaitFor(
-        [&] {
-            return home_.read("input_data_qt1.txt").find(" NVDA ") != std::string::npos;
-        },
+        [&] { return home_.read("input_data_qt1.txt").find(" NVDA ") != std::string::npos; },
         kWaitMs))
         << ticklane.readAllStandardError().toStdString();
     EXPECT_EQ(SitesRunning(), 1);
@@ -112,9 +110,8 @@ TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {
 TEST_F(WithSiteTest, ASetQuoteHostWinsAndAMissingSiteIsReported) {
     // With a quote host given, no site is started: the closed port is what the load asks.
     testsupport::ClosedPort closed;
-    const ProgramRun given =
-        RunProgram({"--with-site", "--quote-host", QString("127.0.0.1:%1").arg(closed.port()),
-                    "--print"});
+    const ProgramRun given = RunProgram(
+        {"--with-site", "--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"});
     EXPECT_EQ(given.exitCode, 1);
     EXPECT_EQ(given.err, "Connection lost...Reload quotes\n");
     EXPECT_EQ(SitesRunning(), 0);

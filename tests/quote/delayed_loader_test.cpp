@@ -189,9 +189,8 @@ TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
         view_.portfolioName = dir_.file(name);
         table_->QuoteCount = 7;
         table_->RowsStored = 5;
-        loads_.Start(std::make_unique<quote::LoadnProcess>(*table_, parser_, view_,
-                                                           quote::QuoteServer{"127.0.0.1", 9},
-                                                           kQuickTiming));
+        loads_.Start(std::make_unique<quote::LoadnProcess>(
+            *table_, parser_, view_, quote::QuoteServer{"127.0.0.1", 9}, kQuickTiming));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }));
         loads_.Join();
 
@@ -246,7 +245,9 @@ TEST_F(DelayedLoaderTest, ABatchWithoutAByteInAnyAttemptIsALostConnection) {
         {"closed at once", {closed, closed, closed}, quote::LoadOutcome::ConnectionLost, 40},
         {"reset", {reset, reset, reset}, quote::LoadOutcome::ConnectionLost, 40},
         {"silent", {silent, silent, silent}, quote::LoadOutcome::ConnectionLost, 40},
-        {"one short page among them", {closed, shortPage, closed}, quote::LoadOutcome::Completed,
+        {"one short page among them",
+         {closed, shortPage, closed},
+         quote::LoadOutcome::Completed,
          60},
     };
     for (const Case& c : cases) {

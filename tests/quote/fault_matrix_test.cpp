@@ -106,9 +106,15 @@ const Fault kFaults[] = {
     // batch's three attempts, whether it closes, resets or says nothing until the time limit.
     {"NoBytesAtAll", [](const auto&) { return Replying(RawReply{""}); },
      quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
-    {"ResetBeforeAnyByte", [](const auto&) { return Replying(RawReply{"", 0, true}); },
+    {"ResetBeforeAnyByte",
+     [](const auto&) {
+         return Replying(RawReply{"", 0, true});
+     },
      quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
-    {"SilentUntilTheReceiveLimit", [](const auto&) { return Replying(RawReply{"", 5000}); },
+    {"SilentUntilTheReceiveLimit",
+     [](const auto&) {
+         return Replying(RawReply{"", 5000});
+     },
      quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
     {"ShortPageOf1199Bytes",
      [](const auto&) { return Replying(RawReply{testsupport::PageOfLength(1199)}); },

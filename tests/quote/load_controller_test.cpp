@@ -106,8 +106,8 @@ TEST(LoadController, AStopEndsTheLoadAtOnceWhereverItWaits) {
                 *table, parser, view, quote::QuoteServer{"127.0.0.1", port}, kEndlessWaits)));
             // The load's first steps run; then it waits in the exchange of its first batch.
             ASSERT_TRUE(testsupport::WaitFor([&] {
-                return c.waiting() ||
-                       (!view.statuses.empty() && view.statuses.back() == "Connecting to remote server");
+                return c.waiting() || (!view.statuses.empty() &&
+                                       view.statuses.back() == "Connecting to remote server");
             }));
             testsupport::SpinEvents(100);
             EXPECT_TRUE(loads.Running());

@@ -26,7 +26,8 @@ TEST(PortfolioText, EditorLinesOfAFile) {
         {"line starting with a blank not shown", "IBM\n AAPL\nMSFT\n", {"IBM", "MSFT"}},
         {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", {"IBM", "GE", "F"}},
         {"last line without a break keeps its blank", "IBM\nMSFT ", {"IBM", "MSFT "}},
-        {"long line comes in pieces of 79", longLine + "\nIBM\n",
+        {"long line comes in pieces of 79",
+         longLine + "\nIBM\n",
          {std::string(79, 'X'), "XXXXXX", "IBM"}},
         {"empty file", "", {}},
     };
@@ -42,10 +43,7 @@ TEST(PortfolioText, SavedBytesEndEveryLineWithALineFeed) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"", ""},
-        {"IBM", "IBM\n"},
-        {"IBM\nGE", "IBM\nGE\n"},
-        {"IBM\n\nGE\n", "IBM\n\nGE\n"},
+        {"", ""},     {"IBM", "IBM\n"}, {"IBM\nGE", "IBM\nGE\n"}, {"IBM\n\nGE\n", "IBM\n\nGE\n"},
         {"\n", "\n"},
     };
     for (const Case& c : cases) {

@@ -51,12 +51,12 @@ class TabLoad {
         : tab_(tab) {
         if (tab == Tab::Delayed) {
             delayedView_.portfolioName = portfolio;
-            controller_.Start(std::make_unique<quote::LoadnProcess>(
-                *delayedTable_, delayedParser_, delayedView_, server, timing));
+            controller_.Start(std::make_unique<quote::LoadnProcess>(*delayedTable_, delayedParser_,
+                                                                    delayedView_, server, timing));
         } else {
             rtView_.portfolioName = portfolio;
-            controller_.Start(std::make_unique<quote::LoadnProcessRt>(*rtTable_, rtParser_,
-                                                                      rtView_, server, timing));
+            controller_.Start(std::make_unique<quote::LoadnProcessRt>(*rtTable_, rtParser_, rtView_,
+                                                                      server, timing));
         }
     }
 

@@ -74,8 +74,7 @@ class WhenEnabled : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &button_ && event->type() == QEvent::EnabledChange &&
-            button_.isEnabled()) {
+        if (watched == &button_ && event->type() == QEvent::EnabledChange && button_.isEnabled()) {
             ++times;
             QTimer::singleShot(0, this, then_);
         }
@@ -100,8 +99,8 @@ TEST_F(LoadOwnershipTest, SortAndFindWorkAsSoonAsGetQuotesIsEnabledAgain) {
         form_->Button2Click();
     });
     form_->BtnQuoteClick();
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return user.times == 1 && !form_->DelayedLoad.Running(); }));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return user.times == 1 && !form_->DelayedLoad.Running(); }));
     testsupport::SpinEvents(50);
 
     for (const MessageRequest& message : messages_) {
