@@ -95,13 +95,10 @@ SettingsRead ReadSettings(const std::string& path) {
     return read;
 }
 
-bool WriteSettings(const std::string& path, const Settings& settings, std::string* error) {
+Status WriteSettings(const std::string& path, const Settings& settings) {
     const QString file = QString::fromStdString(path);
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
-        if (error != nullptr) {
-            *error = "cannot make the folder of " + path;
-        }
-        return false;
+        return Status::Fail("cannot make the folder of " + path);
     }
     {
         QSettings out(file, QSettings::IniFormat);
@@ -112,13 +109,10 @@ bool WriteSettings(const std::string& path, const Settings& settings, std::strin
         }
         out.sync();
         if (out.status() != QSettings::NoError) {
-            if (error != nullptr) {
-                *error = "cannot write " + path;
-            }
-            return false;
+            return Status::Fail("cannot write " + path);
         }
     }
-    return true;
+    return Succeeded();
 }
 
 const Settings& ProgramSettings() {
@@ -143,12 +137,11 @@ bool SaveProgramSettings(const Settings& settings) {
         ProgramValues() = settings;
         path = ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
     }
-    std::string error;
-    if (!WriteSettings(path, settings, &error)) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
-        return false;
+    const Status written = WriteSettings(path, settings);
+    if (!written) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, written.error().c_str());
     }
-    return true;
+    return written.ok();
 }
 
 void SetProgramSettingsPath(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 // The settings file of the options beyond the original window: one QSettings INI file,
 // ~/.config/Ticklane/Ticklane.conf (under $XDG_CONFIG_HOME when that is set). Only options the
 // user turned on are in it; with no file every option has its default and nothing changes.
@@ -24,8 +26,8 @@ std::string DefaultSettingsPath();
 SettingsRead ReadSettings(const std::string& path);
 
 // Writes the file whole through a temporary file renamed over it, so a failed write leaves the
-// old file as it was. False with the reason on failure.
-bool WriteSettings(const std::string& path, const Settings& settings, std::string* error);
+// old file as it was. Fails with the reason.
+Status WriteSettings(const std::string& path, const Settings& settings);
 
 // The program's settings: read from DefaultSettingsPath() on first use (a problem goes to
 // standard error as one line), changed and saved through SaveProgramSettings.

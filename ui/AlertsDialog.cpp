@@ -11,10 +11,10 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteTexts.h"
-#include "ui/SafeSave.h"
 
 namespace {
 
@@ -100,12 +100,13 @@ void TAlertsForm::SaveButtonClick() {
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
         bytes += '\n';
     }
-    const QString failure = SaveFileSafely(path_, bytes);
-    if (!failure.isEmpty()) {
+    const platform::Status saved =
+        platform::SaveFileSafely(QFile::encodeName(path_).toStdString(), bytes.toStdString());
+    if (!saved) {
         platform::ShowMessage(quote::kErrorCaption,
                               QStringLiteral("The alerts could not be saved as %1: %2. The file "
                                              "on disk is unchanged.")
-                                  .arg(path_, failure)
+                                  .arg(path_, QString::fromLocal8Bit(saved.error()))
                                   .toStdString());
         return;
     }

@@ -82,7 +82,8 @@ void DelayedTabView::SetGridRowCount(int rows) {
 }
 
 void DelayedTabView::LoadEnded(quote::LoadOutcome outcome) {
-    form_.DelayedLoadRunning = false;
+    // The window learns of the end from its load controller; a completed load has its alerts
+    // checked.
     if (outcome == quote::LoadOutcome::Completed) {
         form_.CheckAlertsAfterLoad(false);
     }
@@ -135,7 +136,7 @@ void RtTabView::SetGridRowCount(int rows) {
 }
 
 void RtTabView::LoadEnded(quote::LoadOutcome outcome) {
-    form_.RtLoadRunning = false;
+    // As on the "Quotes" tab.
     if (outcome == quote::LoadOutcome::Completed) {
         form_.CheckAlertsAfterLoad(true);
     }
@@ -179,5 +180,5 @@ void SortView::FocusMainWindow() {
 }
 
 bool SortView::DelayedLoadRunning() {
-    return form_.DelayedLoadRunning || !form_.BtnQuote->isEnabled();
+    return form_.DelayedLoad.Running() || !form_.BtnQuote->isEnabled();
 }

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/DesktopNotifier.h"
+#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "quote/PriceAlerts.h"
@@ -26,7 +28,6 @@
 #include "ui/AlertsDialog.h"
 #include "ui/Palette.h"
 #include "ui/QuoteGrid.h"
-#include "ui/SafeSave.h"
 #include "ui/Tickform.h"
 
 namespace {
@@ -163,13 +164,12 @@ void TFormQuote::ExportQuotes1Click() {
     if (path.isEmpty()) {
         return;
     }
-    const std::string csv = FrontTabCsv();
-    const QString failure =
-        SaveFileSafely(path, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
-    if (!failure.isEmpty()) {
+    const platform::Status saved =
+        platform::SaveFileSafely(QFile::encodeName(path).toStdString(), FrontTabCsv());
+    if (!saved) {
         platform::ShowMessage(quote::kErrorCaption,
                               QStringLiteral("The quotes could not be exported to %1: %2.")
-                                  .arg(path, failure)
+                                  .arg(path, QString::fromLocal8Bit(saved.error()))
                                   .toStdString());
     }
 }

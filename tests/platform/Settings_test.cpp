@@ -43,11 +43,10 @@ TEST(SettingsFile, WrittenSettingsReadBackAndOtherKeysStay) {
     testsupport::TempDir dir;
     dir.write("Ticklane.conf", "[Other]\nKept=1\n");
     const std::string path = dir.file("Ticklane.conf");
-    std::string error;
-    ASSERT_TRUE(platform::WriteSettings(path, {true}, &error)) << error;
+    ASSERT_TRUE(platform::WriteSettings(path, {true}).ok());
     EXPECT_TRUE(platform::ReadSettings(path).settings.colourBlindPalette);
     EXPECT_NE(dir.read("Ticklane.conf").find("Kept=1"), std::string::npos);
-    ASSERT_TRUE(platform::WriteSettings(path, {false}, &error)) << error;
+    ASSERT_TRUE(platform::WriteSettings(path, {false}).ok());
     EXPECT_FALSE(platform::ReadSettings(path).settings.colourBlindPalette);
 }
 
@@ -56,11 +55,10 @@ TEST(SettingsFile, WrittenSettingsReadBackAndOtherKeysStay) {
 TEST(SettingsFile, WritesReplaceTheFileInsteadOfWritingIntoIt) {
     testsupport::TempDir dir;
     const std::string path = dir.file("Ticklane.conf");
-    std::string error;
-    ASSERT_TRUE(platform::WriteSettings(path, {true}, &error)) << error;
+    ASSERT_TRUE(platform::WriteSettings(path, {true}).ok());
     const std::string before = dir.read("Ticklane.conf");
     ASSERT_EQ(::link(path.c_str(), dir.file("old.conf").c_str()), 0);
-    ASSERT_TRUE(platform::WriteSettings(path, {false}, &error)) << error;
+    ASSERT_TRUE(platform::WriteSettings(path, {false}).ok());
     EXPECT_EQ(dir.read("old.conf"), before);
     EXPECT_NE(dir.read("Ticklane.conf"), before);
 }

@@ -96,11 +96,11 @@ class OptionsTest : public ::testing::Test {
     }
     void GetQuotes() {
         form_->BtnQuoteClick();
-        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     }
     void GetRealTimeQuotes() {
         form_->BtnQuote1Click();
-        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
     }
 
     testsupport::TempDir home_;
