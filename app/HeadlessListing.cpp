@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "quote/ListingWriter.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
+#include "quote/PriceAlerts.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
 #include "quote/QuoteTexts.h"
+#include "ui/Palette.h"
 
 namespace {
 
 constexpr int kExitLoadFailed = 1;
+constexpr int kExitUnreadableAlerts = 2;
 constexpr const char* kAnsiGreen = "\033[32m";
 constexpr const char* kAnsiRed = "\033[31m";
-constexpr const char* kAnsiReset = "\033[0m";
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
     const auto last = text.find_last_not_of(' ');
@@ -43,19 +47,18 @@ class HeadlessDelayedView : public quote::DelayedQuoteView {
     void ShowStatus(const char*) override {}
     void AddRowToViews(const quote::QuoteRow&, std::uint32_t) override {}
     void ShowCounts(int advancers, int decliners, int unchanged) override {
-        counts_ = "Adv " + std::to_string(advancers) + "  Decl " + std::to_string(decliners) +
-                  "  UnChg " + std::to_string(unchanged);
+        counts_ = {advancers, decliners, unchanged};
     }
     void ApplyAutomaticSort() override {}  // the listing keeps portfolio order
     void SetGridRowCount(int) override {}
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
-    const std::string& counts() const { return counts_; }
+    const quote::MoveCounts& counts() const { return counts_; }
 
   private:
     std::string portfolio_;
     LoadWait& wait_;
-    std::string counts_;
+    quote::MoveCounts counts_;
 };
 
 class HeadlessRtView : public quote::RtQuoteView {
@@ -64,11 +67,16 @@ class HeadlessRtView : public quote::RtQuoteView {
         : portfolio_(std::move(portfolio)), wait_(wait) {}
 
     void SetQuoteButtonEnabled(bool) override {}
-    void ClearRowStore() override { lines_.clear(); }
+    void ClearRowStore() override {
+        lines_.clear();
+        rows_.clear();
+    }
     std::string PortfolioName() override { return portfolio_; }
     void FocusPortfolio() override {}
     void ShowStatus(const char*) override {}
     void AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t, bool notAvailable) override {
+        rows_.push_back(quote::ReadRtFields(
+            row.Text, notAvailable ? quote::kIndicatorNotAvailable : quote::kIndicatorNoChange));
         std::string text = row.Text;
         if (notAvailable) {
             const quote::RowSlice symbol = quote::kRt1Slices[0];
@@ -82,11 +90,13 @@ class HeadlessRtView : public quote::RtQuoteView {
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const std::vector<std::string>& lines() const { return lines_; }
+    const std::vector<quote::RtFields>& rows() const { return rows_; }
 
   private:
     std::string portfolio_;
     LoadWait& wait_;
     std::vector<std::string> lines_;
+    std::vector<quote::RtFields> rows_;
 };
 
 // The message of a failed load; the box of an unopened portfolio has already said it.
@@ -97,10 +107,53 @@ int ReportFailure(quote::LoadOutcome outcome, std::FILE* err) {
     return kExitLoadFailed;
 }
 
-int ListDelayed(const std::string& portfolio, std::FILE* out, std::FILE* err) {
+// The alert lines of a load, or null when no alerts were asked for.
+struct AlertsOfLoad {
+    std::vector<std::string> lines;
+    bool asked = false;
+    const std::vector<std::string>* Lines() const { return asked ? &lines : nullptr; }
+};
+
+AlertsOfLoad CheckAlerts(const std::optional<quote::AlertRules>& rules,
+                         const std::vector<quote::QuoteReading>& readings) {
+    AlertsOfLoad alerts;
+    if (!rules) {
+        return alerts;
+    }
+    alerts.asked = true;
+    quote::AlertState state;
+    for (const quote::AlertFiring& firing : state.Check(rules->rules, readings)) {
+        alerts.lines.push_back(firing.message);
+    }
+    return alerts;
+}
+
+quote::LoadSource SourceNow() {
+    const quote::QuoteServer& server = quote::CurrentQuoteServer();
+    return {quote::CurrentIsoTime(), server.host + ":" + std::to_string(server.port)};
+}
+
+// The rise and fall colours of a terminal, in the palette the settings choose.
+std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
+    if (::isatty(::fileno(out)) != 1) {
+        return std::nullopt;
+    }
+    if (!platform::ProgramSettings().colourBlindPalette) {
+        return quote::TerminalColours{kAnsiGreen, kAnsiRed};
+    }
+    const RisesAndFalls& colours = RiseAndFallColours(true);
+    const auto ansi = [](const RgbColour& c) {
+        return "\033[38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+               std::to_string(c.blue) + "m";
+    };
+    return quote::TerminalColours{ansi(colours.rise), ansi(colours.fall)};
+}
+
+int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
+                std::FILE* out, std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
-    HeadlessDelayedView view(portfolio, wait);
+    HeadlessDelayedView view(request.portfolio, wait);
     // The load runs here, on this thread, its steps inline: with no window there is nothing to
     // hand a step over to.
     quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view, quote::CurrentQuoteServer())
@@ -109,55 +162,72 @@ int ListDelayed(const std::string& portfolio, std::FILE* out, std::FILE* err) {
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }
-
-    const bool colour = ::isatty(::fileno(out)) == 1;
     const quote::QuoteTable& table = session.QuoteTbl;
-    for (int row = 0; row < table.RowsStored; ++row) {
-        // Printed from the table in place: no copy per row.
-        const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
-        const int length = static_cast<int>(text.size());
-        if (colour) {
-            const char* ansi = table.PctChanges[row] < 0 ? kAnsiRed : kAnsiGreen;
-            std::fprintf(out, "%s%.*s%s\n", ansi, length, text.data(), kAnsiReset);
-        } else {
-            std::fprintf(out, "%.*s\n", length, text.data());
-        }
-    }
-    std::fprintf(out, "%s\n", view.counts().c_str());
-    std::fflush(out);
-    return 0;
+    const AlertsOfLoad alerts =
+        CheckAlerts(rules, quote::ReadingsOf(quote::ReadDelayedRows(table)));
+    quote::WriteDelayedListing({out, err}, request.format, table, view.counts(), SourceNow(),
+                               TerminalColoursFor(out), alerts.Lines());
+    return alerts.lines.empty() ? 0 : kExitAlertFired;
 }
 
-int ListRealTime(const std::string& portfolio, std::FILE* out, std::FILE* err) {
+int ListRealTime(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
+                 std::FILE* out, std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
-    HeadlessRtView view(portfolio, wait);
+    HeadlessRtView view(request.portfolio, wait);
     quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
         .RunInline();
     const quote::LoadOutcome outcome = wait.outcome;
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }
-    for (const std::string& line : view.lines()) {
-        std::fprintf(out, "%s\n", line.c_str());
+    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(view.rows()));
+    quote::WriteRtListing({out, err}, request.format, view.lines(), view.rows(), SourceNow(),
+                          alerts.Lines());
+    return alerts.lines.empty() ? 0 : kExitAlertFired;
+}
+
+// Reads the rules of --alerts; bad lines are said on standard error and skipped.
+bool ReadRequestedRules(const ListingRequest& request, std::optional<quote::AlertRules>& rules,
+                        std::FILE* err) {
+    if (!request.alertsFile) {
+        return true;
     }
-    std::fflush(out);
-    return 0;
+    rules = quote::ReadAlertsFile(*request.alertsFile);
+    if (!rules) {
+        std::fprintf(err, "Ticklane: cannot read the alerts file %s\n",
+                     request.alertsFile->c_str());
+        return false;
+    }
+    for (const quote::AlertLineError& error : rules->errors) {
+        std::fprintf(err, "%s:%d: %s (skipped)\n", request.alertsFile->c_str(), error.line,
+                     error.message.c_str());
+    }
+    return true;
 }
 
 }  // namespace
 
-int RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out,
-                       std::FILE* err) {
-    platform::SetMessageHandler([err](const platform::MessageRequest& request) {
-        std::fprintf(err, "%s\n", request.text.c_str());
+int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err) {
+    std::optional<quote::AlertRules> rules;
+    if (!ReadRequestedRules(request, rules, err)) {
+        return kExitUnreadableAlerts;
+    }
+    platform::SetMessageHandler([err](const platform::MessageRequest& message) {
+        std::fprintf(err, "%s\n", message.text.c_str());
         std::fflush(err);
         return platform::MessageAnswer::Ok;
     });
-    const int status =
-        realtime ? ListRealTime(portfolio, out, err) : ListDelayed(portfolio, out, err);
+    const int status = request.realtime ? ListRealTime(request, rules, out, err)
+                                        : ListDelayed(request, rules, out, err);
     platform::SetMessageHandler({});
     return status;
+}
+
+int RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out,
+                       std::FILE* err) {
+    return RunHeadlessListing(ListingRequest{portfolio, realtime, quote::ListingFormat::Text, {}},
+                              out, err);
 }
 
 int RunHeadlessListing(const std::string& portfolio, bool realtime) {

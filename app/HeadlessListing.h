@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "quote/ListingWriter.h"
 
 // `Ticklane --print [--realtime] [PORTFOLIO]`: one load of the portfolio with the loader, parser,
 // table and capture file of the window's "Get Quotes", without a window; the rows go to standard
@@ -12,3 +15,15 @@ int RunHeadlessListing(const std::string& portfolio, bool realtime);
 
 // The same with the listing and the messages written to the given streams.
 int RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out, std::FILE* err);
+
+// `--format text|csv|json` and `--alerts FILE`: the rows in the chosen form, and the alert rules
+// of FILE checked against the load's rows. Text output is the listing above; the exit status is
+// 3 when an alert fired, 2 when the alerts file cannot be read (nothing is loaded then).
+struct ListingRequest {
+    std::string portfolio;
+    bool realtime = false;
+    quote::ListingFormat format = quote::ListingFormat::Text;
+    std::optional<std::string> alertsFile;
+};
+inline constexpr int kExitAlertFired = 3;
+int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err);

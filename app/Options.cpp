@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kUsageText =
     "Usage: Ticklane [--quote-host HOST[:PORT]] [--with-site] [--print [--realtime] [PORTFOLIO]]\n"
+    "                [--format text|csv|json] [--alerts FILE]\n"
     "                [--user-folder] [--load] [--help] [--version]\n"
     "\n"
     "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
@@ -22,6 +23,11 @@ constexpr const char* kUsageText =
     "                            print one row per line, then the advancer, decliner and\n"
     "                            unchanged counts; exit status 1 when the load fails\n"
     "  --realtime                with --print: the real-time quotes instead\n"
+    "  --format text|csv|json    with --print: the rows as text (the default), CSV with a\n"
+    "                            header row, or one JSON object\n"
+    "  --alerts FILE             with --print: check the price alert rules of FILE against\n"
+    "                            the rows and print each firing one after them; exit status\n"
+    "                            3 when one fired\n"
     "  --user-folder             work in ~/.local/share/Ticklane (made on first use)\n"
     "  --load                    start a delayed load as soon as the window opens\n"
     "  --help                    show this text\n"
@@ -45,7 +51,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption quoteHost(QStringLiteral("quote-host"), QString(),
                                        QStringLiteral("HOST[:PORT]"));
-    parser.addOptions({print, realtime, load, userFolder, withSite, help, version, quoteHost});
+    const QCommandLineOption format(QStringLiteral("format"), QString(),
+                                    QStringLiteral("text|csv|json"));
+    const QCommandLineOption alerts(QStringLiteral("alerts"), QString(), QStringLiteral("FILE"));
+    parser.addOptions(
+        {print, realtime, load, userFolder, withSite, help, version, quoteHost, format, alerts});
     parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
 
     QStringList args{QStringLiteral("Ticklane")};
@@ -70,6 +80,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             parsed.error = "unknown option " + typed.toStdString();
         } else if (parser.errorText().contains(QStringLiteral("quote-host"))) {
             parsed.error = "--quote-host needs a value, HOST or HOST:PORT";
+        } else if (parser.errorText().contains(QStringLiteral("format"))) {
+            parsed.error = "--format needs a value: text, csv or json";
+        } else if (parser.errorText().contains(QStringLiteral("alerts"))) {
+            parsed.error = "--alerts needs a file";
         } else {
             parsed.error = parser.errorText().toStdString();
         }
@@ -87,6 +101,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (parser.isSet(quoteHost)) {
         options.quoteHost = parser.value(quoteHost).toLocal8Bit().toStdString();
     }
+    if (parser.isSet(format)) {
+        const std::optional<quote::ListingFormat> chosen =
+            quote::ParseListingFormat(parser.value(format).toStdString());
+        if (!chosen) {
+            parsed.error = "bad --format value \"" + parser.value(format).toStdString() +
+                           "\": expected text, csv or json";
+            return parsed;
+        }
+        options.format = *chosen;
+    }
+    if (parser.isSet(alerts)) {
+        options.alertsFile = parser.value(alerts).toLocal8Bit().toStdString();
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         parsed.error = "only one portfolio may be given";
@@ -97,6 +124,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.print && (options.portfolio || options.realtime)) {
         parsed.error = "a portfolio and --realtime go with --print";
+    }
+    if (!options.print && (parser.isSet(format) || options.alertsFile)) {
+        parsed.error = "--format and --alerts go with --print";
     }
     return parsed;
 }

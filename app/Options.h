@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "quote/ListingWriter.h"
+
 // The command line of Ticklane, parsed with QCommandLineParser into plain options.
 namespace app {
 
@@ -19,6 +21,8 @@ struct Options {
     bool version = false;
     std::optional<std::string> quoteHost;
     std::optional<std::string> portfolio;
+    quote::ListingFormat format = quote::ListingFormat::Text;  // --format, with --print
+    std::optional<std::string> alertsFile;                     // --alerts, with --print
 };
 
 struct ParsedOptions {

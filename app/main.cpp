@@ -143,8 +143,9 @@ int RunListing(int argc, char** argv, const app::Options& options) {
     if (!StartPrivateSiteIfAsked(options, site)) {
         return kExitNoSite;
     }
-    return RunHeadlessListing(options.portfolio.value_or(quote::kDefaultPortfolio),
-                              options.realtime);
+    return RunHeadlessListing(ListingRequest{options.portfolio.value_or(quote::kDefaultPortfolio),
+                                             options.realtime, options.format, options.alertsFile},
+                              stdout, stderr);
 }
 
 }  // namespace

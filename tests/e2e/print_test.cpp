@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "app/HeadlessListing.h"
+#include "platform/Settings.h"
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
@@ -205,6 +210,118 @@ TEST_F(PrintTest, RowsAreColouredByChangeOnATerminalOnly) {
     EXPECT_LT(msft, ibm);
     EXPECT_NE(shown.find("\033[0m"), std::string::npos);
     EXPECT_NE(shown.find("\nAdv 1  Decl 1  UnChg 0"), std::string::npos) << "counts uncoloured";
+}
+
+// The listing written to a terminal (a pseudo-terminal here), as the user's shell shows it.
+std::string ListingOnATerminal(const std::string& portfolio, quint16 port) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    std::FILE* terminal = ::fdopen(slave, "w");
+    std::FILE* errors = std::tmpfile();
+    const quote::QuoteServer previous = quote::CurrentQuoteServer();
+    quote::SetQuoteServerOverride({"127.0.0.1", port});
+    EXPECT_EQ(RunHeadlessListing(portfolio, false, terminal, errors), 0);
+    quote::SetQuoteServerOverride(previous);
+    std::fclose(terminal);
+    std::fclose(errors);
+    std::string shown;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) {
+        shown.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    return shown;
+}
+
+TEST_F(PrintTest, TheColourBlindPaletteColoursTheTerminalListingBlueAndOrange) {
+    dir_.write("input.txt", "MSFT\nIBM\n");
+    platform::SetProgramSettingsPath(dir_.file("Ticklane.conf"));
+    ASSERT_TRUE(platform::SaveProgramSettings({true}));
+    const std::string shown = ListingOnATerminal(dir_.file("input.txt"), site_.port());
+    platform::SetProgramSettingsPath(dir_.file("none.conf"));
+    EXPECT_NE(shown.find("\033[38;2;220;50;32mMSFT "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\033[38;2;0;90;181mIBM "), std::string::npos) << shown;
+}
+
+// With the fixed clock IBM is at 224.34 and MSFT at 356.65 on the delayed page.
+TEST_F(PrintTest, AlertsAreCheckedAfterTheLoadAndSetTheExitStatus) {
+    dir_.write("input.txt", "IBM\nMSFT\nZZZZ\n");
+    dir_.write("rules.txt",
+               "# above and below the line\nIBM above 200\nIBM below 200\nZZZZ above 0\n"
+               "MSFT move 2.5\nMSFT nearly 1\n");
+    const ProgramRun fired =
+        RunTicklane(dir_.path(), Arguments({"--print", "--alerts", "rules.txt"}));
+    EXPECT_EQ(fired.exitCode, 3) << fired.err;
+    const std::vector<std::string> lines = Lines(fired.out);
+    ASSERT_EQ(lines.size(), 6u) << fired.out;
+    EXPECT_EQ(lines[3].rfind("Adv ", 0), 0u) << "the alerts come after the rows and counts";
+    EXPECT_EQ(lines[4], "ALERT IBM above 200: price 224.34 (+0.78%)");
+    EXPECT_EQ(lines[5], "ALERT MSFT move 2.5%: price 356.65 (-2.63%)");
+    EXPECT_NE(fired.err.find("rules.txt:6: unknown word \"nearly\""), std::string::npos)
+        << fired.err;
+
+    dir_.write("quiet.txt", "IBM below 1\n");
+    const ProgramRun quiet =
+        RunTicklane(dir_.path(), Arguments({"--print", "--alerts", "quiet.txt"}));
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(Lines(quiet.out).size(), 4u);
+
+    const ProgramRun missing =
+        RunTicklane(dir_.path(), Arguments({"--print", "--alerts", "none.txt"}));
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("none.txt"), std::string::npos);
+
+    // A load that failed checks nothing: status 1, as without alerts.
+    site_.stop();
+    const ProgramRun failed =
+        RunTicklane(dir_.path(), Arguments({"--print", "--alerts", "rules.txt"}));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out.find("ALERT"), std::string::npos);
+}
+
+TEST_F(PrintTest, MachineReadableFormatsCarryTheRowsTheTextShows) {
+    dir_.write("input.txt", "IBM\nMSFT\nZZZZ\n");
+    const ProgramRun text = RunTicklane(dir_.path(), Arguments({"--print"}));
+    const ProgramRun named = RunTicklane(dir_.path(), Arguments({"--print", "--format", "text"}));
+    EXPECT_EQ(named.out, text.out) << "the text form is the listing as it was";
+
+    const ProgramRun csv = RunTicklane(dir_.path(), Arguments({"--print", "--format", "csv"}));
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(csv.out.rfind("Symbol,Time,Zone,Price,Change,%Change,Volume\r\nIBM,", 0), 0u);
+    EXPECT_EQ(Lines(csv.out).size(), 4u);
+
+    dir_.write("rules.txt", "IBM above 1\n");
+    const ProgramRun json = RunTicklane(
+        dir_.path(), Arguments({"--print", "--format", "json", "--alerts", "rules.txt"}));
+    EXPECT_EQ(json.exitCode, 3);
+    QJsonParseError error{};
+    const QJsonObject load =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(load["sourceHost"].toString(), site_.hostPort());
+    const QJsonArray rows = load["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject()["symbol"].toString(), "IBM");
+    EXPECT_EQ(rows[0].toObject()["price"].toDouble(), 224.34);
+    EXPECT_EQ(rows[1].toObject()["percentChange"].toDouble(), -2.63);
+    EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"symbol", "ZZZZ"}, {"found", false}}));
+    EXPECT_EQ(load["counts"].toObject()["decliners"].toInt(), 1);
+    EXPECT_EQ(load["alerts"].toArray().size(), 1);
+
+    const ProgramRun rt =
+        RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "--format", "json"}));
+    EXPECT_EQ(rt.exitCode, 0);
+    const QJsonObject rtLoad = QJsonDocument::fromJson(QByteArray::fromStdString(rt.out)).object();
+    EXPECT_EQ(rtLoad["tab"].toString(), "realtime");
+    EXPECT_EQ(rtLoad["rows"].toArray().size(), 3);
+
+    const ProgramRun misuse = RunTicklane(dir_.path(), Arguments({"--format", "csv"}));
+    EXPECT_EQ(misuse.exitCode, 2);
 }
 
 }  // namespace
