@@ -12,6 +12,10 @@ struct SiteOptions {
     QString listingsPath;  // empty: the listing installed with the program
     quint32 seed = 1;
     QString clockText;  // empty: the real clock
+    QString source = QStringLiteral("simulated");  // simulated, stooq or csv
+    QString csvPath;                               // of --source csv:FILE
+    QString upstream = QStringLiteral("https://stooq.com");
+    int refreshSeconds = 60;
     bool help = false;
 };
 
