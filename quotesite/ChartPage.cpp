@@ -226,7 +226,9 @@ void AppendPreviousClose(QByteArray& page, qint64 previousClose, const Frame& fr
     const double y = frame.priceY(previousClose);
     AppendLine(page, kPlotLeft, y, kPlotRight, y, "#d08000",
                " stroke-width=\"1\" stroke-dasharray=\"6,4\"");
-    page.append("<g font-size=\"12\" fill=\"#a06000\">");
+    // A white halo keeps the label legible where the price line crosses it.
+    page.append("<g font-size=\"12\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" "
+                "paint-order=\"stroke\">");
     AppendTextStart(page, kPlotRight - 4, y - 5, "end");
     page.append("Previous close ");
     AppendCents(page, previousClose);
@@ -279,12 +281,17 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     AppendHtmlEscaped(page, series.symbol);
     page.append(" - 1 Year Chart</title><style>body{margin:8px 12px;font-family:sans-serif}"
                 "h2{margin:4px 0}p{margin:4px 0}"
-                "svg{display:block;width:100%;height:calc(100vh - 130px);min-height:280px}"
+                "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:280px}"
                 "</style></head><body bgcolor=\"white\"><h2>");
-    AppendHtmlEscaped(page, series.name);
-    page.append(" (");
-    AppendHtmlEscaped(page, series.symbol);
-    page.append(")</h2><p>52-week high: <b>");
+    if (!series.name.isEmpty() && series.name != series.symbol) {
+        AppendHtmlEscaped(page, series.name);
+        page.append(" (");
+        AppendHtmlEscaped(page, series.symbol);
+        page.append(')');
+    } else {
+        AppendHtmlEscaped(page, series.symbol);
+    }
+    page.append("</h2><p>52-week high: <b>");
     AppendCents(page, high);
     page.append("</b> &nbsp; 52-week low: <b>");
     AppendCents(page, low);
