@@ -1,7 +1,7 @@
 // The quote site as a gateway (--source stooq) against a stand-in upstream on 127.0.0.1:
 // a 20-symbol page served from the gateway's cache against the same page of the simulated
 // market, and the upstream requests made for 100 page requests of the same 20 symbols within
-// a minute, ten of them at once on a cold cache. Usage: gateway_bench [QUOTESITE_BINARY]
+// a minute (ten at once on a cold cache, the rest spread over 55 s). Usage: gateway_bench [QUOTESITE_BINARY]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,6 +27,7 @@ constexpr int kPagesPerRound = 400;
 constexpr int kPoliteRequests = 100;
 constexpr int kConcurrentFirst = 10;
 constexpr int kUpstreamDelayMs = 200;  // so the first concurrent pages overlap their fetch
+constexpr int kPoliteSpanMs = 55000;   // the rest are spread over most of a minute
 constexpr char kSymbols[] =
     "IBM,MSFT,AAPL,GE,KO,XOM,JPM,INTC,CSCO,ORCL,WMT,PG,JNJ,PFE,MRK,DIS,BA,CAT,MMM,HD";
 
@@ -205,6 +206,11 @@ int main(int argc, char** argv) {
         ReadToClose(fd);
     }
     for (int i = kConcurrentFirst; i < kPoliteRequests; ++i) {
+        const qint64 due = static_cast<qint64>(i - kConcurrentFirst) * kPoliteSpanMs /
+                           (kPoliteRequests - kConcurrentFirst - 1);
+        if (const qint64 wait = due - minute.elapsed(); wait > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
         Fetch(polite.port, i % 2 == 0 ? delayed : PageRequest("e"));
     }
     const double politeSeconds = static_cast<double>(minute.elapsed()) / 1000.0;

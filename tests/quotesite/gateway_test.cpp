@@ -137,9 +137,13 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
         } else {
             EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.toStdString();
         }
-        // One upstream request for the page's four symbols, in the source's own names.
+        // One upstream request for the page's four symbols, in the source's own names (the HTTP
+        // layer itself may try a reset connection again).
         const auto requests = upstream.requests();
-        ASSERT_EQ(requests.size(), 1u);
+        ASSERT_GE(requests.size(), 1u);
+        if (!c.reply.reset) {
+            EXPECT_EQ(requests.size(), 1u);
+        }
         EXPECT_NE(requests[0].find("GET /q/l/?s=ibm.us+msft.us+nosuch.us+%5Edji&f=sd2t2ohlcpv&h&"
                                    "e=csv HTTP/1.1"),
                   std::string::npos)
