@@ -19,7 +19,7 @@ constexpr qint64 kMaxFileBytes = 16 << 20;
 constexpr char kFootNote[] =
     "Prices come from the price file this site was started with; times are New York time (ET), "
     "and a price from an earlier day shows its date (month/day). Figures the file does not "
-    "give show as N/A.";
+    "give are shown as not available.";
 
 struct Columns {
     qsizetype symbol = -1;

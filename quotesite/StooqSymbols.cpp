@@ -47,7 +47,7 @@ QByteArray StooqSymbol(const QByteArray& upperSymbol) {
         base.replace('.', '-');
     }
     if (base.isEmpty() || base.size() > kMaxStockChars || base.startsWith('-') ||
-        base.endsWith('-') || base.contains('.')) {
+        base.endsWith('-') || base.contains('.') || base.contains("--")) {
         return {};
     }
     for (char c : base) {

@@ -245,7 +245,8 @@ TEST(Gateway, UnmappableSymbolsAreUnknownAndNeverAskedFor) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_FALSE(DelayedWords(reply.body, "IBM").isEmpty());
     EXPECT_FALSE(reply.body.contains("FOO"));
-    EXPECT_FALSE(reply.body.contains("<b>"));
+    EXPECT_FALSE(reply.body.contains("<B>"));
+    EXPECT_FALSE(reply.body.contains("&lt;B"));
     ASSERT_EQ(upstream.requests().size(), 1u);
     EXPECT_NE(upstream.requests()[0].find("?s=ibm.us&"), std::string::npos)
         << upstream.requests()[0];

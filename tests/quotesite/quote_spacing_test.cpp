@@ -85,7 +85,8 @@ std::vector<std::string> RealTimeRows(std::string page, const std::vector<QByteA
 }
 
 bool Found(const std::string& row) {
-    return row.find("symbol not found") == std::string::npos;
+    // "symbol not found" on both pages; the delayed row spreads it over two fields.
+    return row.find("symbol not") == std::string::npos;
 }
 
 TEST(QuoteSpacing, EveryKindOfQuoteLeavesTheNextSymbolWithinReach) {
