@@ -1,7 +1,8 @@
 // The quote site as a gateway (--source stooq) against a stand-in upstream on 127.0.0.1:
 // a 20-symbol page served from the gateway's cache against the same page of the simulated
 // market, and the upstream requests made for 100 page requests of the same 20 symbols within
-// a minute (ten at once on a cold cache, the rest spread over 55 s). Usage: gateway_bench [QUOTESITE_BINARY]
+// a minute (ten at once on a cold cache, the rest spread over 55 s). Usage: gateway_bench
+// [QUOTESITE_BINARY]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -91,7 +92,8 @@ class Upstream {
     void Serve() {
         std::string body = "Symbol,Date,Time,Open,High,Low,Close,Prev,Volume\r\n";
         for (const QString& symbol : QString::fromLatin1(kSymbols).split(QLatin1Char(','))) {
-            body += symbol.toStdString() + ".US,2026-12-15,22:00:05,100,101,99,100.5,99.75,123456\r\n";
+            body +=
+                symbol.toStdString() + ".US,2026-12-15,22:00:05,100,101,99,100.5,99.75,123456\r\n";
         }
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: " +
                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -130,9 +132,9 @@ struct Site {
 
 bool Start(Site& site, const QString& binary, const QStringList& extra) {
     site.process.setStandardErrorFile(QProcess::nullDevice());
-    site.process.start(binary, QStringList{"--listen", "127.0.0.1:0", "--clock",
-                                           "2026-12-15T14:30:00-05:00"} +
-                                   extra);
+    site.process.start(
+        binary,
+        QStringList{"--listen", "127.0.0.1:0", "--clock", "2026-12-15T14:30:00-05:00"} + extra);
     QByteArray line;
     while (!line.contains('\n') && site.process.waitForReadyRead(5000)) {
         line.append(site.process.readAllStandardOutput());
@@ -141,7 +143,8 @@ bool Start(Site& site, const QString& binary, const QStringList& extra) {
     if (!line.startsWith(prefix)) {
         return false;
     }
-    site.port = static_cast<quint16>(line.mid(prefix.size(), line.indexOf('\n') - prefix.size()).toUInt());
+    site.port =
+        static_cast<quint16>(line.mid(prefix.size(), line.indexOf('\n') - prefix.size()).toUInt());
     return site.port != 0;
 }
 
@@ -182,8 +185,8 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString binary = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral(TICKLANE_QUOTESITE_BIN);
+    const QString binary =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(TICKLANE_QUOTESITE_BIN);
     Upstream upstream;
     const QStringList gatewayArgs{"--source", "stooq", "--upstream",
                                   QStringLiteral("http://127.0.0.1:%1").arg(upstream.port())};
@@ -239,14 +242,14 @@ int main(int argc, char** argv) {
     const double base = Median(simulatedTimes);
     std::printf("| figure | ours | baseline | ratio | goal | met |\n");
     std::printf("| --- | ---: | ---: | ---: | --- | --- |\n");
-    std::printf("| gateway, 20-symbol delayed page from the cache (us wall per page; baseline "
-                "simulated page; %zu and %zu bytes) | %.1f | %.1f | %.2f | ratio near 1 (<= 1.2) "
-                "| %s |\n",
-                cachedBytes, simulatedBytes, ours, base, ours / base,
-                ours / base <= 1.2 ? "yes" : "NO");
-    std::printf("| gateway, upstream requests for %d pages of the same 20 symbols in %.1f s "
-                "(10 at once on a cold cache) | %d | - | - | 1 | %s |\n",
-                kPoliteRequests, politeSeconds, upstreamRequests,
-                upstreamRequests == 1 ? "yes" : "NO");
+    std::printf(
+        "| gateway, 20-symbol delayed page from the cache (us wall per page; baseline "
+        "simulated page; %zu and %zu bytes) | %.1f | %.1f | %.2f | ratio near 1 (<= 1.2) "
+        "| %s |\n",
+        cachedBytes, simulatedBytes, ours, base, ours / base, ours / base <= 1.2 ? "yes" : "NO");
+    std::printf(
+        "| gateway, upstream requests for %d pages of the same 20 symbols in %.1f s "
+        "(10 at once on a cold cache) | %d | - | - | 1 | %s |\n",
+        kPoliteRequests, politeSeconds, upstreamRequests, upstreamRequests == 1 ? "yes" : "NO");
     return 0;
 }

@@ -149,7 +149,12 @@ void AppendPriceAxis(QByteArray& page, const Frame& frame) {
         const double y = frame.priceY(level);
         AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
         AppendTextStart(page, kPlotLeft - 6, y + 4, "end");
-        AppendCents(page, level);
+        // Whole dollars when every step is one: "44,000" rather than "44000.00".
+        if (frame.step % 100 == 0) {
+            AppendGrouped(page, level / 100);
+        } else {
+            AppendCents(page, level);
+        }
         page.append("</text>");
     }
     page.append("</g>");
@@ -227,8 +232,9 @@ void AppendPreviousClose(QByteArray& page, qint64 previousClose, const Frame& fr
     AppendLine(page, kPlotLeft, y, kPlotRight, y, "#d08000",
                " stroke-width=\"1\" stroke-dasharray=\"6,4\"");
     // A white halo keeps the label legible where the price line crosses it.
-    page.append("<g font-size=\"12\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" "
-                "paint-order=\"stroke\">");
+    page.append(
+        "<g font-size=\"12\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" "
+        "paint-order=\"stroke\">");
     AppendTextStart(page, kPlotRight - 4, y - 5, "end");
     page.append("Previous close ");
     AppendCents(page, previousClose);
@@ -272,17 +278,18 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     }
     const qint64 previousClose =
         bars.size() >= 2 ? bars[bars.size() - 2].closeCents : bars.back().closeCents;
-    const Frame frame = FrameFor(bars, std::min(low, previousClose),
-                                 std::max(high, previousClose), maxVolume);
+    const Frame frame =
+        FrameFor(bars, std::min(low, previousClose), std::max(high, previousClose), maxVolume);
 
     QByteArray page;
     page.reserve(kChartBytes);
     page.append("<html><head><title>");
     AppendHtmlEscaped(page, series.symbol);
-    page.append(" - 1 Year Chart</title><style>body{margin:8px 12px;font-family:sans-serif}"
-                "h2{margin:4px 0}p{margin:4px 0}"
-                "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:280px}"
-                "</style></head><body bgcolor=\"white\"><h2>");
+    page.append(
+        " - 1 Year Chart</title><style>body{margin:8px 12px;font-family:sans-serif}"
+        "h2{margin:4px 0}p{margin:4px 0}"
+        "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:360px}"
+        "</style></head><body bgcolor=\"white\"><h2>");
     if (!series.name.isEmpty() && series.name != series.symbol) {
         AppendHtmlEscaped(page, series.name);
         page.append(" (");
@@ -303,8 +310,9 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     AppendDate(page, bars.front().date, "MMM d yyyy");
     page.append(" to ");
     AppendDate(page, bars.back().date, "MMM d yyyy");
-    page.append(" &nbsp; <small>Point at a day for its close and volume.</small></p>"
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
+    page.append(
+        " &nbsp; <small>Point at a day for its close and volume.</small></p>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
     AppendInteger(page, kViewWidth);
     page.append(' ');
     AppendInteger(page, kViewHeight);

@@ -115,8 +115,8 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
     columns.ask = FindColumn(header, {"ask", "offer"});
     columns.name = FindColumn(header, {"name", "company", "description"});
     if (columns.symbol < 0 || columns.price < 0 || columns.previous < 0) {
-        prices.error = QStringLiteral(
-            "its first line must name the columns symbol, price and previous close");
+        prices.error =
+            QStringLiteral("its first line must name the columns symbol, price and previous close");
         return prices;
     }
     for (qsizetype i = headerLine + 1; i < lines.size(); ++i) {
@@ -140,7 +140,8 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
         const std::optional<qint64> lastCents = last ? CentsOf(*last) : std::nullopt;
         const std::optional<qint64> previousCents = previous ? CentsOf(*previous) : std::nullopt;
         if (!lastCents || !previousCents) {
-            prices.skipped.append(where + QStringLiteral("price or previous close is not a number"));
+            prices.skipped.append(where +
+                                  QStringLiteral("price or previous close is not a number"));
             continue;
         }
         CsvPrice price;
@@ -160,8 +161,8 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
             prices.skipped.append(where + QStringLiteral("time is not a date or time of day"));
             continue;
         }
-        for (auto [column, target] : {std::pair{columns.bid, &price.bidCents},
-                                      std::pair{columns.ask, &price.askCents}}) {
+        for (auto [column, target] :
+             {std::pair{columns.bid, &price.bidCents}, std::pair{columns.ask, &price.askCents}}) {
             if (const std::optional<double> value = ParseDecimal(FieldAt(fields, column))) {
                 *target = CentsOf(*value);
             }
@@ -236,7 +237,8 @@ void CsvFileSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>
     for (const CsvPrice& price : std::as_const(prices_.bySymbol)) {
         if (price.tradeTime.isValid()) {
             const QDate day = price.tradeTime.toTimeZone(NewYorkZone()).date();
-            batch.sessionDate = batch.sessionDate.isValid() ? std::max(batch.sessionDate, day) : day;
+            batch.sessionDate =
+                batch.sessionDate.isValid() ? std::max(batch.sessionDate, day) : day;
         }
     }
     for (const QByteArray& symbol : symbols) {
@@ -266,13 +268,12 @@ void CsvFileSource::chart(const QByteArray& symbol, ChartDone done) {
     const auto it = prices_.bySymbol.constFind(symbol);
     if (it != prices_.bySymbol.constEnd()) {
         // The file holds one day: its previous close and its price.
-        const QDate day = it->tradeTime.isValid()
-                              ? it->tradeTime.toTimeZone(NewYorkZone()).date()
-                              : clock_.now().toTimeZone(NewYorkZone()).date();
+        const QDate day = it->tradeTime.isValid() ? it->tradeTime.toTimeZone(NewYorkZone()).date()
+                                                  : clock_.now().toTimeZone(NewYorkZone()).date();
         result.series.known = true;
         result.series.name = it->name.isEmpty() ? symbol : it->name;
-        result.series.bars.push_back({TradingDayDate(TradingDayIndex(day) - 1),
-                                      it->previousCloseCents, 0});
+        result.series.bars.push_back(
+            {TradingDayDate(TradingDayIndex(day) - 1), it->previousCloseCents, 0});
         result.series.bars.push_back({day, it->lastCents, it->volume});
     }
     done(std::move(result));

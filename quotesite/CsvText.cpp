@@ -59,8 +59,7 @@ std::optional<double> ParseDecimal(const QByteArray& field) {
         return std::nullopt;
     }
     for (char c : text) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-              c == 'E')) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
             return std::nullopt;
         }
     }

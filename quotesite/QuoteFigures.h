@@ -24,8 +24,8 @@ struct QuoteFigures {
     qint64 lastCents = 0;
     qint64 previousCloseCents = 0;
     qint64 volume = 0;
-    QDateTime tradeTime;     // invalid: the source gave no time
-    bool timeKnown = true;   // false: tradeTime gives the day only
+    QDateTime tradeTime;    // invalid: the source gave no time
+    bool timeKnown = true;  // false: tradeTime gives the day only
     // A quote without a trade shows an empty time cell, or "ET" alone when this is set.
     bool noTradeShowsZone = false;
     std::optional<qint64> bidCents;

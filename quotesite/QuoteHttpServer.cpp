@@ -55,9 +55,8 @@ quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port
 
 bool QuoteHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QUrl url = request.url();
-    const SiteRequest read =
-        ReadSiteRequest(request.method() == QHttpServerRequest::Method::Get, url.path(),
-                        url.query(QUrl::FullyEncoded).toLatin1());
+    const SiteRequest read = ReadSiteRequest(request.method() == QHttpServerRequest::Method::Get,
+                                             url.path(), url.query(QUrl::FullyEncoded).toLatin1());
     if (read.need == SiteRequest::Need::Nothing) {
         respond(request, socket, read.answer);
         return true;
@@ -130,8 +129,7 @@ void QuoteHttpServer::respondLater(QTcpSocket* socket, const QByteArray& line,
     if (guarded != nullptr) {
         guarded->markAnswered();
     }
-    LogRequest(socket->peerAddress(), line, answer.status,
-               EncodeChunked(answer.body).size());
+    LogRequest(socket->peerAddress(), line, answer.status, EncodeChunked(answer.body).size());
     socket->disconnectFromHost();
 }
 

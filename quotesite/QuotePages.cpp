@@ -84,10 +84,9 @@ void AppendMonthDay(QByteArray& out, const QDate& date) {
 // A quote without a trade in this session shows an empty time cell or one holding only "ET".
 void AppendTimeCell(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
     out.append("<td align=\"center\">");
-    const QDateTime local = quote.tradeTime.isValid() ? quote.tradeTime.toTimeZone(NewYorkZone())
-                                                      : QDateTime();
-    const bool earlierDay =
-        local.isValid() && sessionDate.isValid() && local.date() < sessionDate;
+    const QDateTime local =
+        quote.tradeTime.isValid() ? quote.tradeTime.toTimeZone(NewYorkZone()) : QDateTime();
+    const bool earlierDay = local.isValid() && sessionDate.isValid() && local.date() < sessionDate;
     if (quote.state == QuoteState::Trades && earlierDay) {
         AppendMonthDay(out, local.date());
         out.append(" ET");

@@ -47,8 +47,7 @@ const char* SimulatedFootNote() {
 QuoteBatch SimulatedBatch(const Listing& listing, quint32 seed, const QDateTime& now,
                           QuotePageKind kind, const std::vector<QByteArray>& symbols) {
     QuoteBatch batch;
-    batch.asOf =
-        kind == QuotePageKind::Delayed ? now.addSecs(-kDelayedPageLagMinutes * 60) : now;
+    batch.asOf = kind == QuotePageKind::Delayed ? now.addSecs(-kDelayedPageLagMinutes * 60) : now;
     const SessionPoint point = LocateSession(batch.asOf);
     batch.sessionDate = TradingDayDate(point.sessionDay);
     batch.quotes.reserve(symbols.size());
@@ -65,8 +64,8 @@ QuoteBatch SimulatedBatch(const Listing& listing, quint32 seed, const QDateTime&
             figures.volume = quote.volume;
             if (quote.traded) {
                 figures.tradeTime = QDateTime(
-                    batch.sessionDate,
-                    QTime::fromMSecsSinceStartOfDay(quote.tradeMinute * 60000), NewYorkZone());
+                    batch.sessionDate, QTime::fromMSecsSinceStartOfDay(quote.tradeMinute * 60000),
+                    NewYorkZone());
             }
             figures.noTradeShowsZone = (listed->symbolHash & 1) != 0;
             figures.bidCents = quote.bidCents;

@@ -4,8 +4,8 @@
 #include "quotesite/ChunkedBody.h"
 #include "quotesite/Figures.h"
 #include "quotesite/QuotePages.h"
-#include "quotesite/SiteConstants.h"
 #include "quotesite/SimulatedSource.h"
+#include "quotesite/SiteConstants.h"
 
 #include <vector>
 

@@ -60,7 +60,8 @@ const char* SiteUsage() {
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
-           "                       simulated  a made-up market from the listing, for tests and demos\n"
+           "                       simulated  a made-up market from the listing, for tests and "
+           "demos\n"
            "                       stooq      real prices from stooq.com over HTTPS (needs the\n"
            "                                  internet); cached, at most one request per symbol\n"
            "                                  at a time, 10 s limit, 30 s pause after a failure\n"
@@ -94,11 +95,11 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
             options.help = true;
             continue;
         }
-        const bool known =
-            name == QLatin1String("--listen") || name == QLatin1String("--listings") ||
-            name == QLatin1String("--seed") || name == QLatin1String("--clock") ||
-            name == QLatin1String("--source") || name == QLatin1String("--upstream") ||
-            name == QLatin1String("--refresh-seconds");
+        const bool known = name == QLatin1String("--listen") ||
+                           name == QLatin1String("--listings") || name == QLatin1String("--seed") ||
+                           name == QLatin1String("--clock") || name == QLatin1String("--source") ||
+                           name == QLatin1String("--upstream") ||
+                           name == QLatin1String("--refresh-seconds");
         if (!known) {
             result.error = QStringLiteral("unknown option \"%1\"").arg(name);
             return result;
@@ -134,9 +135,8 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
             bool ok = false;
             options.refreshSeconds = value.toInt(&ok);
             if (!ok || options.refreshSeconds < 0 || options.refreshSeconds > kMaxRefreshSeconds) {
-                result.error =
-                    QStringLiteral("--refresh-seconds needs a whole number from 0 to %1")
-                        .arg(kMaxRefreshSeconds);
+                result.error = QStringLiteral("--refresh-seconds needs a whole number from 0 to %1")
+                                   .arg(kMaxRefreshSeconds);
             }
         } else {
             options.clockText = value;

@@ -43,7 +43,7 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body);
 
 struct StooqHistory {
     UpstreamBody kind = UpstreamBody::Garbage;
-    bool noData = false;       // the source's answer for a symbol it does not know
+    bool noData = false;         // the source's answer for a symbol it does not know
     std::vector<ChartBar> bars;  // oldest first
 };
 

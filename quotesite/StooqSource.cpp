@@ -118,8 +118,8 @@ QUrl StooqSource::historyUrl(const QByteArray& symbol) const {
 }
 
 std::shared_ptr<StooqSource::Fetch> StooqSource::startFetch(const QUrl& url,
-                                                             const QList<QByteArray>& symbols,
-                                                             bool history) {
+                                                            const QList<QByteArray>& symbols,
+                                                            bool history) {
     auto fetch = std::make_shared<Fetch>();
     fetch->symbols = symbols;
     fetch->history = history;
@@ -175,8 +175,8 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
     }
     QByteArray cause;
     if (fetch->timedOut || (reply != nullptr && reply->error() == QNetworkReply::TimeoutError)) {
-        cause = "no complete answer within " + QByteArray::number(settings_.timeoutMs / 1000) +
-                " s";
+        cause =
+            "no complete answer within " + QByteArray::number(settings_.timeoutMs / 1000) + " s";
     } else if (fetch->tooLarge) {
         cause = "an answer larger than " + QByteArray::number(fetch->maxBytes) + " bytes";
     } else if (reply != nullptr && reply->error() != QNetworkReply::NoError) {
@@ -228,10 +228,9 @@ void StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
         entry.fetchedMs = now;
         entry.row.symbol = symbol;
         if (named) {
-            const auto it = std::find_if(parsed.rows.begin(), parsed.rows.end(),
-                                         [&symbol](const StooqRow& row) {
-                                             return row.symbol == symbol;
-                                         });
+            const auto it =
+                std::find_if(parsed.rows.begin(), parsed.rows.end(),
+                             [&symbol](const StooqRow& row) { return row.symbol == symbol; });
             if (it != parsed.rows.end()) {
                 entry.row = *it;
             }

@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     } else if (options.source == QLatin1String("csv")) {
         auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
         if (const QString error = csv->load(); !error.isEmpty()) {
-            return Fail(QStringLiteral("cannot use the price file %1: %2")
-                            .arg(options.csvPath, error),
-                        kExitFailure);
+            return Fail(
+                QStringLiteral("cannot use the price file %1: %2").arg(options.csvPath, error),
+                kExitFailure);
         }
         source = std::move(csv);
     } else {

@@ -97,7 +97,9 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
                "text/html")},
          {},
          "an HTML page instead of CSV"},
-        {"the daily limit text", {Http(200, "OK", "Exceeded the daily hits limit")}, {},
+        {"the daily limit text",
+         {Http(200, "OK", "Exceeded the daily hits limit")},
+         {},
          "daily request limit"},
         {"an empty body", {Http(200, "OK", "")}, {}, "an empty answer"},
         {"garbage", {Http(200, "OK", "\x01\x02\x03 not, a, quote\n\x7f\x7f")}, {}, "not quote CSV"},
@@ -159,8 +161,8 @@ TEST(Gateway, TimesAreNewYorkTimeAndEarlierSessionsShowTheirDate) {
     const QByteArray page = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes).body;
     const QList<QByteArray> ibm = DelayedWords(page, "IBM");
     ASSERT_EQ(ibm.size(), 7);
-    EXPECT_EQ(ibm.mid(1), (QList<QByteArray>{"4:00pm", "ET", "182.34", "1.24", "+0.68%",
-                                              "3,456,789"}));
+    EXPECT_EQ(ibm.mid(1),
+              (QList<QByteArray>{"4:00pm", "ET", "182.34", "1.24", "+0.68%", "3,456,789"}));
     EXPECT_EQ(DelayedWords(page, "MSFT").value(1), "3:59pm");
     const QList<QByteArray> dow = DelayedWords(page, "^DJI");
     EXPECT_EQ(dow.mid(0, 4), (QList<QByteArray>{"^DJI", "12/14", "ET", "48000.12"}));
@@ -198,8 +200,8 @@ TEST(Gateway, CachesBacksOffAndKeepsOldQuotesWhenTheUpstreamFails) {
         testsupport::RawServer again(sequence);
         auto site = Gateway(again.port(), {"--refresh-seconds", "0"});
         ASSERT_TRUE(site->started()) << site->failure().toStdString();
-        const QByteArray fresh = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes)
-                                     .body;
+        const QByteArray fresh =
+            ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes).body;
         EXPECT_EQ(DelayedWords(fresh, "IBM").value(1), "4:00pm");
         for (int i = 0; i < 3; ++i) {
             const QByteArray stale =
@@ -271,7 +273,8 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
     testsupport::RawServer upstream(options);
     auto site = Gateway(upstream.port());
     ASSERT_TRUE(site->started()) << site->failure().toStdString();
-    const HttpReply chart = ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
+    const HttpReply chart =
+        ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
     ASSERT_EQ(chart.status, 200);
     EXPECT_TRUE(chart.body.contains("<polyline"));
     EXPECT_TRUE(chart.body.contains("Previous close"));
@@ -293,10 +296,8 @@ TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
     testsupport::RawServerOptions options;
     options.responder = [](int, const std::string& request) {
         std::string body = kHeader;
-        for (const auto& [name, row] :
-             std::vector<std::pair<std::string, std::string>>{{"ibm.us", kIbmRow},
-                                                              {"msft.us", kMsftRow},
-                                                              {"%5Edji", kDowRow}}) {
+        for (const auto& [name, row] : std::vector<std::pair<std::string, std::string>>{
+                 {"ibm.us", kIbmRow}, {"msft.us", kMsftRow}, {"%5Edji", kDowRow}}) {
             if (request.find(name) != std::string::npos) {
                 body += row;
             }

@@ -7,9 +7,9 @@
 #include "quote/RtParser.h"
 #include "quotesite/Listing.h"
 #include "quotesite/QuotePages.h"
+#include "quotesite/SimulatedSource.h"
 #include "quotesite/SiteAnswer.h"
 #include "quotesite/SiteClock.h"
-#include "quotesite/SimulatedSource.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +109,9 @@ TEST(QuoteSpacing, EveryKindOfQuoteLeavesTheNextSymbolWithinReach) {
                     // listed symbol.
                     const QByteArray again = first + "X";
                     const std::vector<QByteArray> symbols = {first, again.left(5), next};
-                    const std::string answer =
-                        Answer(page, {Figures(symbols[0], kind.state),
-                                      Figures(symbols[1], kind.state),
-                                      Figures(next, QuoteState::Trades)});
+                    const std::string answer = Answer(
+                        page, {Figures(symbols[0], kind.state), Figures(symbols[1], kind.state),
+                               Figures(next, QuoteState::Trades)});
                     const std::vector<std::string> rows = page == QuotePageKind::Delayed
                                                               ? DelayedRows(answer, symbols)
                                                               : RealTimeRows(answer, symbols);
@@ -134,7 +133,7 @@ TEST(QuoteSpacing, DelistedSymbolsOfTheListingKeepTheirNeighbours) {
         quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
     ASSERT_TRUE(loaded.error.isEmpty());
     const QDateTime now = quotesite::ParseClockText(QStringLiteral("2026-12-15T14:30:00")).value();
-    const std::vector<QByteArray> symbols = {"TWTR", "MSFT", "LEH", "T",   "Q",
+    const std::vector<QByteArray> symbols = {"TWTR", "MSFT",  "LEH", "T",   "Q",
                                              "GE",   "ENRNQ", "IBM", "BSC", "KO"};
     for (const QuotePageKind page : {QuotePageKind::Delayed, QuotePageKind::RealTime}) {
         const std::string answer =

@@ -46,8 +46,9 @@ TEST(SiteOptions, ReadsEveryOption) {
 TEST(SiteOptions, RefusesBadOptionsWithAReason) {
     for (const char* line :
          {"--listen", "--listen 127.0.0.1", "--listen 127.0.0.1:70000", "--listen host:80",
-          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra", "--source live", "--source csv:",
-          "--upstream ftp://x", "--upstream nowhere", "--refresh-seconds -1"}) {
+          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra",
+          "--source live", "--source csv:", "--upstream ftp://x", "--upstream nowhere",
+          "--refresh-seconds -1"}) {
         EXPECT_FALSE(Parse(line).error.isEmpty()) << line;
     }
 }

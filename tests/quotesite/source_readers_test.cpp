@@ -22,14 +22,30 @@ TEST(StooqSymbols, MapsStocksIndicesAndTheSourcesOwnForms) {
         const char* theirs;  // empty: cannot be mapped, so an unknown symbol
     };
     const Case cases[] = {
-        {"IBM", "ibm.us"},       {"T", "t.us"},           {"BRK.B", "brk-b.us"},
-        {"BF.B", "bf-b.us"},     {"GOOGL", "googl.us"},   {"^DJI", "^dji"},
-        {"^GSPC", "^spx"},       {"^IXIC", "^ndq"},       {"^NDX", "^ndx"},
-        {"IBM.US", "ibm.us"},    {"BRK-B.US", "brk-b.us"}, {"^SPX", "^spx"},
-        {"^DJI.US", ""},         {"^RUT", ""},            {"^FOO", ""},
-        {"A&B", ""},             {"<B>", ""},             {"", ""},
-        {".US", ""},             {"X..Y", ""},            {"ABCDEFGHIJK", ""},
-        {"-A", ""},              {"A B", ""},             {"ÄB", ""},
+        {"IBM", "ibm.us"},
+        {"T", "t.us"},
+        {"BRK.B", "brk-b.us"},
+        {"BF.B", "bf-b.us"},
+        {"GOOGL", "googl.us"},
+        {"^DJI", "^dji"},
+        {"^GSPC", "^spx"},
+        {"^IXIC", "^ndq"},
+        {"^NDX", "^ndx"},
+        {"IBM.US", "ibm.us"},
+        {"BRK-B.US", "brk-b.us"},
+        {"^SPX", "^spx"},
+        {"^DJI.US", ""},
+        {"^RUT", ""},
+        {"^FOO", ""},
+        {"A&B", ""},
+        {"<B>", ""},
+        {"", ""},
+        {".US", ""},
+        {"X..Y", ""},
+        {"ABCDEFGHIJK", ""},
+        {"-A", ""},
+        {"A B", ""},
+        {"ÄB", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quotesite::StooqSymbol(QByteArray(c.ours)), QByteArray(c.theirs)) << c.ours;
@@ -53,12 +69,12 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
               "Name,Symbol,Price,Previous Close,Volume,Time,Bid,Ask\n"
               "International Business Machines,IBM,182.34,181.10,\"3,456,789\",15:59,182.30,"
               "182.40\n"
-              "Microsoft,MSFT,abc,411,100,16:00,,\n"          // line 3: bad price
-              "Ford,F,12.5,12.75,,2026-12-14,,\n"            // an earlier day
-              "Bad,<B>,1,1,1,,,\n");                          // line 5: bad symbol
-    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
-                                       {"--source", "csv:" + QString::fromStdString(
-                                                                  dir.file("prices.csv"))});
+              "Microsoft,MSFT,abc,411,100,16:00,,\n"  // line 3: bad price
+              "Ford,F,12.5,12.75,,2026-12-14,,\n"     // an earlier day
+              "Bad,<B>,1,1,1,,,\n");                  // line 5: bad symbol
+    testsupport::QuoteSiteProcess site(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        {"--source", "csv:" + QString::fromStdString(dir.file("prices.csv"))});
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
     const QByteArray page =
         ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=IBM,MSFT,F&d=v1")).bytes).body;
@@ -97,12 +113,13 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
 TEST(PriceFile, AFileWithoutTheNeededColumnsStopsTheStart) {
     testsupport::TempDir dir;
     dir.write("prices.csv", "symbol,price\nIBM,1\n");
-    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
-                                       {"--source", "csv:" + QString::fromStdString(
-                                                                  dir.file("prices.csv"))});
+    testsupport::QuoteSiteProcess site(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        {"--source", "csv:" + QString::fromStdString(dir.file("prices.csv"))});
     EXPECT_FALSE(site.started());
     EXPECT_EQ(site.stop(), 1);
-    EXPECT_TRUE(site.standardError().contains("previous close")) << site.standardError().toStdString();
+    EXPECT_TRUE(site.standardError().contains("previous close"))
+        << site.standardError().toStdString();
 }
 
 }  // namespace
