@@ -116,4 +116,4 @@ TEST(DesktopNotifier, SendsNotifyToTheServiceOnTheBus) {
 
 }  // namespace
 
-#include "DesktopNotifier_test.moc"
+#include "desktop_notifier_test.moc"
