@@ -1,0 +1,46 @@
+# Runs at the end of a folder install (cmake --install). Writes the desktop entry, which names the
+# installed program by its absolute path, then the manifest: every file this install laid down,
+# a plain name for those in the program's folder and an absolute path for the rest, each with its
+# SHA-256 so that the uninstaller leaves alone what the user changed since.
+# Set by Install.cmake: TICKLANE_APP_SUBDIR, TICKLANE_DATA_SUBDIR, TICKLANE_DESKTOP_TEMPLATE.
+
+set(app_dir "${CMAKE_INSTALL_PREFIX}/${TICKLANE_APP_SUBDIR}/")
+cmake_path(NORMAL_PATH app_dir)
+set(data_dir "${TICKLANE_DATA_SUBDIR}")
+if(NOT IS_ABSOLUTE "${data_dir}")
+    set(data_dir "${CMAKE_INSTALL_PREFIX}/${data_dir}")
+endif()
+cmake_path(NORMAL_PATH data_dir)
+set(destdir "$ENV{DESTDIR}")
+
+file(READ "${TICKLANE_DESKTOP_TEMPLATE}" entry)
+string(REPLACE "@EXEC@" "\"${app_dir}Ticklane\" --user-folder --with-site" entry "${entry}")
+set(entry_file "${destdir}${data_dir}/applications/ticklane.desktop")
+file(WRITE "${entry_file}" "${entry}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry_file}")
+message(STATUS "Installing: ${entry_file}")
+
+set(manifest "# Files laid down by the Ticklane install; the uninstaller removes those still unchanged.\n")
+set(listed "")
+string(LENGTH "${destdir}" destdir_length)
+foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    set(path "${file}")
+    if(destdir_length GREATER 0)
+        string(SUBSTRING "${file}" ${destdir_length} -1 path)
+    endif()
+    cmake_path(NORMAL_PATH path)
+    if(path IN_LIST listed OR NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+        continue()
+    endif()
+    list(APPEND listed "${path}")
+    cmake_path(GET path PARENT_PATH parent)
+    if("${parent}/" STREQUAL "${app_dir}")
+        cmake_path(GET path FILENAME path)
+    endif()
+    file(SHA256 "${file}" sum)
+    string(APPEND manifest "${sum}  ${path}\n")
+endforeach()
+set(manifest_file "${destdir}${app_dir}install.manifest")
+file(WRITE "${manifest_file}" "${manifest}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${manifest_file}")
+message(STATUS "Installing: ${manifest_file}")
