@@ -3,6 +3,8 @@
 # a plain name for those in the program's folder and an absolute path for the rest, each with its
 # SHA-256 so that the uninstaller leaves alone what the user changed since.
 # Set by Install.cmake: TICKLANE_APP_SUBDIR, TICKLANE_DATA_SUBDIR, TICKLANE_DESKTOP_TEMPLATE.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)  # install scripts run with no policies set
 
 set(app_dir "${CMAKE_INSTALL_PREFIX}/${TICKLANE_APP_SUBDIR}/")
 cmake_path(NORMAL_PATH app_dir)
@@ -44,3 +46,4 @@ set(manifest_file "${destdir}${app_dir}install.manifest")
 file(WRITE "${manifest_file}" "${manifest}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${manifest_file}")
 message(STATUS "Installing: ${manifest_file}")
+cmake_policy(POP)

@@ -9,6 +9,10 @@ set(TICKLANE_MAINTAINER "Ticklane developers <ticklane@example.org>")
 set(TICKLANE_HOMEPAGE "https://ticklane.example.org")
 set(TICKLANE_APPSTREAM_ID "org.example.ticklane")
 set(TICKLANE_PACKAGE_LIBDIR "lib/ticklane")
+# The private libraries go one folder further down: a library directly below /usr/lib would have
+# CPack add ldconfig calls to the maintainer scripts, which a private folder has no use for.
+set(TICKLANE_PACKAGE_PRIVATE_LIBDIR "${TICKLANE_PACKAGE_LIBDIR}/lib")
+set_property(TARGET Ticklane APPEND PROPERTY INSTALL_RPATH "$ORIGIN/lib")
 set(TICKLANE_PACKAGE_DOCDIR "share/doc/${TICKLANE_PACKAGE_NAME}")
 set(TICKLANE_PACKAGE_OUT "${PROJECT_BINARY_DIR}/package")
 
@@ -51,7 +55,7 @@ file(CREATE_LINK "../${TICKLANE_PACKAGE_LIBDIR}/quotesite" "${TICKLANE_PACKAGE_O
 set(deb COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS Ticklane uninstall quotesite RUNTIME DESTINATION ${TICKLANE_PACKAGE_LIBDIR} ${deb})
 install(TARGETS ticklane_platform ticklane_quote
-    LIBRARY DESTINATION ${TICKLANE_PACKAGE_LIBDIR} NAMELINK_SKIP
+    LIBRARY DESTINATION ${TICKLANE_PACKAGE_PRIVATE_LIBDIR} NAMELINK_SKIP
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${deb})
 install(FILES ${TICKLANE_SAMPLE_PORTFOLIO} ${TICKLANE_LISTINGS}
     DESTINATION ${TICKLANE_PACKAGE_LIBDIR} ${deb})
@@ -85,12 +89,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/platform"
     "${PROJECT_BINARY_DIR}/quote")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Ticklane fetches quotes for the ticker symbols of portfolio files and shows them in \
-colour-coded grids: delayed quotes with the counts of advancing, declining and unchanged \
-symbols, and real-time quotes with bid, ask and after-hours changes. It sorts, refreshes on a \
-timer, opens chart pages and edits portfolio files; a headless mode prints the quotes for \
-scripts.
+    "Ticklane fetches quotes for the ticker symbols of portfolio files and shows
+them in colour-coded grids: delayed quotes with the counts of advancing,
+declining and unchanged symbols, and real-time quotes with bid, ask and
+after-hours changes. It sorts, refreshes on a timer, opens chart pages and
+edits portfolio files; a headless mode prints the quotes for scripts.
 
-The local quote site quotesite comes with it and simulates a market, so Ticklane works \
-without any outside service.")
+The local quote site quotesite comes with it and simulates a market, so
+Ticklane works without any outside service.")
 include(CPack)

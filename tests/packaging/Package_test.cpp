@@ -23,22 +23,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;  // -1: did not start or did not end normally
     std::string out;
     std::string err;
 };
 
-Run RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-               const QString& folder = QString()) {
+Outcome RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                   const QString& folder = QString()) {
     QProcess process;
     process.setProcessEnvironment(env);
     if (!folder.isEmpty()) {
         process.setWorkingDirectory(folder);
     }
     process.start(program, args);
-    Run run;
+    Outcome run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -77,7 +77,7 @@ QString PackageFile() {
 // The package unpacked (dpkg-deb -x) into a fresh folder.
 struct Unpacked {
     testsupport::TempDir dir;
-    Run run;
+    Outcome run;
     explicit Unpacked(const QString& deb)
         : run(RunProgram("dpkg-deb", {"-x", deb, QString::fromStdString(dir.path())})) {}
     fs::path operator/(const std::string& path) const { return fs::path(dir.path()) / path; }
@@ -100,7 +100,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
     EXPECT_EQ(QFileInfo(deb).fileName().toStdString(),
               "ticklane_" TICKLANE_VERSION "_" + arch.substr(0, arch.find('\n')) + ".deb");
 
-    const Run contents = RunProgram("dpkg-deb", {"--contents", deb});
+    const Outcome contents = RunProgram("dpkg-deb", {"--contents", deb});
     ASSERT_EQ(contents.status, 0) << contents.err;
     // "-rwxr-xr-x root/root  1234 2026-12-16 10:00 ./usr/bin/ticklane" (links add " -> target")
     std::set<std::string> files;
@@ -127,8 +127,8 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/bin/ticklane",
         "/usr/bin/quotesite",
         "/usr/lib/ticklane/Ticklane",
-        "/usr/lib/ticklane/libticklane_quote.so.1",
-        "/usr/lib/ticklane/libticklane_platform.so.1",
+        "/usr/lib/ticklane/lib/libticklane_quote.so.1",
+        "/usr/lib/ticklane/lib/libticklane_platform.so.1",
         "/usr/lib/ticklane/quotesite",
         "/usr/lib/ticklane/listings.csv",
         "/usr/lib/ticklane/uninstall",
@@ -149,7 +149,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
                                                   "/usr/lib/ticklane/uninstall"}));
 
     // Dependencies come from dpkg-shlibdeps: the Qt libraries the programs link, with versions.
-    const Run depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
+    const Outcome depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
     for (const char* library : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
                                 "libqt6httpserver6 (>=", "libstdc++6 (>="}) {
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
@@ -164,20 +164,20 @@ TEST(Package, DesktopEntryMetadataAndPackagePassTheDistributionsCheckers) {
     const Unpacked root(deb);
     ASSERT_EQ(root.run.status, 0) << root.run.err;
 
-    const Run desktop = RunProgram(
+    const Outcome desktop = RunProgram(
         "desktop-file-validate",
         {QString::fromStdString((root / "usr/share/applications/ticklane.desktop").string())});
     EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
     EXPECT_EQ(desktop.out + desktop.err, "");  // not even a hint
 
-    const Run metainfo = RunProgram(
+    const Outcome metainfo = RunProgram(
         "appstreamcli",
         {"validate", "--no-net", "--pedantic",
          QString::fromStdString((root / "usr/share/metainfo/ticklane.metainfo.xml").string())});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
 
     // Errors fail the check; the warnings that remain are listed in the README.
-    const Run lintian = RunProgram("lintian", {"--no-tag-display-limit", deb}, 280000);
+    const Outcome lintian = RunProgram("lintian", {"--no-tag-display-limit", deb}, 280000);
     EXPECT_EQ(Words(lintian.out, QRegularExpression(QStringLiteral("^E: (.*)$"),
                                                     QRegularExpression::MultilineOption)),
               std::set<std::string>{})
@@ -198,9 +198,9 @@ TEST(Package, ManualPagesCoverTheOptionsOfHelp) {
     for (const Page& p : {Page{TICKLANE_BIN, "usr/share/man/man1/ticklane.1.gz"},
                           Page{TICKLANE_QUOTESITE_BIN, "usr/share/man/man1/quotesite.1.gz"}}) {
         SCOPED_TRACE(p.page);
-        const Run help = RunProgram(QString::fromLatin1(p.program), {"--help"});
+        const Outcome help = RunProgram(QString::fromLatin1(p.program), {"--help"});
         ASSERT_EQ(help.status, 0) << help.err;
-        const Run page =
+        const Outcome page =
             RunProgram("gzip", {"-dc", QString::fromStdString((root / p.page).string())});
         ASSERT_EQ(page.status, 0) << page.err;
         // roff writes a hyphen in an option as "\-".
@@ -225,7 +225,7 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     rootDir.write("var/lib/dpkg/status", "");
     const QStringList dpkg = {"--root=" + QString::fromStdString(root.string()), "--log=/dev/null",
                               "--force-depends", "--force-not-root"};
-    const Run install = RunProgram("dpkg", dpkg + QStringList{"--install", deb});
+    const Outcome install = RunProgram("dpkg", dpkg + QStringList{"--install", deb});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     QProcess site;
@@ -241,7 +241,7 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     env.insert("HOME", QString::fromStdString(home.path()));
     env.remove("XDG_DATA_HOME");
     env.remove("TICKLANE_QUOTE_HOST");
-    const Run print =
+    const Outcome print =
         RunProgram(QString::fromStdString((root / "usr/bin/ticklane").string()),
                    {"--quote-host", line.mid(QStringLiteral("listening on ").size()), "--print"},
                    60000, env, QString::fromStdString(home.path()));
@@ -256,7 +256,7 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     fs::create_directories(fs::path(home.path()) / ".config/Ticklane");
     home.write(".config/Ticklane/Ticklane.conf", "[General]\n");
 
-    const Run remove = RunProgram("dpkg", dpkg + QStringList{"--remove", "ticklane"});
+    const Outcome remove = RunProgram("dpkg", dpkg + QStringList{"--remove", "ticklane"});
     ASSERT_EQ(remove.status, 0) << remove.out << remove.err;
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 
 #include <filesystem>
 #include <set>
