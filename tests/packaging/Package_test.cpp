@@ -127,8 +127,8 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/bin/ticklane",
         "/usr/bin/quotesite",
         "/usr/lib/ticklane/Ticklane",
-        "/usr/lib/ticklane/lib/libticklane_quote.so.1",
-        "/usr/lib/ticklane/lib/libticklane_platform.so.1",
+        "/usr/lib/ticklane/private/libticklane_quote.so.1",
+        "/usr/lib/ticklane/private/libticklane_platform.so.1",
         "/usr/lib/ticklane/quotesite",
         "/usr/lib/ticklane/listings.csv",
         "/usr/lib/ticklane/uninstall",
@@ -203,9 +203,10 @@ TEST(Package, ManualPagesCoverTheOptionsOfHelp) {
         const Outcome page =
             RunProgram("gzip", {"-dc", QString::fromStdString((root / p.page).string())});
         ASSERT_EQ(page.status, 0) << page.err;
-        // roff writes a hyphen in an option as "\-".
+        // roff writes a hyphen in an option as "\-" and switches fonts with "\fB" and the like.
         QString roff = QString::fromStdString(page.out);
         roff.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        roff.remove(QRegularExpression(QStringLiteral(R"(\\f(\[[^]]*\]|\(..|.))")));
         const std::set<std::string> inHelp = Words(help.out, option);
         EXPECT_FALSE(inHelp.empty()) << help.out;
         EXPECT_EQ(Words(roff.toStdString(), option), inHelp) << help.out;
