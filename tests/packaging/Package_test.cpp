@@ -176,7 +176,7 @@ TEST(Package, DesktopEntryMetadataAndPackagePassTheDistributionsCheckers) {
          QString::fromStdString((root / "usr/share/metainfo/ticklane.metainfo.xml").string())});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
 
-    // Errors fail the check; the warnings that remain are listed in the README.
+    // Errors fail the check; warnings and notes are for a person to weigh.
     const Outcome lintian = RunProgram("lintian", {"--no-tag-display-limit", deb}, 280000);
     EXPECT_EQ(Words(lintian.out, QRegularExpression(QStringLiteral("^E: (.*)$"),
                                                     QRegularExpression::MultilineOption)),
