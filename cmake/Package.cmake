@@ -16,30 +16,31 @@ set_property(TARGET Ticklane APPEND PROPERTY INSTALL_RPATH "$ORIGIN/private")
 set(TICKLANE_PACKAGE_DOCDIR "share/doc/${TICKLANE_PACKAGE_NAME}")
 set(TICKLANE_PACKAGE_OUT "${PROJECT_BINARY_DIR}/package")
 
-# Manual pages from their scdoc sources, and the changelog, gzipped as Debian wants them.
+# Manual pages from their scdoc sources, and the changelog, gzipped as Debian wants them. Without
+# scdoc there is no package to make (scripts/deps package installs it).
 find_program(SCDOC_COMMAND scdoc)
 find_program(GZIP_COMMAND gzip)
-set(TICKLANE_MAN_PAGES "")
-if(SCDOC_COMMAND AND GZIP_COMMAND)
-    foreach(page ticklane quotesite)
-        set(source "${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.scd")
-        set(roff "${TICKLANE_PACKAGE_OUT}/man/${page}.1")
-        add_custom_command(OUTPUT "${roff}" "${roff}.gz"
-            COMMAND ${CMAKE_COMMAND} -E make_directory "${TICKLANE_PACKAGE_OUT}/man"
-            COMMAND sh -c "\"$0\" < \"$1\" > \"$2\" && \"$3\" -9n -c \"$2\" > \"$2.gz\""
-                "${SCDOC_COMMAND}" "${source}" "${roff}" "${GZIP_COMMAND}"
-            DEPENDS "${source}" VERBATIM)
-        list(APPEND TICKLANE_MAN_PAGES "${roff}.gz")
-    endforeach()
-    add_custom_command(OUTPUT "${TICKLANE_PACKAGE_OUT}/changelog.gz"
-        COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" "${GZIP_COMMAND}"
-            "${PROJECT_SOURCE_DIR}/packaging/changelog" "${TICKLANE_PACKAGE_OUT}/changelog.gz"
-        DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog" VERBATIM)
-    add_custom_target(ticklane_package_files ALL
-        DEPENDS ${TICKLANE_MAN_PAGES} "${TICKLANE_PACKAGE_OUT}/changelog.gz")
-else()
-    message(STATUS "scdoc not found: no manual pages, and no Debian package (scripts/deps package)")
+if(NOT SCDOC_COMMAND OR NOT GZIP_COMMAND)
+    message(STATUS "scdoc or gzip not found: no manual pages and no Debian package")
+    return()
 endif()
+set(TICKLANE_MAN_PAGES "")
+foreach(page ticklane quotesite)
+    set(source "${PROJECT_SOURCE_DIR}/packaging/man/${page}.1.scd")
+    set(roff "${TICKLANE_PACKAGE_OUT}/man/${page}.1")
+    add_custom_command(OUTPUT "${roff}" "${roff}.gz"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${TICKLANE_PACKAGE_OUT}/man"
+        COMMAND sh -c "\"$0\" < \"$1\" > \"$2\" && \"$3\" -9n -c \"$2\" > \"$2.gz\""
+            "${SCDOC_COMMAND}" "${source}" "${roff}" "${GZIP_COMMAND}"
+        DEPENDS "${source}" VERBATIM)
+    list(APPEND TICKLANE_MAN_PAGES "${roff}.gz")
+endforeach()
+add_custom_command(OUTPUT "${TICKLANE_PACKAGE_OUT}/changelog.gz"
+    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" "${GZIP_COMMAND}"
+        "${PROJECT_SOURCE_DIR}/packaging/changelog" "${TICKLANE_PACKAGE_OUT}/changelog.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/packaging/changelog" VERBATIM)
+add_custom_target(ticklane_package_files ALL
+    DEPENDS ${TICKLANE_MAN_PAGES} "${TICKLANE_PACKAGE_OUT}/changelog.gz")
 
 # Files whose text depends on the package layout.
 file(READ "${PROJECT_SOURCE_DIR}/packaging/ticklane.desktop.in" desktop_entry)
