@@ -37,6 +37,9 @@ class THelpAutoSort;
 class TAboutForm;
 class TLicenseAgr;
 class TCreatePort1;
+namespace look {
+struct CellStyle;
+}
 
 // The one main window: three tabs ("Quotes", "RealTime", "Portfolios"), the menus, the grids and
 // every handler. Controls keep the names of the window definition and are public, as the loaders,
@@ -110,7 +113,7 @@ class TFormQuote : public QMainWindow {
     RowTextStore DisplayQR1;
     QTimer* Timer1 = nullptr;
 
-    // ---- "Portfolios" page (built by BuildPortfoliosPage) ----
+    // ---- "Portfolios" page ----
     QLabel* StaticText12 = nullptr;
     QPlainTextEdit* RichEdit2 = nullptr;
     QPushButton* Button5 = nullptr;
@@ -200,9 +203,9 @@ class TFormQuote : public QMainWindow {
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
-    // Built by the window constructor (Tickform.cpp), implemented with their features:
-    void BuildPortfoliosPage();  // the "Portfolios" page controls into Historical
-    void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
+    // Set up by the window constructor, implemented with their features:
+    void SetUpRefreshLists();  // the items of ComboBox and ComboBox1
+    void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
 
   protected:
     // Focus loss of Button2 and key presses in Edit2 reach their handlers through here.
@@ -213,19 +216,26 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<RtTabView> rtView_;
     std::unique_ptr<SortView> sortView_;
 
-    // Window construction, sizing and cell painting (Tickform.cpp)
-    enum class WindowSize { Reduced, Normal, Enlarged };
-    WindowSize windowSize_ = WindowSize::Normal;
-    struct CellStyle;  // fonts, pens and brushes of the cell painting, made once
-    std::unique_ptr<CellStyle> cellStyle_;
+    // Controls (TickformControls.cpp)
+    void BuildControls();
     void BuildMenus();
     void BuildQuotesPage();
     void BuildRealTimePage();
+    void BuildPortfoliosPage();
     void ConnectHandlers();
+
+    // Window sizing (TickformSizing.cpp)
+    enum class WindowSize { Reduced, Normal, Enlarged };
+    WindowSize windowSize_ = WindowSize::Normal;
+    void SetStartSize();
     void ScaleContents(int multiplier, int divisor);
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+
+    // Cell painting (TickformCellPainting.cpp)
+    std::unique_ptr<look::CellStyle> cellStyle_;
+    void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
 
     friend class DelayedTabView;

@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -34,7 +32,6 @@ constexpr const char* kCancelQuestion =
     "Are you sure you want to Cancel?  All work on this portfolio will  be lost if you click OK.";
 
 constexpr const char* kFileFilter = "Text File (*.txt);;All (*)";
-constexpr const char* kDefaultPortfolio = "input.txt";
 
 // Grid rows blanked when a tab's portfolio changes.
 constexpr int kBlankedRows = 40;
@@ -43,21 +40,6 @@ constexpr int kGapColumn = 3;  // QT1's always-empty column
 // The editor reads a file in pieces of at most this many characters, like a line reader with
 // an 80-character buffer; a longer line comes as several pieces.
 constexpr int kReadPieceLength = 79;
-
-// Controls of the "Portfolios" page (left, top, width, height).
-constexpr QRect kListNameBounds{24, 31, 51, 17};
-constexpr int kListNamePixels = 12;
-constexpr QRect kListBounds{24, 50, 209, 401};
-constexpr QRect kEditButtonBounds{328, 48, 113, 22};
-constexpr QRect kCreateButtonBounds{328, 80, 113, 22};
-constexpr QRect kSaveButtonBounds{328, 112, 113, 22};
-constexpr QRect kCancelButtonBounds{328, 144, 113, 22};
-constexpr QRect kHintBounds{328, 216, 212, 253};
-constexpr const char* kEditorHint =
-    "Add or Delete stock symbols in the box on \n"
-    "the left.  Type only one symbol per line.  \n"
-    "Click Save after making changes to the list \n"
-    "on the left.  ";
 
 bool ListOpen(const TFormQuote& form) {
     return !form.StaticText12->isHidden();
@@ -173,45 +155,7 @@ void BlankGridRows(QuoteGrid& grid, bool skipGapColumn) {
 
 }  // namespace
 
-void TFormQuote::BuildPortfoliosPage() {
-    StaticText12 = new QLabel(QString::fromLatin1(kDefaultPortfolio), Historical);
-    StaticText12->setGeometry(kListNameBounds);
-    QFont nameFont = StaticText12->font();
-    nameFont.setBold(true);
-    nameFont.setPixelSize(kListNamePixels);
-    StaticText12->setFont(nameFont);
-    StaticText12->hide();
-
-    RichEdit2 = new QPlainTextEdit(Historical);
-    RichEdit2->setGeometry(kListBounds);
-    RichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    Button5 = new QPushButton(QStringLiteral("Edit Portfolio"), Historical);
-    Button5->setGeometry(kEditButtonBounds);
-    Button6 = new QPushButton(QStringLiteral("Create Portfolio"), Historical);
-    Button6->setGeometry(kCreateButtonBounds);
-    Button7 = new QPushButton(QStringLiteral("Save"), Historical);
-    Button7->setGeometry(kSaveButtonBounds);
-    Button8 = new QPushButton(QStringLiteral("Cancel"), Historical);
-    Button8->setGeometry(kCancelButtonBounds);
-
-    RichEdit3 = new QPlainTextEdit(Historical);
-    RichEdit3->setGeometry(kHintBounds);
-    RichEdit3->setFrameShape(QFrame::NoFrame);
-    RichEdit3->setPlainText(QString::fromLatin1(kEditorHint));
-    RichEdit3->setReadOnly(true);
-    QPalette hintPalette = RichEdit3->palette();
-    hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Button));
-    RichEdit3->setPalette(hintPalette);
-    RichEdit3->hide();
-
-    connect(Button5, &QPushButton::clicked, this, &TFormQuote::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TFormQuote::Button6Click);
-    connect(Button7, &QPushButton::clicked, this, &TFormQuote::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TFormQuote::Button8Click);
-
+void TFormQuote::SetUpFileChooser() {
     if (!ChooseFile) {
         // An open dialog that also takes the name of a file that does not exist yet: such a
         // name becomes the selected portfolio, and its load reports the missing file.

@@ -1,0 +1,113 @@
+// The painting of the quote grids' cells: row colours, the find mark, and the colour of a
+// quote's rise or fall.
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPen>
+#include <QPushButton>
+
+#include "platform/Collation.h"
+#include "quote/QuoteTable.h"
+#include "quote/RtQuoteTable.h"
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+#include "ui/WindowLook.h"
+
+namespace {
+
+// Column c is (grid width - margin) * weight / divisor pixels wide.
+constexpr int kQt1Weights[QuoteGrid::kColumnCount] = {60, 100, 90, 10, 94, 86, 124};
+constexpr int kQt1WidthMargin = 15;
+constexpr int kQt1WidthDivisor = 564;
+constexpr int kRt1Weights[QuoteGrid::kColumnCount] = {50, 82, 68, 110, 110, 68, 68};
+constexpr int kRt1WidthMargin = 10;
+constexpr int kRt1WidthDivisor = 554;
+
+constexpr int kCellTextPoints = 8;
+constexpr int kQt1TextLeft = 4;
+constexpr int kQt1TextTop = 0;
+constexpr int kRt1TextLeft = 2;
+constexpr int kRt1TextTop = -1;
+constexpr int kRtChangeColumn = 3;
+constexpr int kRtAfterHoursColumn = 4;
+
+template <size_t N>
+void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int divisor) {
+    const int usable = grid.width() - margin;
+    for (size_t column = 0; column < N; ++column) {
+        grid.SetColumnWidthIfChanged(static_cast<int>(column), usable * weights[column] / divisor);
+    }
+}
+
+}  // namespace
+
+void TFormQuote::SetUpCellPainting() {
+    cellStyle_ = std::make_unique<look::CellStyle>();
+    cellStyle_->font = look::MonoFont();
+    cellStyle_->font.setPointSize(kCellTextPoints);
+    cellStyle_->ascent = QFontMetrics(cellStyle_->font).ascent();
+    QT1->SetDrawCell([this](QPainter& painter, int column, int row, const QRect& rect) {
+        QT1DrawCell(painter, column, row, rect);
+    });
+    RT1->SetDrawCell([this](QPainter& painter, int column, int row, const QRect& rect) {
+        RT1DrawCell(painter, column, row, rect);
+    });
+}
+
+bool TFormQuote::FirstCellStartsWithSearchText() const {
+    const QString search = Edit2->text();
+    const QString cell = QT1->Cell(0, 0);
+    if (cell.size() < search.size()) {
+        return false;
+    }
+    return platform::CompareTextIgnoreCase(cell.left(search.size()).toStdString(),
+                                           search.toStdString()) == 0;
+}
+
+void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
+    const look::CellStyle& style = *cellStyle_;
+    const QBrush* background = ARow % 2 != 0 ? &style.oddRow : &style.evenRow;
+    // While a find runs, its row is marked; row 0 only when it really starts with the text.
+    if (!Button2->isEnabled() && ARow == QT1->Row() &&
+        (ARow != 0 || FirstCellStartsWithSearchText())) {
+        background = &style.foundRow;
+    }
+    SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
+
+    const bool falling =
+        ARow >= 0 && ARow < quote::kTableCapacity && Session.QuoteTbl.PctChanges[ARow] < 0.0f;
+    painter.setFont(style.font);
+    painter.setPen(falling ? style.fall : style.rise);
+    painter.fillRect(rect, *background);
+    painter.setClipRect(rect);
+    painter.drawText(QPoint(rect.left() + kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent),
+                     QT1->Cell(ACol, ARow));
+    painter.setClipping(false);
+}
+
+void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
+    const look::CellStyle& style = *cellStyle_;
+    const QBrush& background = ARow % 2 != 0 ? style.oddRow : style.evenRow;
+    SetColumnWidths(*RT1, kRt1Weights, kRt1WidthMargin, kRt1WidthDivisor);
+
+    const QPen* pen = &style.plain;
+    if ((ACol == kRtChangeColumn || ACol == kRtAfterHoursColumn) && ARow >= 0 &&
+        ARow < quote::kTableCapacity) {
+        const float indicator = ACol == kRtChangeColumn
+                                    ? Session.RtQuoteTbl.ChangeIndicators[ARow]
+                                    : Session.RtQuoteTbl.AfterHoursIndicators[ARow];
+        if (indicator > 0.0f) {
+            pen = &style.rise;
+        } else if (indicator < 0.0f && indicator > quote::kIndicatorThreshold) {
+            pen = &style.fall;
+        }
+    }
+    painter.setFont(style.font);
+    painter.setPen(*pen);
+    painter.fillRect(rect, background);
+    painter.setClipRect(rect);
+    painter.drawText(QPoint(rect.left() + kRt1TextLeft, rect.top() + kRt1TextTop + style.ascent),
+                     RT1->Cell(ACol, ARow));
+    painter.setClipping(false);
+}

@@ -1,0 +1,341 @@
+// The controls of the main window: the menus, the tab control and its three pages, and the
+// connections of every control to its handler.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "ui/QuoteGrid.h"
+#include "ui/Tickform.h"
+#include "ui/WindowLook.h"
+
+namespace {
+
+// ---- Grids ----
+constexpr int kQt1Rows = 40;
+constexpr int kQt1DefaultColumnWidth = 81;
+constexpr int kQt1FontPixels = 12;
+constexpr int kRt1Rows = 45;
+constexpr int kRt1DefaultColumnWidth = 100;
+constexpr int kRt1FontPixels = 16;
+
+constexpr const char* kRefreshPrompt = "Refresh Time";
+constexpr const char* kRefreshCaption = "Automatic  Refresh Enabled";
+constexpr const char* kDefaultPortfolio = "input.txt";
+
+// ---- "Portfolios" page ----
+constexpr int kListNamePixels = 12;
+constexpr const char* kEditorHint =
+    "Add or Delete stock symbols in the box on \n"
+    "the left.  Type only one symbol per line.  \n"
+    "Click Save after making changes to the list \n"
+    "on the left.  ";
+
+struct Bounds {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+template <typename Control>
+Control* Placed(Control* control, const char* name, Bounds bounds) {
+    control->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+    return Named(control, name);
+}
+
+// A label takes the size of its caption.
+QLabel* MakeLabel(QWidget* page, const char* name, const char* text, int left, int top,
+                  const QFont* font = nullptr) {
+    auto* label = Named(new QLabel(QString::fromLatin1(text), page), name);
+    if (font != nullptr) {
+        label->setFont(*font);
+    }
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+void SetTextColour(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
+}
+
+QPushButton* MakeButton(QWidget* page, const char* name, const char* caption, Bounds bounds) {
+    return Placed(new QPushButton(QString::fromLatin1(caption), page), name, bounds);
+}
+
+QCheckBox* MakeCheckBox(QWidget* page, const char* name, const char* caption, Bounds bounds) {
+    return Placed(new QCheckBox(QString::fromLatin1(caption), page), name, bounds);
+}
+
+QLineEdit* MakeEdit(QWidget* page, const char* name, Bounds bounds, const char* text = "",
+                    bool readOnly = false) {
+    auto* edit = Placed(new QLineEdit(QString::fromLatin1(text), page), name, bounds);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QPlainTextEdit* MakeTextBox(QWidget* page, const char* name, Bounds bounds) {
+    return Placed(new QPlainTextEdit(page), name, bounds);
+}
+
+QComboBox* MakeRefreshList(QWidget* page, const char* name, Bounds bounds) {
+    auto* box = Placed(new QComboBox(page), name, bounds);
+    box->setPlaceholderText(QString::fromLatin1(kRefreshPrompt));
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+QStatusBar* MakeStatusBar(QWidget* page, const char* name, Bounds bounds) {
+    auto* bar = Placed(new QStatusBar(page), name, bounds);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+QTimer* MakeTimer(QObject* owner, const char* name) {
+    constexpr int kDesignedInterval = 3000;  // never used: the refresh sets its own first
+    auto* timer = Named(new QTimer(owner), name);
+    timer->setInterval(kDesignedInterval);
+    return timer;
+}
+
+QuoteGrid* MakeGrid(QWidget* page, const char* name, Bounds bounds, int rows, int rowHeight,
+                    int defaultColumnWidth, int fontPixels) {
+    auto* grid = Placed(new QuoteGrid(rows, rowHeight, page), name, bounds);
+    grid->setFont(look::MonoFontPixels(fontPixels));
+    for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
+        grid->setColumnWidth(column, defaultColumnWidth);
+    }
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, look::kEvenRowColour);
+    grid->setPalette(palette);
+    return grid;
+}
+
+}  // namespace
+
+void TFormQuote::BuildControls() {
+    BuildMenus();
+
+    PgC1 = Named(new QTabWidget(this), "PgC1");
+    // The tab control carries the window's font: the pages and every control without a font of
+    // its own follow it, the menu bar does not.
+    PgC1->setFont(look::SansFont(look::kWindowFontPixels));
+    Quotes = Named(new QWidget, "Quotes");
+    RealTime = Named(new QWidget, "RealTime");
+    Historical = Named(new QWidget, "Historical");
+    PgC1->addTab(Quotes, QStringLiteral("Quotes"));
+    PgC1->addTab(RealTime, QStringLiteral("RealTime"));
+    PgC1->addTab(Historical, QStringLiteral("Portfolios"));
+    setCentralWidget(PgC1);
+
+    BuildQuotesPage();
+    BuildRealTimePage();
+    BuildPortfoliosPage();
+    SetUpRefreshLists();
+}
+
+void TFormQuote::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    Sort1 = Named(bar->addMenu(QStringLiteral("Sort")), "Sort1");
+    Alphabetically1 = Named(Sort1->addAction(QStringLiteral("Alphabetically")), "Alphabetically1");
+    Alphabetically1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    byChange1 = Named(Sort1->addAction(QStringLiteral("by %Change")), "byChange1");
+    byChange1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    Help1 = Named(bar->addMenu(QStringLiteral("Help")), "Help1");
+    About1 = Named(Help1->addAction(QStringLiteral("About Ticklane")), "About1");
+    AddingStockSymbols1 =
+        Named(Help1->addAction(QStringLiteral("Add/Delete Stock Symbols")), "AddingStockSymbols1");
+    Aboutautomaticrefreshfeature1 =
+        Named(Help1->addAction(QStringLiteral("Automatic Refresh Feature")),
+              "Aboutautomaticrefreshfeature1");
+    Aboutautomaticsort1 =
+        Named(Help1->addAction(QStringLiteral("Automatic Sort Options")), "Aboutautomaticsort1");
+
+    ProductInformation1 =
+        Named(bar->addMenu(QStringLiteral("Product Info")), "ProductInformation1");
+    SoftwareLicenseAgreement1 =
+        Named(ProductInformation1->addAction(QStringLiteral("Software License Agreement")),
+              "SoftwareLicenseAgreement1");
+
+    WindowSizing1 = Named(bar->addMenu(QStringLiteral("Window Sizing")), "WindowSizing1");
+    Reduced1 = Named(WindowSizing1->addAction(QStringLiteral("Reduced")), "Reduced1");
+    Normal = Named(WindowSizing1->addAction(QStringLiteral("Normal")), "Normal");
+    Enlarged1 = Named(WindowSizing1->addAction(QStringLiteral("Enlarged")), "Enlarged1");
+    for (QAction* item : {Reduced1, Normal, Enlarged1}) {
+        item->setCheckable(true);
+    }
+    ShowSizeChecks();
+}
+
+void TFormQuote::BuildQuotesPage() {
+    QWidget* page = Quotes;
+    const QFont header = look::SansFont(look::kHeaderFontPixels, true);
+    Label16 = MakeLabel(page, "Label16", "Last Trade", 132, 0, &header);
+    Label3 = MakeLabel(page, "Label3", "Symbol", 16, 16, &header);
+    Label4 = MakeLabel(page, "Label4", "Time", 111, 16, &header);
+    Label5 = MakeLabel(page, "Label5", "Price", 189, 16, &header);
+    Label6 = MakeLabel(page, "Label6", "Change", 306, 16, &header);
+    Label7 = MakeLabel(page, "Label7", "%Change", 390, 16, &header);
+    Label8 = MakeLabel(page, "Label8", "Volume", 481, 16, &header);
+
+    QT1 = MakeGrid(page, "QT1", {16, 34, 587, 306}, kQt1Rows, look::kQt1RowHeight,
+                   kQt1DefaultColumnWidth, kQt1FontPixels);
+    // Several rows may be selected at once; the current row is what the handlers use.
+    QT1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+
+    CheckBox1 = MakeCheckBox(page, "CheckBox1", "Automatic alphabetical sort", {16, 352, 225, 17});
+    CheckBox2 = MakeCheckBox(page, "CheckBox2", "Automatic sort by %change", {16, 372, 238, 17});
+    BtnQuote = MakeButton(page, "BtnQuote", "Get Quotes", {260, 361, 86, 25});
+    CheckBox = MakeCheckBox(page, "CheckBox", kRefreshCaption, {448, 349, 190, 17});
+    ComboBox = MakeRefreshList(page, "ComboBox", {448, 372, 145, 21});
+
+    Bevel1 = Placed(new QFrame(page), "Bevel1", {0, 404, 641, 37});
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Edit2 = MakeEdit(page, "Edit2", {19, 410, 47, 24});
+    Button2 = MakeButton(page, "Button2", "Find symbol", {72, 411, 91, 19});
+    Edit1 = MakeEdit(page, "Edit1", {210, 410, 57, 24});
+    Button3 = MakeButton(page, "Button3", "Display Details", {273, 410, 109, 20});
+    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, kDefaultPortfolio, true);
+    PortName = MakeButton(page, "PortName", "Select Portfolio", {525, 410, 105, 20});
+
+    AdvLabel = MakeLabel(page, "AdvLabel", "Adv", 43, 453);
+    SetTextColour(AdvLabel, look::kRiseColour);
+    Adv = MakeEdit(page, "Adv", {77, 449, 50, 24});
+    Label1 = MakeLabel(page, "Label1", "Decl", 244, 453);
+    SetTextColour(Label1, look::kFallColour);
+    Decl = MakeEdit(page, "Decl", {282, 449, 50, 24});
+    Label2 = MakeLabel(page, "Label2", "UnChg", 475, 453);
+    SetTextColour(Label2, look::kUnchangedLabelColour);
+    NoChg = MakeEdit(page, "NoChg", {526, 449, 49, 24});
+    StatusBar1 = MakeStatusBar(page, "StatusBar1", {0, 475, 633, 19});
+
+    Timer = MakeTimer(this, "Timer");
+}
+
+void TFormQuote::BuildRealTimePage() {
+    QWidget* page = RealTime;
+    const QFont header = look::SansFont(look::kHeaderFontPixels, true);
+    Label9 = MakeLabel(page, "Label9", "Symbol", 33, 13, &header);
+    Label10 = MakeLabel(page, "Label10", "Time", 98, 13, &header);
+    Label11 = MakeLabel(page, "Label11", "Trade", 176, 13, &header);
+    Label12 = MakeLabel(page, "Label12", "Change", 260, 13, &header);
+    Label13 = MakeLabel(page, "Label13", "After Hrs Chg", 358, 13, &header);
+    Label14 = MakeLabel(page, "Label14", "Bid", 468, 13, &header);
+    Label15 = MakeLabel(page, "Label15", "Ask", 533, 13, &header);
+
+    RT1 = MakeGrid(page, "RT1", {32, 32, 576, 365}, kRt1Rows, look::kRt1RowHeight,
+                   kRt1DefaultColumnWidth, kRt1FontPixels);
+    RT1->SetFocusFrame(true);
+
+    BtnQuote1 = MakeButton(page, "BtnQuote1", "Get Quotes", {267, 408, 88, 25});
+    CheckBox3 = MakeCheckBox(page, "CheckBox3", kRefreshCaption, {32, 421, 229, 17});
+    ComboBox1 = MakeRefreshList(page, "ComboBox1", {32, 448, 145, 21});
+    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, kDefaultPortfolio, true);
+    Button1 = MakeButton(page, "Button1", "Select Portfolio", {501, 448, 116, 20});
+    StatusBar2 = MakeStatusBar(page, "StatusBar2", {0, 475, 633, 19});
+
+    Timer1 = MakeTimer(this, "Timer1");
+}
+
+void TFormQuote::BuildPortfoliosPage() {
+    QWidget* page = Historical;
+    // Shows the name of the list open in the editor; sized to that name when a list opens.
+    StaticText12 = Placed(new QLabel(QString::fromLatin1(kDefaultPortfolio), page), "StaticText12",
+                          {24, 31, 51, 17});
+    StaticText12->setFont(look::SansFont(kListNamePixels, true));
+    StaticText12->hide();
+
+    RichEdit2 = MakeTextBox(page, "RichEdit2", {24, 50, 209, 401});
+    RichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Button5 = MakeButton(page, "Button5", "Edit Portfolio", {328, 48, 113, 22});
+    Button6 = MakeButton(page, "Button6", "Create Portfolio", {328, 80, 113, 22});
+    Button7 = MakeButton(page, "Button7", "Save", {328, 112, 113, 22});
+    Button8 = MakeButton(page, "Button8", "Cancel", {328, 144, 113, 22});
+
+    RichEdit3 = MakeTextBox(page, "RichEdit3", {328, 216, 212, 253});
+    RichEdit3->setFrameShape(QFrame::NoFrame);
+    RichEdit3->setPlainText(QString::fromLatin1(kEditorHint));
+    RichEdit3->setReadOnly(true);
+    QPalette hintPalette = RichEdit3->palette();
+    hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Button));
+    RichEdit3->setPalette(hintPalette);
+    RichEdit3->hide();
+}
+
+void TFormQuote::ConnectHandlers() {
+    connect(PgC1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PgC1->widget(index) == Quotes) {
+            QuotesShow();
+        } else if (PgC1->widget(index) == RealTime) {
+            RealTimeShow();
+        }
+    });
+
+    // "Quotes" page
+    connect(QT1, &QuoteGrid::click, this, &TFormQuote::QT1Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TFormQuote::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TFormQuote::CheckBox2Click);
+    connect(BtnQuote, &QPushButton::clicked, this, &TFormQuote::BtnQuoteClick);
+    connect(CheckBox, &QCheckBox::clicked, this, &TFormQuote::CheckBoxClick);
+    connect(ComboBox, &QComboBox::activated, this, &TFormQuote::ComboBoxChange);
+    connect(Timer, &QTimer::timeout, this, &TFormQuote::TimerTimer);
+    connect(Button2, &QPushButton::clicked, this, &TFormQuote::Button2Click);
+    Button2->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    connect(Button3, &QPushButton::clicked, this, &TFormQuote::Button3Click);
+    connect(PortName, &QPushButton::clicked, this, &TFormQuote::PortNameClick);
+    connect(Portfolio, &QLineEdit::textChanged, this, &TFormQuote::PortfolioChange);
+
+    // "RealTime" page
+    connect(RT1, &QuoteGrid::click, this, &TFormQuote::RT1Click);
+    connect(BtnQuote1, &QPushButton::clicked, this, &TFormQuote::BtnQuote1Click);
+    connect(CheckBox3, &QCheckBox::clicked, this, &TFormQuote::CheckBox3Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TFormQuote::ComboBox1Change);
+    connect(Timer1, &QTimer::timeout, this, &TFormQuote::Timer1Timer);
+    connect(Button1, &QPushButton::clicked, this, &TFormQuote::Button1Click);
+    connect(Portfolio1, &QLineEdit::textChanged, this, &TFormQuote::Portfolio1Change);
+
+    // "Portfolios" page
+    connect(Button5, &QPushButton::clicked, this, &TFormQuote::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TFormQuote::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TFormQuote::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TFormQuote::Button8Click);
+
+    // Menus
+    connect(Alphabetically1, &QAction::triggered, this, &TFormQuote::Alphabetically1Click);
+    connect(byChange1, &QAction::triggered, this, &TFormQuote::byChange1Click);
+    connect(About1, &QAction::triggered, this, &TFormQuote::About1Click);
+    connect(AddingStockSymbols1, &QAction::triggered, this, &TFormQuote::AddingStockSymbols1Click);
+    connect(Aboutautomaticrefreshfeature1, &QAction::triggered, this,
+            &TFormQuote::Aboutautomaticrefreshfeature1Click);
+    connect(Aboutautomaticsort1, &QAction::triggered, this, &TFormQuote::Aboutautomaticsort1Click);
+    connect(SoftwareLicenseAgreement1, &QAction::triggered, this,
+            &TFormQuote::SoftwareLicenseAgreement1Click);
+    connect(Reduced1, &QAction::triggered, this, &TFormQuote::Reduced1Click);
+    connect(Normal, &QAction::triggered, this, &TFormQuote::NormalClick);
+    connect(Enlarged1, &QAction::triggered, this, &TFormQuote::Enlarged1Click);
+}

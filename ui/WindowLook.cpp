@@ -1,0 +1,27 @@
+#include "ui/WindowLook.h"
+
+#include <QFontDatabase>
+
+namespace look {
+
+QFont SansFont(int pixels, bool bold) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont MonoFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QFont MonoFontPixels(int pixels) {
+    QFont font = MonoFont();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace look
