@@ -18,9 +18,9 @@
 #include "bench/BenchConstants.h"
 #include "bench/SortTable.h"
 #include "platform/Collation.h"
+#include "quote/QuoteSession.h"
 #include "sort/SortAandR.h"
 #include "ui/QuoteGrid.h"
-#include "ui/QuoteSession.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 

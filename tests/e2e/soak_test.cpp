@@ -85,7 +85,7 @@ TEST(Soak, TwoHundredLoadsWithSortsAndFindsThroughTheWindow) {
             form->BtnQuote1Click();
         }
         ASSERT_TRUE(testsupport::WaitFor([&] {
-            return !form->DelayedLoadRunning && !form->RtLoadRunning &&
+            return !form->DelayedLoad.Running() && !form->RtLoad.Running() &&
                    platform::TThread::RunningCount() == 0;
         })) << "load "
             << load << " did not end";

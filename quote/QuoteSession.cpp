@@ -1,4 +1,4 @@
-#include "ui/QuoteSession.h"
+#include "quote/QuoteSession.h"
 
 QuoteSession& DefaultQuoteSession() {
     static QuoteSession session;
