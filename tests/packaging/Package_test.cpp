@@ -257,6 +257,14 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     fs::create_directories(fs::path(home.path()) / ".config/Ticklane");
     home.write(".config/Ticklane/Ticklane.conf", "[General]\n");
 
+    // What the menu entry runs: with no quote host set, a private site from the package.
+    const Outcome withSite = RunProgram(
+        QString::fromStdString((root / "usr/bin/ticklane").string()),
+        {"--with-site", "--print", "--realtime"}, 60000, env, QString::fromStdString(home.path()));
+    EXPECT_EQ(withSite.status, 0) << withSite.err;
+    EXPECT_NE(withSite.out.find("^DJI"), std::string::npos) << withSite.out;
+    EXPECT_TRUE(fs::is_regular_file(userFolder / "input_data_qt2.txt"));
+
     const Outcome remove = RunProgram("dpkg", dpkg + QStringList{"--remove", "ticklane"});
     ASSERT_EQ(remove.status, 0) << remove.out << remove.err;
     std::set<std::string> left;
