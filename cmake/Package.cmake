@@ -12,7 +12,7 @@ set(TICKLANE_PACKAGE_LIBDIR "lib/ticklane")
 # The private libraries go one folder further down: a library directly below /usr/lib would have
 # CPack add ldconfig calls to the maintainer scripts, which a private folder has no use for.
 set(TICKLANE_PACKAGE_PRIVATE_LIBDIR "${TICKLANE_PACKAGE_LIBDIR}/private")
-set_property(TARGET Ticklane APPEND PROPERTY INSTALL_RPATH "$ORIGIN/private")
+set_property(TARGET Ticklane quotesite APPEND PROPERTY INSTALL_RPATH "$ORIGIN/private")
 set(TICKLANE_PACKAGE_DOCDIR "share/doc/${TICKLANE_PACKAGE_NAME}")
 set(TICKLANE_PACKAGE_OUT "${PROJECT_BINARY_DIR}/package")
 
