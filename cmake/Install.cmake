@@ -1,30 +1,27 @@
 # What `cmake --install` lays down: one folder with the program and its companions, plus a
-# desktop entry and an icon where desktop menus look for them.
+# desktop entry and an icon where desktop menus look for them, and a manifest of all of it that
+# the uninstaller works from. The Debian package lays the same files out its own way
+# (cmake/Package.cmake, component "deb"); these rules are the default component.
 set(TICKLANE_DESKTOP_DATADIR "${CMAKE_INSTALL_DATADIR}" CACHE STRING
     "Data folder for the desktop entry and icon (relative to the prefix, or absolute)")
 
-install(TARGETS Ticklane uninstall quotesite RUNTIME DESTINATION ${TICKLANE_INSTALL_DIR})
-install(FILES
+set(TICKLANE_DOCUMENTS
     "${PROJECT_SOURCE_DIR}/packaging/ReadMe.txt"
     "${PROJECT_SOURCE_DIR}/packaging/Install Notes.txt"
-    "${PROJECT_SOURCE_DIR}/ui/resources/Software License Agreement.txt"
-    "${PROJECT_SOURCE_DIR}/packaging/input.txt"
-    "${PROJECT_SOURCE_DIR}/quotesite/listings.csv"
-    DESTINATION ${TICKLANE_INSTALL_DIR})
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/ticklane.svg"
-    DESTINATION "${TICKLANE_DESKTOP_DATADIR}/icons/hicolor/scalable/apps")
+    "${PROJECT_SOURCE_DIR}/ui/resources/Software License Agreement.txt")
+set(TICKLANE_SAMPLE_PORTFOLIO "${PROJECT_SOURCE_DIR}/packaging/input.txt")
+set(TICKLANE_LISTINGS "${PROJECT_SOURCE_DIR}/quotesite/listings.csv")
+set(TICKLANE_ICON "${PROJECT_SOURCE_DIR}/packaging/ticklane.svg")
 
-# The desktop entry names the installed program by its absolute path, known only at install time.
+install(TARGETS Ticklane uninstall quotesite RUNTIME DESTINATION ${TICKLANE_INSTALL_DIR})
+install(FILES ${TICKLANE_DOCUMENTS} ${TICKLANE_SAMPLE_PORTFOLIO} ${TICKLANE_LISTINGS}
+    DESTINATION ${TICKLANE_INSTALL_DIR})
+install(FILES "${TICKLANE_ICON}" DESTINATION "${TICKLANE_DESKTOP_DATADIR}/icons/hicolor/scalable/apps")
+
+# The desktop entry and the manifest are written at install time, when the prefix is known.
 install(CODE "
-    set(app_dir \"\${CMAKE_INSTALL_PREFIX}/${TICKLANE_INSTALL_DIR}/\")
-    cmake_path(NORMAL_PATH app_dir)
-    set(data_dir \"${TICKLANE_DESKTOP_DATADIR}\")
-    if(NOT IS_ABSOLUTE \"\${data_dir}\")
-        set(data_dir \"\${CMAKE_INSTALL_PREFIX}/\${data_dir}\")
-    endif()
-    file(READ \"${PROJECT_SOURCE_DIR}/packaging/ticklane.desktop.in\" entry)
-    string(REPLACE \"@APP_DIR@\" \"\${app_dir}\" entry \"\${entry}\")
-    file(MAKE_DIRECTORY \"\${data_dir}/applications\")
-    file(WRITE \"\${data_dir}/applications/ticklane.desktop\" \"\${entry}\")
-    message(STATUS \"Installing: \${data_dir}/applications/ticklane.desktop\")
+    set(TICKLANE_APP_SUBDIR \"${TICKLANE_INSTALL_DIR}\")
+    set(TICKLANE_DATA_SUBDIR \"${TICKLANE_DESKTOP_DATADIR}\")
+    set(TICKLANE_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/ticklane.desktop.in\")
 ")
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallManifest.cmake")

@@ -56,7 +56,7 @@ QString ParseListen(const QString& text, SiteOptions& options) {
 const char* SiteUsage() {
     return "usage: quotesite [--listen HOST:PORT] [--source simulated|stooq|csv:FILE]\n"
            "                 [--listings FILE] [--seed N] [--clock ISO-8601-TIME]\n"
-           "                 [--upstream URL] [--refresh-seconds N]\n"
+           "                 [--upstream URL] [--refresh-seconds N] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
@@ -74,6 +74,7 @@ const char* SiteUsage() {
            "  --clock            fix the clock at this instant (no offset: New York time)\n"
            "  --upstream         base address of the stooq source (default https://stooq.com)\n"
            "  --refresh-seconds  stooq: serve a quote this young from the cache (default 60)\n"
+           "  --help             show this text\n"
            "\n"
            "For a whole office, run one gateway (for example --source stooq --listen\n"
            "0.0.0.0:8080, or behind any web server as a reverse proxy: it is plain HTTP/1.1)\n"

@@ -1,6 +1,8 @@
 // The install step lays down everything the uninstaller removes, and the installed program
 // runs against the installed quote site.
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -72,9 +76,44 @@ TEST_F(InstallTest, DesktopEntryAndIconLandWhereMenusLook) {
     ASSERT_EQ(installStatus_, 0) << installLog_;
     const std::string entry = ReadAll(Installed("share/applications/ticklane.desktop"));
     const std::string program = fs::weakly_canonical(Installed("Ticklane")).string();
-    EXPECT_NE(entry.find("Exec=\"" + program + "\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + program + "\" --user-folder --with-site\n"), std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("Icon=ticklane"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Installed("share/icons/hicolor/scalable/apps/ticklane.svg")));
+}
+
+// The manifest beside the program names every other file the install laid down, by plain name in
+// the program's folder and by absolute path elsewhere, with the checksum of what it laid down.
+TEST_F(InstallTest, ManifestListsEveryInstalledFileWithItsChecksum) {
+    ASSERT_EQ(installStatus_, 0) << installLog_;
+    std::map<std::string, std::string> listed;
+    std::istringstream lines(ReadAll(Installed("install.manifest")));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != '#') {
+            ASSERT_GT(line.size(), 66u) << line;
+            ASSERT_EQ(line.substr(64, 2), "  ") << line;
+            listed[line.substr(66)] = line.substr(0, 64);
+        }
+    }
+    const fs::path prefix = fs::weakly_canonical(prefix_->path());
+    std::map<std::string, std::string> installed;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+        if (entry.is_directory() || entry.path().filename() == "install.manifest") {
+            continue;
+        }
+        QFile file(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+        const std::string sum = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                    .toHex()
+                                    .toStdString();
+        const std::string name = entry.path().parent_path() == prefix
+                                     ? entry.path().filename().string()
+                                     : entry.path().string();
+        installed[name] = sum;
+    }
+    EXPECT_EQ(listed, installed);
+    EXPECT_EQ(listed.count("input.txt"), 1u);
+    EXPECT_EQ(listed.count((prefix / "share/applications/ticklane.desktop").string()), 1u);
 }
 
 TEST_F(InstallTest, InstalledTicklanePrintsQuotesFromTheInstalledQuoteSite) {

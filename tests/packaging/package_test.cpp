@@ -1,0 +1,282 @@
+// The Debian package of this build tree (packed by the BuildPackage fixture): what it holds,
+// what the distribution's checkers say of it, and the packaged program at work in a throw-away
+// root, installed and removed by dpkg.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // -1: did not start or did not end normally
+    std::string out;
+    std::string err;
+};
+
+Outcome RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                   const QString& folder = QString()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty()) {
+        process.setWorkingDirectory(folder);
+    }
+    process.start(program, args);
+    Outcome run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "did not finish: " + program.toStdString();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+bool HaveTool(const char* name) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+// The one package the fixture packed, or empty.
+QString PackageFile() {
+    const QStringList debs =
+        QDir(QStringLiteral(TICKLANE_PACKAGE_DIR)).entryList({"ticklane_*.deb"}, QDir::Files);
+    return debs.size() == 1 ? QStringLiteral(TICKLANE_PACKAGE_DIR "/") + debs.front() : QString();
+}
+
+#define REQUIRE_PACKAGE()                                                      \
+    if (!HaveTool("dpkg-deb")) {                                               \
+        GTEST_SKIP() << "dpkg-deb is missing (scripts/deps test installs it)"; \
+    }                                                                          \
+    const QString deb = PackageFile();                                         \
+    ASSERT_FALSE(deb.isEmpty()) << "no single ticklane_*.deb in " TICKLANE_PACKAGE_DIR
+
+#define REQUIRE_TOOL(name)                                                  \
+    if (!HaveTool(name)) {                                                  \
+        GTEST_SKIP() << name " is missing (scripts/deps test installs it)"; \
+    }
+
+// The package unpacked (dpkg-deb -x) into a fresh folder.
+struct Unpacked {
+    testsupport::TempDir dir;
+    Outcome run;
+    explicit Unpacked(const QString& deb)
+        : run(RunProgram("dpkg-deb", {"-x", deb, QString::fromStdString(dir.path())})) {}
+    fs::path operator/(const std::string& path) const { return fs::path(dir.path()) / path; }
+};
+
+std::set<std::string> Words(const std::string& text, const QRegularExpression& pattern) {
+    std::set<std::string> words;
+    auto matches = pattern.globalMatch(QString::fromStdString(text));
+    while (matches.hasNext()) {
+        words.insert(matches.next().captured(1).toStdString());
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
+    REQUIRE_PACKAGE();
+    const std::string arch = RunProgram("dpkg", {"--print-architecture"}).out;
+    EXPECT_EQ(QFileInfo(deb).fileName().toStdString(),
+              "ticklane_" TICKLANE_VERSION "_" + arch.substr(0, arch.find('\n')) + ".deb");
+
+    const Outcome contents = RunProgram("dpkg-deb", {"--contents", deb});
+    ASSERT_EQ(contents.status, 0) << contents.err;
+    // "-rwxr-xr-x root/root  1234 2026-12-16 10:00 ./usr/bin/ticklane" (links add " -> target")
+    std::set<std::string> files;
+    std::set<std::string> executables;
+    for (const QString& line :
+         QString::fromStdString(contents.out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 6) << line.toStdString();
+        EXPECT_EQ(fields[1], "root/root") << line.toStdString();
+        QString path = line.mid(line.indexOf(" ./") + 2);
+        path = path.left(path.indexOf(" -> ") < 0 ? path.size() : path.indexOf(" -> "));
+        if (fields[0].startsWith('d')) {
+            continue;
+        }
+        files.insert(path.toStdString());
+        if (fields[0].startsWith("-rwx")) {
+            executables.insert(path.toStdString());
+        }
+        EXPECT_TRUE(path.startsWith("/usr/bin/") || path.startsWith("/usr/lib/ticklane/") ||
+                    path.startsWith("/usr/share/"))
+            << path.toStdString();
+    }
+    const std::set<std::string> expected = {
+        "/usr/bin/ticklane",
+        "/usr/bin/quotesite",
+        "/usr/lib/ticklane/Ticklane",
+        "/usr/lib/ticklane/private/libticklane_quote.so.1",
+        "/usr/lib/ticklane/private/libticklane_platform.so.1",
+        "/usr/lib/ticklane/quotesite",
+        "/usr/lib/ticklane/listings.csv",
+        "/usr/lib/ticklane/uninstall",
+        "/usr/lib/ticklane/input.txt",
+        "/usr/share/applications/ticklane.desktop",
+        "/usr/share/icons/hicolor/scalable/apps/ticklane.svg",
+        "/usr/share/metainfo/ticklane.metainfo.xml",
+        "/usr/share/man/man1/ticklane.1.gz",
+        "/usr/share/man/man1/quotesite.1.gz",
+        "/usr/share/doc/ticklane/copyright",
+        "/usr/share/doc/ticklane/changelog.gz",
+        "/usr/share/doc/ticklane/ReadMe.txt",
+        "/usr/share/doc/ticklane/Software License Agreement.txt",
+    };
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(executables, (std::set<std::string>{"/usr/bin/ticklane", "/usr/lib/ticklane/Ticklane",
+                                                  "/usr/lib/ticklane/quotesite",
+                                                  "/usr/lib/ticklane/uninstall"}));
+
+    // Dependencies come from dpkg-shlibdeps: the Qt libraries the programs link, with versions.
+    const Outcome depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
+    for (const char* library : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
+                                "libqt6httpserver6 (>=", "libstdc++6 (>="}) {
+        EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
+    }
+}
+
+TEST(Package, DesktopEntryMetadataAndPackagePassTheDistributionsCheckers) {
+    REQUIRE_PACKAGE();
+    REQUIRE_TOOL("desktop-file-validate");
+    REQUIRE_TOOL("appstreamcli");
+    REQUIRE_TOOL("lintian");
+    const Unpacked root(deb);
+    ASSERT_EQ(root.run.status, 0) << root.run.err;
+
+    const Outcome desktop = RunProgram(
+        "desktop-file-validate",
+        {QString::fromStdString((root / "usr/share/applications/ticklane.desktop").string())});
+    EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
+    EXPECT_EQ(desktop.out + desktop.err, "");  // not even a hint
+
+    const Outcome metainfo = RunProgram(
+        "appstreamcli",
+        {"validate", "--no-net", "--pedantic",
+         QString::fromStdString((root / "usr/share/metainfo/ticklane.metainfo.xml").string())});
+    EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
+
+    // Errors fail the check; warnings and notes are for a person to weigh.
+    const Outcome lintian = RunProgram("lintian", {"--no-tag-display-limit", deb}, 280000);
+    EXPECT_EQ(Words(lintian.out, QRegularExpression(QStringLiteral("^E: (.*)$"),
+                                                    QRegularExpression::MultilineOption)),
+              std::set<std::string>{})
+        << lintian.out << lintian.err;
+    EXPECT_NE(lintian.status, -1) << lintian.err;
+}
+
+// Every option of --help has its entry in the manual page and the page names no other option.
+TEST(Package, ManualPagesCoverTheOptionsOfHelp) {
+    REQUIRE_PACKAGE();
+    const Unpacked root(deb);
+    ASSERT_EQ(root.run.status, 0) << root.run.err;
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*)"));
+    struct Page {
+        const char* program;
+        const char* page;
+    };
+    for (const Page& p : {Page{TICKLANE_BIN, "usr/share/man/man1/ticklane.1.gz"},
+                          Page{TICKLANE_QUOTESITE_BIN, "usr/share/man/man1/quotesite.1.gz"}}) {
+        SCOPED_TRACE(p.page);
+        const Outcome help = RunProgram(QString::fromLatin1(p.program), {"--help"});
+        ASSERT_EQ(help.status, 0) << help.err;
+        const Outcome page =
+            RunProgram("gzip", {"-dc", QString::fromStdString((root / p.page).string())});
+        ASSERT_EQ(page.status, 0) << page.err;
+        // roff writes a hyphen in an option as "\-" and switches fonts with "\fB" and the like.
+        QString roff = QString::fromStdString(page.out);
+        roff.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        roff.remove(QRegularExpression(QStringLiteral(R"(\\f(\[[^]]*\]|\(..|.))")));
+        const std::set<std::string> inHelp = Words(help.out, option);
+        EXPECT_FALSE(inHelp.empty()) << help.out;
+        EXPECT_EQ(Words(roff.toStdString(), option), inHelp) << help.out;
+    }
+}
+
+// Installed by dpkg into a throw-away root, the launcher on the PATH runs the packaged program
+// in the user's data folder against the packaged quote site; removal takes every file of the
+// package and nothing of the user's.
+TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
+    REQUIRE_PACKAGE();
+    testsupport::TempDir rootDir;
+    testsupport::TempDir home;
+    const fs::path root = rootDir.path();
+    fs::create_directories(root / "var/lib/dpkg/info");
+    fs::create_directories(root / "var/lib/dpkg/updates");
+    rootDir.write("var/lib/dpkg/status", "");
+    const QStringList dpkg = {"--root=" + QString::fromStdString(root.string()), "--log=/dev/null",
+                              "--force-depends", "--force-not-root"};
+    const Outcome install = RunProgram("dpkg", dpkg + QStringList{"--install", deb});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    QProcess site;
+    site.start(QString::fromStdString((root / "usr/bin/quotesite").string()),
+               {"--listen", "127.0.0.1:0", "--seed", "1", "--clock", "2026-12-15T14:30:00-05:00"});
+    ASSERT_TRUE(site.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return site.canReadLine(); }, 20000))
+        << site.readAllStandardError().toStdString();
+    const QString line = QString::fromUtf8(site.readLine()).trimmed();
+    ASSERT_TRUE(line.startsWith("listening on ")) << line.toStdString();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path()));
+    env.remove("XDG_DATA_HOME");
+    env.remove("TICKLANE_QUOTE_HOST");
+    const Outcome print =
+        RunProgram(QString::fromStdString((root / "usr/bin/ticklane").string()),
+                   {"--quote-host", line.mid(QStringLiteral("listening on ").size()), "--print"},
+                   60000, env, QString::fromStdString(home.path()));
+    site.terminate();
+    site.waitForFinished(10000);
+    EXPECT_EQ(print.status, 0) << print.err;
+    EXPECT_NE(print.out.find("^DJI"), std::string::npos) << print.out;
+    EXPECT_NE(print.out.find("Adv "), std::string::npos) << print.out;
+    const fs::path userFolder = fs::path(home.path()) / ".local/share/Ticklane";
+    EXPECT_TRUE(fs::is_regular_file(userFolder / "input.txt"));
+    EXPECT_TRUE(fs::is_regular_file(userFolder / "input_data_qt1.txt"));
+    fs::create_directories(fs::path(home.path()) / ".config/Ticklane");
+    home.write(".config/Ticklane/Ticklane.conf", "[General]\n");
+
+    // What the menu entry runs: with no quote host set, a private site from the package.
+    const Outcome withSite = RunProgram(
+        QString::fromStdString((root / "usr/bin/ticklane").string()),
+        {"--with-site", "--print", "--realtime"}, 60000, env, QString::fromStdString(home.path()));
+    EXPECT_EQ(withSite.status, 0) << withSite.err;
+    EXPECT_NE(withSite.out.find("^DJI"), std::string::npos) << withSite.out;
+    EXPECT_TRUE(fs::is_regular_file(userFolder / "input_data_qt2.txt"));
+
+    const Outcome remove = RunProgram("dpkg", dpkg + QStringList{"--remove", "ticklane"});
+    ASSERT_EQ(remove.status, 0) << remove.out << remove.err;
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).string();
+        if (!entry.is_directory() && path.rfind("var/lib/dpkg/", 0) != 0) {
+            left.insert(path);
+        }
+    }
+    EXPECT_EQ(left, std::set<std::string>{});
+    for (const char* name : {"input.txt", "input_data_qt1.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(userFolder / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::path(home.path()) / ".config/Ticklane/Ticklane.conf"));
+}
