@@ -71,7 +71,13 @@ void QuoteGrid::SetCell(int column, int row, const QString& text) {
         return;
     }
     if (QTableWidgetItem* cell = item(row, column)) {
-        cell->setText(text);
+        if (cell->text() == text) {
+            // The model reports no change for the same text, yet the cell's colours follow the
+            // quote now in its row (a sort, a load), so every write repaints the cell.
+            update(indexFromItem(cell));
+        } else {
+            cell->setText(text);
+        }
     } else {
         setItem(row, column, new QTableWidgetItem(text));
     }

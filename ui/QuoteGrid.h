@@ -42,6 +42,7 @@ class QuoteGrid : public QTableWidget {
     void SetRow(int row);
 
     QString Cell(int column, int row) const;
+    // Writes the cell and repaints it, also when the text stays the same.
     void SetCell(int column, int row, const QString& text);
     // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
     void SetCellLatin1(int column, int row, const char* text, int length);

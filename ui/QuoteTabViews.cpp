@@ -167,9 +167,10 @@ void SortView::RepaintGridNow() {
     viewport->repaint(0, top, viewport->width(), height);
 }
 
+// Activates the window only: the control that has the keyboard focus keeps it, so the arrow keys
+// still move the grid's row after a sort.
 void SortView::FocusMainWindow() {
     form_.activateWindow();
-    form_.setFocus();
 }
 
 bool SortView::DelayedLoadRunning() {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
@@ -16,13 +20,13 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
-class QRect;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
@@ -208,7 +212,8 @@ class TFormQuote : public QMainWindow {
     void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
 
   protected:
-    // Focus loss of Button2 and key presses in Edit2 reach their handlers through here.
+    // Focus loss of Button2 and key presses in Edit2 reach their handlers through here, and the
+    // menu short-cuts are kept from the text boxes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -227,11 +232,22 @@ class TFormQuote : public QMainWindow {
     // Window sizing (TickformSizing.cpp)
     enum class WindowSize { Reduced, Normal, Enlarged };
     WindowSize windowSize_ = WindowSize::Normal;
+    struct ControlAtStart {
+        QPointer<QWidget> control;
+        QRect bounds;
+        QFont font;
+        bool ownFont = false;
+    };
+    std::vector<ControlAtStart> startLayout_;  // the pages' controls as FormCreate found them
+    QFont startWindowFont_;
     void SetStartSize();
-    void ScaleContents(int multiplier, int divisor);
+    void RecordStartLayout();
+    void ScaleContents(int percent);  // percent of the start layout
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+
+    bool IsMenuShortcut(const QKeyEvent& key) const;
 
     // Cell painting (TickformCellPainting.cpp)
     std::unique_ptr<look::CellStyle> cellStyle_;

@@ -23,6 +23,7 @@
 #include "platform/Browser.h"
 #include "platform/MessageBox.h"
 #include "quote/QuoteServer.h"
+#include "ui/GuardedApplication.h"
 #include "ui/HeadlessListing.h"
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
@@ -173,7 +174,7 @@ void CloseOnTerminateSignal(TFormQuote& form) {
 }
 
 int RunWindow(int argc, char** argv, const Options& options) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
     // The installed desktop entry and its icon carry this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
