@@ -24,6 +24,11 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::QuoteSession;
+using ui::SortView;
+using ui::TFormQuote;
+
 namespace {
 
 quote::QuoteTable unsorted;

@@ -33,6 +33,9 @@
 #include "ui/QuoteSession.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteSession;
+using ui::TFormQuote;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -11,6 +11,8 @@
 
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Create Portfolio";
@@ -104,3 +106,5 @@ void TCreatePort1::Button2Click() {
     Edit1->clear();
     reject();
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kUnknownException = "An unknown exception occurred.";
@@ -89,3 +91,5 @@ void GuardedApplication::Report(const QString& text) {
         QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
     }
 }
+
+}  // namespace ui

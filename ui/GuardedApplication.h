@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+namespace ui {
+
 // The application object of a program's window: an exception that escapes an event handler is
 // shown in a message box and the program goes on; one that escapes start-up or the event loop
 // is shown the same way and the program then ends with status 0.
@@ -28,3 +30,5 @@ class GuardedApplication : public QApplication {
 
     std::terminate_handler previousTerminate_ = nullptr;
 };
+
+}  // namespace ui

@@ -17,6 +17,9 @@
 #include "quote/QuoteTexts.h"
 #include "ui/QuoteSession.h"
 
+using ui::DefaultQuoteSession;
+using ui::QuoteSession;
+
 namespace {
 
 constexpr int kExitLoadFailed = 1;

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace ui {
+
 QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent) : QTableWidget(parent) {
     setColumnCount(kColumnCount);
     horizontalHeader()->hide();
@@ -154,3 +156,5 @@ void QuoteCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize QuoteCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     return QSize(grid_->columnWidth(index.column()), grid_->rowHeight(index.row()));
 }
+
+}  // namespace ui

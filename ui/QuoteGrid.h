@@ -10,6 +10,8 @@
 class QPainter;
 class QRect;
 
+namespace ui {
+
 // A quote grid (QT1, RT1): a table of plain text cells, no headers and no grid lines, whole-row
 // selection, a vertical scroll bar only, whose every cell is painted by the window's draw handler.
 // The grid always has at least one row and a current row, like the grids the window was drawn
@@ -91,3 +93,5 @@ class QuoteCellDelegate : public QAbstractItemDelegate {
   private:
     QuoteGrid* grid_;
 };
+
+}  // namespace ui

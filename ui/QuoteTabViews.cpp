@@ -11,6 +11,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 // Writes the slices of a row text into one grid row. A slice that runs past the end of the text
@@ -176,3 +178,5 @@ void SortView::FocusMainWindow() {
 bool SortView::DelayedLoadRunning() {
     return form_.DelayedLoadRunning || !form_.BtnQuote->isEnabled();
 }
+
+}  // namespace ui

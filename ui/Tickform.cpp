@@ -17,6 +17,8 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/WindowLook.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Ticklane";
@@ -147,3 +149,5 @@ void TFormQuote::QT1Click() {
 void TFormQuote::RT1Click() {
     Edit1->setText(RT1->Cell(0, RT1->Row()));
 }
+
+}  // namespace ui

@@ -24,6 +24,8 @@
 #include "ui/Tickform.h"
 #include "ui/WindowLook.h"
 
+namespace ui {
+
 namespace {
 
 // ---- Grids ----
@@ -373,3 +375,5 @@ void TFormQuote::ConnectHandlers() {
         control->installEventFilter(this);
     }
 }
+
+}  // namespace ui

@@ -25,6 +25,8 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kFindRefusedText =
@@ -201,3 +203,5 @@ void TFormQuote::Aboutautomaticsort1Click() {
 void TFormQuote::SoftwareLicenseAgreement1Click() {
     OpenDialog(LicenseAgr, LicenseAgr != nullptr ? LicenseAgr->RichEdit1 : nullptr);
 }
+
+}  // namespace ui

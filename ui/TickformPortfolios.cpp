@@ -20,6 +20,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kAttentionCaption = "Attention";
@@ -287,3 +289,5 @@ void TFormQuote::Button8Click() {
     }
     CloseList(*this);
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 // The client area at start; the menu bar sits above it.
@@ -152,3 +154,5 @@ void TFormQuote::NormalClick() {
     }
     ShowSizeChecks();
 }
+
+}  // namespace ui

@@ -29,6 +29,10 @@
 #include "ui/Tickform.h"
 #include "ui/UserFolder.h"
 
+using ui::CreateStartupWindows;
+using ui::GuardedApplication;
+using ui::TFormQuote;
+
 namespace {
 
 constexpr const char* kProgramName = "Ticklane";

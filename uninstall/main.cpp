@@ -5,6 +5,8 @@
 #include "uninstall/MessageBoxHandler.h"
 #include "uninstall/uninstallprgt.h"
 
+using ui::GuardedApplication;
+
 int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     TForm1 Form1;

@@ -17,6 +17,8 @@
 
 #include "ui/GuardedApplication.h"
 
+using ui::GuardedApplication;
+
 namespace {
 
 constexpr const char* kThrowAtStart = "--throw-at-start";

@@ -19,6 +19,9 @@
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteSession;
+using ui::TFormQuote;
+
 namespace {
 
 constexpr int kBrowserWaitMs = 120000;

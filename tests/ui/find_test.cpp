@@ -29,6 +29,10 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::QuoteSession;
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageRequest;

@@ -28,6 +28,12 @@
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::QuoteSession;
+using ui::RowTextStore;
+using ui::SortView;
+using ui::TFormQuote;
+
 namespace {
 
 const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks

@@ -23,6 +23,9 @@
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteSession;
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageRequest;

@@ -39,6 +39,11 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::QuoteSession;
+using ui::TCreatePort1;
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageRequest;
