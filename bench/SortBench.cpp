@@ -18,14 +18,13 @@
 #include "bench/BenchConstants.h"
 #include "bench/SortTable.h"
 #include "platform/Collation.h"
+#include "quote/QuoteSession.h"
 #include "sort/SortAandR.h"
 #include "ui/QuoteGrid.h"
-#include "ui/QuoteSession.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::SortView;
 using ui::TFormQuote;
 

@@ -29,11 +29,10 @@
 
 #include "platform/MessageBox.h"
 #include "quote/QuoteServer.h"
+#include "quote/QuoteSession.h"
 #include "quote/QuoteTexts.h"
-#include "ui/QuoteSession.h"
 #include "ui/Tickform.h"
 
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {
@@ -144,7 +143,7 @@ LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeo
 
     const Clock::time_point start = Clock::now();
     ticks.Start([&] {
-        if (!form.DelayedLoadRunning) {
+        if (!form.DelayedLoad.Running()) {
             loop.quit();
         }
     });

@@ -21,6 +21,20 @@ bool Started() {
     return startCount.load() > 0;
 }
 
+// Waits for events on the socket or for the stop; 1 when the socket is ready, 0 on time-out,
+// -1 when stopped or on error.
+int WaitFor(SocketHandle socket, short events, int timeoutMs, const StopSignal* stop) {
+    pollfd waitFor[2] = {{socket, events, 0}, {stop != nullptr ? stop->WakeFd() : -1, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(waitFor, stop != nullptr ? 2 : 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (waitFor[1].revents & POLLIN) != 0) {
+        return -1;
+    }
+    return ready > 0 ? 1 : 0;
+}
+
 sockaddr_in ToSockaddr(const SocketAddress& address) {
     sockaddr_in out{};
     out.sin_family = AF_INET;
@@ -70,7 +84,8 @@ SocketHandle OpenStreamSocket() {
     return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
-int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs) {
+int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
+                  const StopSignal* stop) {
     if (!Started() || socket == kInvalidSocket) {
         return -1;
     }
@@ -79,9 +94,8 @@ int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeout
     ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     if (result != 0 && errno == EINPROGRESS) {
-        pollfd waitFor{socket, POLLOUT, 0};
         result = -1;
-        if (::poll(&waitFor, 1, timeoutMs) == 1) {
+        if (WaitFor(socket, POLLOUT, timeoutMs, stop) == 1) {
             int error = 0;
             socklen_t length = sizeof(error);
             if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
@@ -100,16 +114,12 @@ long SendBytes(SocketHandle socket, const char* data, long length) {
     return ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
 }
 
-long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs) {
+long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs,
+                  const StopSignal* stop) {
     if (!Started() || socket == kInvalidSocket) {
         return -1;
     }
-    pollfd waitFor{socket, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&waitFor, 1, idleTimeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready != 1) {
+    if (WaitFor(socket, POLLIN, idleTimeoutMs, stop) != 1) {
         return -1;
     }
     long received;

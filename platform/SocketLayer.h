@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/StopSignal.h"
+
 // The socket layer of the quote loaders: POSIX sockets behind a start/release interface with a
 // process-wide start count. While the count is 0, host resolution and every socket call fail,
 // so a loader that released the layer cannot reach the network until it is started again.
@@ -33,13 +35,48 @@ bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]);
 
 // Each returns the failure value (-1 or kInvalidSocket) while the start count is 0.
 SocketHandle OpenStreamSocket();
-// 0 when connected, -1 when refused, unreachable or not connected within timeoutMs.
-int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs);
+// 0 when connected, -1 when refused, unreachable, not connected within timeoutMs, or stopped.
+int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
+                  const StopSignal* stop = nullptr);
 // One send call; returns the bytes sent or -1. Never raises SIGPIPE.
 long SendBytes(SocketHandle socket, const char* data, long length);
-// One receive: bytes received, 0 when the peer closed, -1 on error or when nothing arrived
-// within idleTimeoutMs.
-long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs);
+// One receive: bytes received, 0 when the peer closed, -1 on error, when nothing arrived
+// within idleTimeoutMs, or when the stop was raised.
+long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs,
+                  const StopSignal* stop = nullptr);
 void CloseSocket(SocketHandle socket);
+
+// Owns one socket and closes it once, on every path.
+class Socket {
+  public:
+    Socket() = default;
+    explicit Socket(SocketHandle handle) : handle_(handle) {}
+    ~Socket() { Close(); }
+    Socket(Socket&& other) noexcept : handle_(other.Release()) {}
+    Socket& operator=(Socket&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = other.Release();
+        }
+        return *this;
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    SocketHandle Get() const { return handle_; }
+    bool Valid() const { return handle_ != kInvalidSocket; }
+    void Close() {
+        CloseSocket(handle_);
+        handle_ = kInvalidSocket;
+    }
+
+  private:
+    SocketHandle Release() {
+        const SocketHandle handle = handle_;
+        handle_ = kInvalidSocket;
+        return handle;
+    }
+    SocketHandle handle_ = kInvalidSocket;
+};
 
 }  // namespace platform

@@ -7,16 +7,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace platform {
 namespace {
 std::atomic<int> running{0};
 
+// The worker whose Execute() runs on this thread, if any.
+thread_local TThread* currentWorker = nullptr;
+
 // A step handed to the window thread. It lives on the waiting worker's stack.
 struct Handover {
     void (*call)(void*) = nullptr;
     void* step = nullptr;
+    const TThread* owner = nullptr;
     Handover* next = nullptr;
     bool done = false;  // under handoverMutex
 };
@@ -42,6 +45,24 @@ Handover* TakeFirstWaiting() {
     return handover;
 }
 
+// Answers, without running them, the waiting steps of one owner. Under handoverMutex.
+void AnswerWaitingOf(const TThread* owner) {
+    Handover* previous = nullptr;
+    for (Handover* handover = firstWaiting; handover != nullptr;) {
+        Handover* next = handover->next;
+        if (handover->owner == owner) {
+            (previous != nullptr ? previous->next : firstWaiting) = next;
+            if (lastWaiting == handover) {
+                lastWaiting = previous;
+            }
+            handover->done = true;
+        } else {
+            previous = handover;
+        }
+        handover = next;
+    }
+}
+
 void RunOldestHandover() {
     Handover* handover = nullptr;
     {
@@ -49,7 +70,7 @@ void RunOldestHandover() {
         handover = TakeFirstWaiting();
     }
     if (handover == nullptr) {
-        return;
+        return;  // answered already by a stop
     }
     handover->call(handover->step);
     {
@@ -73,17 +94,46 @@ void ReleaseUndelivered() {
 }
 }  // namespace
 
-TThread::~TThread() = default;
+TThread::~TThread() {
+    if (thread_.joinable()) {
+        RequestStop();
+        thread_.join();
+    }
+}
 
 void TThread::Start() {
     running.fetch_add(1);
-    std::thread([this] { Run(); }).detach();
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TThread::RunInline() {
+    TThread* outer = currentWorker;
+    currentWorker = this;
+    Execute();
+    currentWorker = outer;
 }
 
 void TThread::Run() {
+    currentWorker = this;
     Execute();
-    delete this;
+    currentWorker = nullptr;
     running.fetch_sub(1);
+}
+
+void TThread::RequestStop() {
+    {
+        std::lock_guard<std::mutex> lock(handoverMutex);
+        stopAsked_ = true;
+        AnswerWaitingOf(this);
+    }
+    stop_.Raise();
+    handoverDone.notify_all();
+}
+
+void TThread::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 int TThread::RunningCount() {
@@ -91,6 +141,7 @@ int TThread::RunningCount() {
 }
 
 void TThread::SynchronizeStep(void (*call)(void*), void* step) {
+    TThread* self = currentWorker;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread()) {
         call(step);
@@ -100,7 +151,11 @@ void TThread::SynchronizeStep(void (*call)(void*), void* step) {
     Handover handover;
     handover.call = call;
     handover.step = step;
+    handover.owner = self;
     std::unique_lock<std::mutex> lock(handoverMutex);
+    if (self != nullptr && self->stopAsked_) {
+        return;  // the owner is closing: nothing more is asked of the window
+    }
     if (releaseRegisteredFor != app) {
         qAddPostRoutine(ReleaseUndelivered);
         releaseRegisteredFor = app;

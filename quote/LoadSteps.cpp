@@ -1,10 +1,8 @@
 #include "quote/LoadSteps.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
-#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
 #include "platform/WorkerThread.h"
@@ -23,16 +21,25 @@ bool IsScheduledRestart(int batchIndex) {
            std::end(kScheduledRestartBatches);
 }
 
-}  // namespace
-
-void StartSocketLayerOrExit() {
-    if (!platform::StartSocketLayer()) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+// "Connection lost...Reload quotes", the files closed, the socket layer released, the end.
+void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files) {
+    TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
+    platform::ReleaseSocketLayer();
+    files.capture.reset();
+    files.portfolio.reset();
+    EndLoad(worker, view, LoadOutcome::ConnectionLost);
 }
 
-bool BeginLoad(LoadView& view, const char* captureSuffix, LoadFiles& files) {
+// A stopped load ends quietly: its owner is closing the window, which asks nothing more.
+void EndAsStopped(LoadFiles& files) {
+    platform::ReleaseSocketLayer();
+    files.capture.reset();
+    files.portfolio.reset();
+}
+
+}  // namespace
+
+bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, LoadFiles& files) {
     std::string portfolioName;
     TThread::Synchronize([&] {
         view.SetQuoteButtonEnabled(false);
@@ -40,26 +47,40 @@ bool BeginLoad(LoadView& view, const char* captureSuffix, LoadFiles& files) {
         portfolioName = view.PortfolioName();
     });
 
-    files.portfolio = OpenPortfolio(portfolioName);
+    files.portfolio.reset(OpenPortfolio(portfolioName));
     if (files.portfolio == nullptr) {
         platform::ShowMessage(kErrorCaption, kFileInUseText);
-        TThread::Synchronize([&] {
-            view.SetQuoteButtonEnabled(true);
-            view.LoadEnded(LoadOutcome::PortfolioUnopened);
-        });
+        EndLoad(worker, view, LoadOutcome::PortfolioUnopened);
         return false;
     }
     TThread::Synchronize([&] { view.FocusPortfolio(); });
 
     files.captureName = CaptureFileName(portfolioName, captureSuffix);
     files.capture = CreateCaptureFile(files.captureName);
-    StartSocketLayerOrExit();
+    // The POSIX layer always starts; a failed start would end the load as a lost connection.
+    if (!platform::StartSocketLayer()) {
+        EndAsConnectionLost(worker, view, files);
+        return false;
+    }
     return true;
 }
 
-bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server,
-                const ExchangeTiming& timing, PageBuffer& page, LoadFiles& files,
-                const ParseBatch& parse) {
+void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
+             const std::function<void()>& finish) {
+    TThread::Synchronize([&] {
+        view.SetQuoteButtonEnabled(true);
+        worker.EndWindowSteps();
+        if (finish) {
+            finish();
+        }
+        view.LoadEnded(outcome);
+    });
+}
+
+bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
+                const QuoteServer& server, const ExchangeTiming& timing, PageBuffer& page,
+                LoadFiles& files, const ParseBatch& parse) {
+    const platform::StopSignal& stop = worker.Stop();
     // The first request's send is followed by "Getting quotes..."; later sends by nothing.
     const std::function<void()> onFirstSend = [&] {
         TThread::Synchronize([&] { view.ShowStatus(kStatusGettingQuotes); });
@@ -70,13 +91,29 @@ bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server
     RequestPath request;
     request.path.reserve(kRequestBufferSize);
     int batchIndex = 0;
+    // Attempts of the current batch that got a short page, and how many of them got no byte.
+    // Each batch counts its own: a batch never inherits the attempts of the one before.
+    int countedBatch = -1;
     int shortPages = 0;
+    int emptyPages = 0;
     while (batchIndex < plan.maxBatches) {
+        if (stop.Raised()) {
+            EndAsStopped(files);
+            return false;
+        }
+        if (batchIndex != countedBatch) {
+            countedBatch = batchIndex;
+            shortPages = 0;
+            emptyPages = 0;
+        }
         page.length = 0;
         if (plan.scheduledRestarts && IsScheduledRestart(batchIndex) && shortPages == 0) {
             platform::ReleaseSocketLayer();
-            files.capture = ReopenCaptureFile(files.capture, files.captureName);
-            StartSocketLayerOrExit();
+            ReopenCaptureFile(files.capture, files.captureName);
+            if (!platform::StartSocketLayer()) {
+                EndAsConnectionLost(worker, view, files);
+                return false;
+            }
         }
 
         BuildRequestPath(plan.symbols, batchIndex, plan.pathSuffix, request);
@@ -104,37 +141,49 @@ bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server
             TThread::Synchronize([&] { view.ShowStatus(kStatusConnecting); });
         }
 
-        const FetchOutcome outcome = FetchQuotePage(address, hostLine, request.path, page, timing,
-                                                    batchIndex == 0 ? onFirstSend : onLaterSends);
+        const FetchOutcome outcome =
+            FetchQuotePage(address, hostLine, request.path, page, timing,
+                           batchIndex == 0 ? onFirstSend : onLaterSends, &stop);
+        if (stop.Raised()) {
+            if (outcome == FetchOutcome::ShortPage) {
+                platform::StartSocketLayer();  // balances the short page's release
+            }
+            EndAsStopped(files);
+            return false;
+        }
         if (outcome == FetchOutcome::FailedConnection) {
-            TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
-            platform::ReleaseSocketLayer();
-            CloseCaptureFile(files.capture);
-            std::fclose(files.portfolio);
-            TThread::Synchronize([&] {
-                view.SetQuoteButtonEnabled(true);
-                view.LoadEnded(LoadOutcome::ConnectionLost);
-            });
+            EndAsConnectionLost(worker, view, files);
             return false;
         }
         if (outcome == FetchOutcome::ShortPage) {
             // The short page released the socket layer; take it back so that start and
             // release stay paired and the next attempt can reach the site.
-            StartSocketLayerOrExit();
-            if (++shortPages < kShortPageAttempts) {
-                platform::SleepMs(timing.shortPageRetryWaitMs);
+            if (!platform::StartSocketLayer()) {
+                EndAsConnectionLost(worker, view, files);
+                return false;
+            }
+            ++shortPages;
+            if (page.length == 0) {
+                ++emptyPages;
+            }
+            if (shortPages < kShortPageAttempts) {
+                stop.Sleep(timing.shortPageRetryWaitMs);
                 continue;
+            }
+            if (emptyPages == shortPages) {
+                // Not one byte in any attempt: the site is gone, not short of quotes.
+                EndAsConnectionLost(worker, view, files);
+                return false;
             }
             page.length = 0;  // give up on this batch: its symbols get not-found rows
         }
-        shortPages = 0;
         if (parse(batchIndex++, page.length)) {
             break;
         }
     }
 
-    CloseCaptureFile(files.capture);
-    std::fclose(files.portfolio);
+    files.capture.reset();
+    files.portfolio.reset();
     platform::ReleaseSocketLayer();
     return true;
 }

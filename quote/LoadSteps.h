@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "platform/FileOps.h"
+#include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteTable.h"
@@ -13,20 +14,22 @@
 // loader's worker thread and reaches the view through Synchronize.
 namespace quote {
 
-// Nothing can be fetched without the socket layer; the program then ends quietly.
-void StartSocketLayerOrExit();
-
-// The files of a load in progress.
+// The files of a load in progress; they close with it, however it ends.
 struct LoadFiles {
-    std::FILE* portfolio = nullptr;
-    std::FILE* capture = nullptr;  // null when it could not be created: no capture lines then
+    platform::File portfolio;
+    platform::File capture;  // null when it could not be created: no capture lines then
     std::string captureName;
 };
 
 // Disables the tab's button, empties its row store, opens the named portfolio for reading
 // (reporting "File in use..." and ending the load when it cannot), focuses the portfolio box,
 // creates the capture file and starts the socket layer. False when the load has ended.
-bool BeginLoad(LoadView& view, const char* captureSuffix, LoadFiles& files);
+bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, LoadFiles& files);
+
+// The last window step of a load: the tab's button is enabled, the load counts as ended in the
+// same step, then finish() (may be empty) and LoadEnded run.
+void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
+             const std::function<void()>& finish = {});
 
 // Which batches a tab asks for, and how.
 struct BatchPlan {
@@ -44,10 +47,11 @@ using ParseBatch = std::function<bool(int batchIndex, int length)>;
 // Fetches and parses the batches in turn: the "Getting quotes..." and "Connecting to remote
 // server" texts, a short page fetched again up to kShortPageAttempts times, an unresolvable
 // host giving not-found rows. Returns true when the list is done, with the files closed and the
-// socket layer released; false when the connection was lost, and the load has then ended
-// ("Connection lost...Reload quotes", button enabled, LoadEnded).
-bool RunBatches(LoadView& view, const BatchPlan& plan, const QuoteServer& server,
-                const ExchangeTiming& timing, PageBuffer& page, LoadFiles& files,
-                const ParseBatch& parse);
+// socket layer released; false when the load has ended: the connection was lost (refused
+// twice, or every attempt of a batch got no byte at all: "Connection lost...Reload quotes",
+// button enabled, LoadEnded), or the worker was asked to stop.
+bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
+                const QuoteServer& server, const ExchangeTiming& timing, PageBuffer& page,
+                LoadFiles& files, const ParseBatch& parse);
 
 }  // namespace quote

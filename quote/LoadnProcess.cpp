@@ -26,7 +26,7 @@ void LoadnProcess::Execute() {
     const auto buffer = std::make_unique<char[]>(kPageBufferSize);
     PageBuffer page{buffer.get(), 0};
     LoadFiles files;
-    if (!BeginLoad(view_, kDelayedCaptureSuffix, files)) {
+    if (!BeginLoad(*this, view_, kDelayedCaptureSuffix, files)) {
         return;
     }
 
@@ -34,20 +34,21 @@ void LoadnProcess::Execute() {
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table_.Symbols[slot][0] = '\0';
     }
-    table_.QuoteCount = ReadPortfolioLines(files.portfolio, table_.Symbols, table_.SymbolLengths);
+    table_.QuoteCount =
+        ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
     RowsFilled = 0;
 
     const ParseBatch parse = [&](int batchIndex, int length) {
         bool exhausted = false;
         TThread::Synchronize([&] {
             exhausted = ParseQuotePage(parser_, page.bytes, length, batchIndex, table_, RowsFilled,
-                                       files.capture, view_);
+                                       files.capture.get(), view_);
             table_.RowsStored = RowsFilled;
         });
         return exhausted;
     };
     const BatchPlan plan{table_.Symbols, kDelayedPathSuffix, kDelayedMaxBatches, true};
-    if (!RunBatches(view_, plan, server_, timing_, page, files, parse)) {
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse)) {
         return;
     }
 
@@ -64,16 +65,14 @@ void LoadnProcess::Execute() {
             ++unchanged;
         }
     }
-    TThread::Synchronize([&] {
-        view_.ShowCounts(advancers, decliners, unchanged);
-        view_.SetQuoteButtonEnabled(true);
-    });
-    TThread::Synchronize([&] {
+    TThread::Synchronize([&] { view_.ShowCounts(advancers, decliners, unchanged); });
+    // The sort and the final texts share the step that enables the button: once the button
+    // is enabled the load has no window step left, so a sort or a new load may follow at once.
+    EndLoad(*this, view_, LoadOutcome::Completed, [&] {
         view_.ApplyAutomaticSort();
         view_.ShowStatus(kStatusDone);
         view_.SetGridRowCount(std::max(table_.RowsStored, 1));
     });
-    TThread::Synchronize([&] { view_.LoadEnded(LoadOutcome::Completed); });
 }
 
 }  // namespace quote

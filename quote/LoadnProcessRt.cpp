@@ -21,7 +21,7 @@ void LoadnProcessRt::Execute() {
     const auto buffer = std::make_unique<char[]>(kPageBufferSize);
     PageBuffer page{buffer.get(), 0};
     LoadFiles files;
-    if (!BeginLoad(view_, kRtCaptureSuffix, files)) {
+    if (!BeginLoad(*this, view_, kRtCaptureSuffix, files)) {
         return;
     }
 
@@ -29,7 +29,8 @@ void LoadnProcessRt::Execute() {
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table_.Symbols[slot][0] = '\0';
     }
-    table_.QuoteCount = ReadPortfolioLines(files.portfolio, table_.Symbols, table_.SymbolLengths);
+    table_.QuoteCount =
+        ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
     RowsFilled = 0;
 
     // Parses and shows one page (or an empty one) on the window thread; true when the list is
@@ -38,22 +39,20 @@ void LoadnProcessRt::Execute() {
         bool exhausted = false;
         TThread::Synchronize([&] {
             exhausted = ParseRtQuotePage(parser_, page.bytes, length, batchIndex, table_,
-                                         RowsFilled, files.capture, view_);
+                                         RowsFilled, files.capture.get(), view_);
             table_.RowsStored = RowsFilled;
         });
         return exhausted;
     };
     const BatchPlan plan{table_.Symbols, kRtPathSuffix, kRtMaxBatches, false};
-    if (!RunBatches(view_, plan, server_, timing_, page, files, parse)) {
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse)) {
         return;
     }
 
-    TThread::Synchronize([&] { view_.SetQuoteButtonEnabled(true); });
-    TThread::Synchronize([&] {
+    EndLoad(*this, view_, LoadOutcome::Completed, [&] {
         view_.ShowStatus(kStatusDone);
         view_.SetGridRowCount(std::max(table_.RowsStored, 1));
     });
-    TThread::Synchronize([&] { view_.LoadEnded(LoadOutcome::Completed); });
 }
 
 }  // namespace quote

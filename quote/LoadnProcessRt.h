@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WorkerThread.h"
+#include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteView.h"
@@ -11,8 +11,9 @@ namespace quote {
 
 // One real-time load on a worker thread: the first 60 symbols of the portfolio named by the
 // view, in at most three batches of 20, parsed and shown on the window thread, with the capture
-// file "<name>_data_qt2.txt". Use: (new LoadnProcessRt(...))->Start(); it deletes itself.
-class LoadnProcessRt : public platform::TThread {
+// file "<name>_data_qt2.txt". A tab's LoadController
+// owns and starts it.
+class LoadnProcessRt : public LoadWorker {
   public:
     LoadnProcessRt(RtQuoteTable& table, RtParserState& parser, RtQuoteView& view,
                    QuoteServer server, ExchangeTiming timing = {});

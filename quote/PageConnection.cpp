@@ -11,14 +11,18 @@ namespace {
 
 constexpr std::uint16_t kHttpPort = 80;
 
-// A socket connected to the address, or kInvalidSocket (already closed) when the connect failed.
-platform::SocketHandle Connect(const platform::SocketAddress& address, int timeoutMs) {
-    const platform::SocketHandle socket = platform::OpenStreamSocket();
-    if (platform::ConnectSocket(socket, address, timeoutMs) == 0) {
-        return socket;
+// A socket connected to the address, or none (already closed) when the connect failed.
+platform::Socket Connect(const platform::SocketAddress& address, int timeoutMs,
+                         const platform::StopSignal* stop) {
+    platform::Socket socket(platform::OpenStreamSocket());
+    if (platform::ConnectSocket(socket.Get(), address, timeoutMs, stop) != 0) {
+        socket.Close();
     }
-    platform::CloseSocket(socket);
-    return platform::kInvalidSocket;
+    return socket;
+}
+
+bool Stopped(const platform::StopSignal* stop) {
+    return stop != nullptr && stop->Raised();
 }
 
 }  // namespace
@@ -49,14 +53,18 @@ std::string HostLine(const std::string& host, std::uint16_t port) {
 
 FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
                             const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
-                            const std::function<void()>& onSent) {
-    platform::SocketHandle socket = Connect(address, timing.connectTimeoutMs);
-    if (socket == platform::kInvalidSocket) {
+                            const std::function<void()>& onSent, const platform::StopSignal* stop) {
+    platform::Socket socket = Connect(address, timing.connectTimeoutMs, stop);
+    if (!socket.Valid() && !Stopped(stop)) {
         // A busy or restarting server often takes the second attempt.
-        platform::SleepMs(timing.retryWaitMs);
-        socket = Connect(address, timing.connectTimeoutMs);
+        if (stop != nullptr) {
+            stop->Sleep(timing.retryWaitMs);
+        } else {
+            platform::SleepMs(timing.retryWaitMs);
+        }
+        socket = Connect(address, timing.connectTimeoutMs, stop);
     }
-    if (socket == platform::kInvalidSocket) {
+    if (!socket.Valid()) {
         return FetchOutcome::FailedConnection;
     }
 
@@ -65,11 +73,12 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
     const int length = std::snprintf(request, sizeof request, "GET %s HTTP/1.1\nHost: %s\n\n",
                                      path.c_str(), hostLine.c_str());
     if (length > 0 && length < static_cast<int>(sizeof request)) {
-        platform::SendBytes(socket, request, length);
+        platform::SendBytes(socket.Get(), request, length);
     } else {
         // Only a host name longer than any real one gets here.
         const std::string longRequest = "GET " + path + " HTTP/1.1\nHost: " + hostLine + "\n\n";
-        platform::SendBytes(socket, longRequest.data(), static_cast<long>(longRequest.size()));
+        platform::SendBytes(socket.Get(), longRequest.data(),
+                            static_cast<long>(longRequest.size()));
     }
     if (onSent) {
         onSent();
@@ -78,14 +87,15 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
     // The end of the page is known only when the server closes; an idle server ends it too.
     page.length = 0;
     while (page.length < kPageBufferSize) {
-        const long received = platform::ReceiveBytes(
-            socket, page.bytes + page.length, kPageBufferSize - page.length, timing.receiveIdleMs);
+        const long received =
+            platform::ReceiveBytes(socket.Get(), page.bytes + page.length,
+                                   kPageBufferSize - page.length, timing.receiveIdleMs, stop);
         if (received <= 0) {
             break;
         }
         page.length += static_cast<int>(received);
     }
-    platform::CloseSocket(socket);
+    socket.Close();
 
     if (page.length < kMinPageLength) {
         platform::ReleaseSocketLayer();

@@ -9,6 +9,7 @@
 // Reads a portfolio file (one symbol per line) into the symbol slots of a quote table.
 namespace quote {
 
+inline constexpr const char* kDefaultPortfolio = "input.txt";  // when none is named
 inline constexpr int kPortfolioReadChunk = 79;  // characters per read; longer lines come in pieces
 
 enum class PortfolioOutcome { Read, Unopened };

@@ -13,20 +13,13 @@ std::string CaptureFileName(const std::string& portfolio, const char* suffix) {
     return base + suffix;
 }
 
-std::FILE* CreateCaptureFile(const std::string& name) {
-    return std::fopen(name.c_str(), "we");
+platform::File CreateCaptureFile(const std::string& name) {
+    return platform::File(std::fopen(name.c_str(), "we"));
 }
 
-std::FILE* ReopenCaptureFile(std::FILE* file, const std::string& name) {
-    CloseCaptureFile(file);
-    return std::fopen(name.c_str(), "ae");
-}
-
-void CloseCaptureFile(std::FILE*& file) {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
+void ReopenCaptureFile(platform::File& file, const std::string& name) {
+    file.reset();
+    file.reset(std::fopen(name.c_str(), "ae"));
 }
 
 }  // namespace quote

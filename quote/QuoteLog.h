@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "platform/FileOps.h"
 
 // The capture file of a load: the cleaned text of every quote parsed, beside the portfolio.
 namespace quote {
@@ -15,11 +16,9 @@ std::string CaptureFileName(const std::string& portfolio, const char* suffix);
 
 // Creates the capture file afresh, or null when it cannot be created (the load then goes on
 // without capture lines).
-std::FILE* CreateCaptureFile(const std::string& name);
+platform::File CreateCaptureFile(const std::string& name);
 
 // Closes the capture file (when open) and opens it again for appending; null on failure.
-std::FILE* ReopenCaptureFile(std::FILE* file, const std::string& name);
-
-void CloseCaptureFile(std::FILE*& file);
+void ReopenCaptureFile(platform::File& file, const std::string& name);
 
 }  // namespace quote

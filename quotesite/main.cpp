@@ -1,7 +1,7 @@
 // quotesite: the local quote site. It answers the delayed and real-time quote pages and the
 // one-year chart page from a simulated market, so Ticklane has a quote site on any machine.
+#include "platform/TerminationSignals.h"
 #include "quotesite/ListingsLocation.h"
-#include "quotesite/QuitOnSignals.h"
 #include "quotesite/QuoteHttpServer.h"
 #include "quotesite/SiteOptions.h"
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                         .arg(options.port),
                     kExitFailure);
     }
-    if (!quotesite::QuitOnTerminationSignals(&app)) {
+    if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM},
+                                        [] { QCoreApplication::quit(); })) {
         return Fail(QStringLiteral("cannot install signal handlers"), kExitFailure);
     }
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol

@@ -124,34 +124,18 @@ void AutomaticSortByChange(QuoteTable& table, SortedQuotesView& view) {
     SortAndShow(table, view, SortByChange, true);
 }
 
-SortAlphnRtn::SortAlphnRtn(SortCommand command, QuoteTable& table, SortedQuotesView& view)
-    : SortCommand_(command), table_(table), view_(view) {}
-
-void SortAlphnRtn::Execute() {
-    // The button state is a widget's, so it is read on the window thread.
-    bool loadRunning = false;
-    Synchronize([this, &loadRunning] { loadRunning = view_.DelayedLoadRunning(); });
-    if (loadRunning) {
+void RunMenuSort(SortCommand command, QuoteTable& table, SortedQuotesView& view) {
+    if (view.DelayedLoadRunning()) {
         platform::ShowMessage(kSortCaption, kSortRefusedText, platform::MessageButtons::Ok);
         return;
     }
-    if (SortCommand_ == SortCommand::Alphabetically) {
-        Synchronize([this] { DoAlphaSort(); });
+    view.ClearRowStore();
+    view.FocusMainWindow();
+    if (command == SortCommand::Alphabetically) {
+        SortAndShow(table, view, SortBySymbol, true);  // DoAlphaSort
     } else {
-        Synchronize([this] { DoChangeSort(); });
+        SortAndShow(table, view, SortByChange, false);  // DoChangeSort
     }
-}
-
-void SortAlphnRtn::DoAlphaSort() {
-    view_.ClearRowStore();
-    view_.FocusMainWindow();
-    SortAndShow(table_, view_, SortBySymbol, true);
-}
-
-void SortAlphnRtn::DoChangeSort() {
-    view_.ClearRowStore();
-    view_.FocusMainWindow();
-    SortAndShow(table_, view_, SortByChange, false);
 }
 
 }  // namespace sort

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/WorkerThread.h"
 #include "quote/QuoteTable.h"
 
 // The two orders of the delayed quotes (by symbol, by percent change), the rewrite of the two
@@ -40,23 +39,10 @@ void AutomaticSortByChange(quote::QuoteTable& table, SortedQuotesView& view);
 
 enum class SortCommand { Alphabetically, ByChange };
 
-// The menu sort: refuses with a message box while a delayed load runs, otherwise sorts and
-// rewrites on the window thread (DoAlphaSort / DoChangeSort). Use: (new
-// SortAlphnRtn(...))->Start().
-class SortAlphnRtn : public platform::TThread {
-  public:
-    SortAlphnRtn(SortCommand command, quote::QuoteTable& table, SortedQuotesView& view);
-
-  protected:
-    void Execute() override;
-
-  private:
-    void DoAlphaSort();
-    void DoChangeSort();
-
-    const SortCommand SortCommand_;
-    quote::QuoteTable& table_;
-    SortedQuotesView& view_;
-};
+// The menu sort (once the thread SortAlphnRtn): refuses with a message box while a delayed load
+// runs, otherwise sorts and rewrites both views (DoAlphaSort / DoChangeSort). It runs on the
+// window thread: every step of it reads or writes the window, so a worker thread would only
+// hand each step back to the window thread and wait for it.
+void RunMenuSort(SortCommand command, quote::QuoteTable& table, SortedQuotesView& view);
 
 }  // namespace sort

@@ -84,7 +84,7 @@ void DelayedTabView::SetGridRowCount(int rows) {
 }
 
 void DelayedTabView::LoadEnded(quote::LoadOutcome) {
-    form_.DelayedLoadRunning = false;
+    // The window learns of the end from its load controller; nothing more to show.
 }
 
 // ---- "RealTime" tab ----
@@ -134,7 +134,7 @@ void RtTabView::SetGridRowCount(int rows) {
 }
 
 void RtTabView::LoadEnded(quote::LoadOutcome) {
-    form_.RtLoadRunning = false;
+    // As on the "Quotes" tab: the controller knows the load has ended.
 }
 
 // ---- Sorts ----
@@ -176,7 +176,7 @@ void SortView::FocusMainWindow() {
 }
 
 bool SortView::DelayedLoadRunning() {
-    return form_.DelayedLoadRunning || !form_.BtnQuote->isEnabled();
+    return form_.DelayedLoad.Running() || !form_.BtnQuote->isEnabled();
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,6 +48,9 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
 }
 
 TFormQuote::~TFormQuote() {
+    // The loads use the tab views and the controls: they end before any of them goes.
+    DelayedLoad.StopAndJoin();
+    RtLoad.StopAndJoin();
     // Children go after this object: none of their last signals may reach a handler.
     for (QObject* child : findChildren<QObject*>()) {
         child->disconnect(this);
@@ -94,29 +98,34 @@ void TFormQuote::FormCreate() {
 
 void TFormQuote::BtnQuoteClick() {
     // One load per tab: a click or a tick while the tab's load runs starts nothing.
-    if (DelayedLoadRunning || !BtnQuote->isEnabled()) {
+    if (DelayedLoad.Running() || !BtnQuote->isEnabled()) {
         return;
     }
-    DelayedLoadRunning = true;
     QT1->SetRow(0);
     QT1->scrollToTop();
     Adv->setText(QString());
     Decl->setText(QString());
     NoChg->setText(QString());
-    (new quote::LoadnProcess(Session.QuoteTbl, Session.DelayedParser, *delayedView_, Server,
-                             Timing))
-        ->Start();
+    DelayedLoad.Start(std::make_unique<quote::LoadnProcess>(Session.QuoteTbl, Session.DelayedParser,
+                                                            *delayedView_, Server, Timing));
 }
 
 void TFormQuote::BtnQuote1Click() {
-    if (RtLoadRunning || !BtnQuote1->isEnabled()) {
+    if (RtLoad.Running() || !BtnQuote1->isEnabled()) {
         return;
     }
-    RtLoadRunning = true;
     RT1->SetRow(0);
     RT1->scrollToTop();
-    (new quote::LoadnProcessRt(Session.RtQuoteTbl, Session.RtParser, *rtView_, Server, Timing))
-        ->Start();
+    RtLoad.Start(std::make_unique<quote::LoadnProcessRt>(Session.RtQuoteTbl, Session.RtParser,
+                                                         *rtView_, Server, Timing));
+}
+
+void TFormQuote::closeEvent(QCloseEvent* event) {
+    // A stalled load ends at once: its blocked connect or receive is cut, its pending window
+    // step answered; the capture lines written so far are on disk.
+    DelayedLoad.StopAndJoin();
+    RtLoad.StopAndJoin();
+    QMainWindow::closeEvent(event);
 }
 
 void TFormQuote::QuotesShow() {

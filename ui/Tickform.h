@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
-#include "ui/QuoteSession.h"
+#include "quote/QuoteSession.h"
 #include "ui/RowTextStore.h"
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -48,8 +50,8 @@ struct CellStyle;
 }
 
 // The one main window: three tabs ("Quotes", "RealTime", "Portfolios"), the menus, the grids and
-// every handler. Controls keep the names of the window definition and are public, as the loaders,
-// the sorts, the dialogs and the tests reach them by name.
+// every handler. Controls keep the names of the window definition and are public: the tab views,
+// the dialogs and the tests reach them as members.
 class TFormQuote : public QMainWindow {
     Q_OBJECT
 
@@ -154,10 +156,11 @@ class TFormQuote : public QMainWindow {
     // the full path or an empty text. Tests replace it.
     std::function<QString()> ChooseFile;
 
-    // A load of the tab is running: set when a load starts, cleared when it ended, so that a
-    // click or a tick in between starts no second load.
-    bool DelayedLoadRunning = false;
-    bool RtLoadRunning = false;
+    // The owners of each tab's load: "a load runs" from the click until the step that enables
+    // the button again, so a click or a tick in between starts no second load. Closing the
+    // window stops and joins them.
+    quote::LoadController DelayedLoad;
+    quote::LoadController RtLoad;
 
   public slots:
     // Start, tabs, automatic sort boxes, window sizing
@@ -219,6 +222,8 @@ class TFormQuote : public QMainWindow {
     void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
 
   protected:
+    // Running loads are stopped and joined before the window goes.
+    void closeEvent(QCloseEvent* event) override;
     // Focus loss of Button2 and key presses in Edit2 reach their handlers through here, and the
     // menu short-cuts are kept from the text boxes.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,6 +265,7 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<look::CellStyle> cellStyle_;
     void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
+    void SelectPortfolioInto(QLineEdit& box);  // PortNameClick and Button1Click
 
     friend class DelayedTabView;
     friend class RtTabView;

@@ -20,7 +20,9 @@
 
 #include <algorithm>
 
+#include "quote/PortfolioReader.h"
 #include "ui/QuoteGrid.h"
+#include "ui/RefreshIntervals.h"
 #include "ui/Tickform.h"
 #include "ui/WindowLook.h"
 
@@ -36,9 +38,7 @@ constexpr int kRt1Rows = 45;
 constexpr int kRt1DefaultColumnWidth = 100;
 constexpr int kRt1FontPixels = 16;
 
-constexpr const char* kRefreshPrompt = "Refresh Time";
 constexpr const char* kRefreshCaption = "Automatic  Refresh Enabled";
-constexpr const char* kDefaultPortfolio = "input.txt";
 
 // ---- "Portfolios" page ----
 constexpr int kListNamePixels = 12;
@@ -132,7 +132,7 @@ void FitLinesUnwrapped(QPlainTextEdit& box, int pageWidth) {
 
 QComboBox* MakeRefreshList(QWidget* page, const char* name, Bounds bounds) {
     auto* box = Placed(new QComboBox(page), name, bounds);
-    box->setPlaceholderText(QString::fromLatin1(kRefreshPrompt));
+    box->setPlaceholderText(QString::fromLatin1(refresh::kRefreshListPrompt));
     box->setCurrentIndex(-1);
     return box;
 }
@@ -248,7 +248,7 @@ void TFormQuote::BuildQuotesPage() {
     Button2 = MakeButton(page, "Button2", "Find symbol", {72, 411, 91, 19});
     Edit1 = MakeEdit(page, "Edit1", {210, 410, 57, 24});
     Button3 = MakeButton(page, "Button3", "Display Details", {273, 410, 109, 20});
-    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, kDefaultPortfolio, true);
+    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, quote::kDefaultPortfolio, true);
     PortName = MakeButton(page, "PortName", "Select Portfolio", {525, 410, 105, 20});
 
     AdvLabel = MakeLabel(page, "AdvLabel", "Adv", 43, 453);
@@ -283,7 +283,7 @@ void TFormQuote::BuildRealTimePage() {
     BtnQuote1 = MakeButton(page, "BtnQuote1", "Get Quotes", {267, 408, 88, 25});
     CheckBox3 = MakeCheckBox(page, "CheckBox3", kRefreshCaption, {32, 421, 229, 17});
     ComboBox1 = MakeRefreshList(page, "ComboBox1", {32, 448, 145, 21});
-    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, kDefaultPortfolio, true);
+    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, quote::kDefaultPortfolio, true);
     Button1 = MakeButton(page, "Button1", "Select Portfolio", {501, 448, 116, 20});
     StatusBar2 = MakeStatusBar(page, "StatusBar2", {0, 475, 633, 19});
 
@@ -294,7 +294,7 @@ void TFormQuote::BuildPortfoliosPage() {
     QWidget* page = Historical;
     // Shows the name of the list open in the editor, sized to that name like every label.
     const QFont listName = look::SansFont(kListNamePixels, true);
-    StaticText12 = MakeLabel(page, "StaticText12", kDefaultPortfolio, 24, 31, &listName);
+    StaticText12 = MakeLabel(page, "StaticText12", quote::kDefaultPortfolio, 24, 31, &listName);
     StaticText12->hide();
 
     RichEdit2 = MakeTextBox(page, "RichEdit2", {24, 50, 209, 401});

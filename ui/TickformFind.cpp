@@ -13,7 +13,7 @@
 #include "platform/Browser.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
-#include "quote/PageConnection.h"
+#include "quote/ChartAddress.h"
 #include "quote/QuoteTexts.h"
 #include "sort/SortAandR.h"
 #include "ui/AboutAddDelete.h"
@@ -48,57 +48,6 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
-bool IsUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-constexpr const char* kChartScheme = "http://";
-constexpr const char* kChartPath = "/q/bc?s=";
-constexpr const char* kChartPeriod = "&t=1y";
-constexpr char kBlank = ' ';
-
-// Percent-encodes everything outside the unreserved characters, so the symbol box can never
-// add a path, a query part or a header to the request.
-std::string PercentEncoded(const std::string& text) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreserved(c)) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::string TrimmedBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const size_t last = text.find_last_not_of(kBlank);
-    return text.substr(first, last - first + 1);
-}
-
-// The one-year chart page of a symbol on the quote site; empty when there is no symbol.
-std::string ChartPageAddress(const quote::QuoteServer& server, const std::string& symbolBox) {
-    const std::string symbol = TrimmedBlanks(symbolBox);
-    if (symbol.empty()) {
-        return {};
-    }
-    std::string address = kChartScheme;
-    address += quote::HostLine(server.host, server.port);  // the host, and the port unless 80
-    address += kChartPath;
-    address += PercentEncoded(symbol);
-    address += kChartPeriod;
-    return address;
-}
-
 // Shows a dialog that lives hidden from start-up; when caretBox is given, its text shows from
 // the start again.
 void OpenDialog(QDialog* dialog, QTextEdit* caretBox) {
@@ -122,7 +71,7 @@ void OpenDialog(QDialog* dialog, QTextEdit* caretBox) {
 }  // namespace
 
 void TFormQuote::Button2Click() {
-    if (!BtnQuote->isEnabled() || DelayedLoadRunning) {
+    if (!BtnQuote->isEnabled() || DelayedLoad.Running()) {
         platform::ShowMessage(kFindCaption, kFindRefusedText);
         return;
     }
@@ -169,19 +118,18 @@ void TFormQuote::Edit2KeyDown(int key) {
 }
 
 void TFormQuote::Button3Click() {
-    const std::string address = ChartPageAddress(Server, Edit1->text().toStdString());
+    const std::string address = quote::ChartPageAddress(Server, Edit1->text().toStdString());
     if (!address.empty()) {
         platform::OpenUrl(address);
     }
 }
 
 void TFormQuote::Alphabetically1Click() {
-    (new sort::SortAlphnRtn(sort::SortCommand::Alphabetically, Session.QuoteTbl, *sortView_))
-        ->Start();
+    sort::RunMenuSort(sort::SortCommand::Alphabetically, Session.QuoteTbl, *sortView_);
 }
 
 void TFormQuote::byChange1Click() {
-    (new sort::SortAlphnRtn(sort::SortCommand::ByChange, Session.QuoteTbl, *sortView_))->Start();
+    sort::RunMenuSort(sort::SortCommand::ByChange, Session.QuoteTbl, *sortView_);
 }
 
 void TFormQuote::About1Click() {

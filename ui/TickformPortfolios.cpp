@@ -9,12 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <string>
 
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
+#include "quote/PortfolioReader.h"
+#include "quote/PortfolioText.h"
 #include "quote/QuoteTexts.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
@@ -39,10 +40,6 @@ constexpr const char* kFileFilter = "Text File (*.txt);;All (*)";
 constexpr int kBlankedRows = 40;
 constexpr int kGapColumn = 3;  // QT1's always-empty column
 
-// The editor reads a file in pieces of at most this many characters, like a line reader with
-// an 80-character buffer; a longer line comes as several pieces.
-constexpr int kReadPieceLength = 79;
-
 bool ListOpen(const TFormQuote& form) {
     return !form.StaticText12->isHidden();
 }
@@ -66,77 +63,6 @@ QString TakeChosenFile(const QString& path) {
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
     return info.fileName();
-}
-
-// Lines of a portfolio file as the editor shows them: a piece that is empty or starts with a
-// blank is left out; the line break goes, and with it one blank directly before it.
-QStringList EditorLines(const QByteArray& bytes) {
-    QStringList lines;
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = pos;
-        bool broken = false;
-        while (end < bytes.size() && end - pos < kReadPieceLength) {
-            if (bytes[end++] == '\n') {
-                broken = true;
-                break;
-            }
-        }
-        QByteArray piece = bytes.mid(pos, end - pos);
-        pos = end;
-        if (broken) {
-            piece.chop(1);
-            if (piece.endsWith('\r')) {
-                piece.chop(1);
-            }
-        }
-        if (piece.isEmpty() || piece.startsWith(' ')) {
-            continue;
-        }
-        if (broken && piece.endsWith(' ')) {
-            piece.chop(1);
-        }
-        lines.append(QString::fromLocal8Bit(piece));
-    }
-    return lines;
-}
-
-// The editor's lines as the file gets them, each followed by a line feed.
-QByteArray FileBytes(const QPlainTextEdit& editor) {
-    const QString text = editor.toPlainText();
-    if (text.isEmpty()) {
-        return {};
-    }
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n'))) {
-        lines.removeLast();
-    }
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toLocal8Bit();
-        bytes += '\n';
-    }
-    return bytes;
-}
-
-// Writes the list beside a temporary copy and renames it over the old one, so a failure at any
-// step leaves the old list as it was. Returns an empty text or the reason of the failure.
-QString SaveListSafely(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    // The final flush is checked here: commit() does not notice a failure of that flush and
-    // would rename a cut-short file over the list.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
 }
 
 void BlankGridRows(QuoteGrid& grid, bool skipGapColumn) {
@@ -174,26 +100,25 @@ void TFormQuote::SetUpFileChooser() {
     }
 }
 
-void TFormQuote::PortNameClick() {
+// "Select Portfolio" of either tab: the chosen file's bare name goes into the tab's box (its
+// change handler blanks the grid only when the name differs), then the pause.
+void TFormQuote::SelectPortfolioInto(QLineEdit& box) {
     const QString path = ChooseFile();
     if (!path.isEmpty()) {
         const QString name = TakeChosenFile(path);
-        if (name != Portfolio->text()) {
-            Portfolio->setText(name);
+        if (name != box.text()) {
+            box.setText(name);
         }
     }
     platform::SleepMs(PortfolioPauseMs);
 }
 
+void TFormQuote::PortNameClick() {
+    SelectPortfolioInto(*Portfolio);
+}
+
 void TFormQuote::Button1Click() {
-    const QString path = ChooseFile();
-    if (!path.isEmpty()) {
-        const QString name = TakeChosenFile(path);
-        if (name != Portfolio1->text()) {
-            Portfolio1->setText(name);
-        }
-    }
-    platform::SleepMs(PortfolioPauseMs);
+    SelectPortfolioInto(*Portfolio1);
 }
 
 // The quotes of the old portfolio no longer apply; the next load refills the grid. The table
@@ -240,8 +165,9 @@ void TFormQuote::Button5Click() {
     EditedPortfolio = name;
     EditedFolder = folder;
     ShowListOpen(*this);
-    for (const QString& line : EditorLines(bytes)) {
-        RichEdit2->appendPlainText(line);
+    for (const std::string& line :
+         quote::EditorLines(std::string_view(bytes.data(), bytes.size()))) {
+        RichEdit2->appendPlainText(QString::fromLocal8Bit(line));
     }
 }
 
@@ -266,8 +192,11 @@ void TFormQuote::Button7Click() {
     }
     const QString folder = EditedFolder.isEmpty() ? QDir::currentPath() : EditedFolder;
     const QString path = QDir(folder).filePath(EditedPortfolio);
-    const QString failure = SaveListSafely(path, FileBytes(*RichEdit2));
-    if (!failure.isEmpty()) {
+    const platform::Status saved =
+        quote::SaveListSafely(QFile::encodeName(path).toStdString(),
+                              RichEdit2->toPlainText().toLocal8Bit().toStdString());
+    if (!saved) {
+        const QString failure = QString::fromLocal8Bit(saved.error());
         platform::ShowMessage(
             quote::kErrorCaption,
             QStringLiteral("The portfolio list could not be saved as %1: %2. The list is still "

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/HeadlessListing.h"
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
-#include "ui/HeadlessListing.h"
 
 namespace {
 
@@ -135,6 +135,8 @@ TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
 
 TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     testsupport::ClosedPort closed;
+    // Takes every connection and closes it without a byte: a dead site, not unknown symbols.
+    testsupport::RawServer dead(testsupport::RawReply{""});
     dir_.write("input.txt", "IBM\n");
     struct Case {
         QStringList arguments;
@@ -147,6 +149,8 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"},
          "Connection lost...Reload quotes\n"},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print", "--realtime"},
+         "Connection lost...Reload quotes\n"},
+        {{"--quote-host", QString("127.0.0.1:%1").arg(dead.port()), "--print"},
          "Connection lost...Reload quotes\n"},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,6 @@
 #include "ui/Tickform.h"
 
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -89,7 +88,7 @@ TEST(Soak, TwoHundredLoadsWithSortsAndFindsThroughTheWindow) {
             form->BtnQuote1Click();
         }
         ASSERT_TRUE(testsupport::WaitFor([&] {
-            return !form->DelayedLoadRunning && !form->RtLoadRunning &&
+            return !form->DelayedLoad.Running() && !form->RtLoad.Running() &&
                    platform::TThread::RunningCount() == 0;
         })) << "load "
             << load << " did not end";

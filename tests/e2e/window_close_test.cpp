@@ -31,7 +31,7 @@ TEST(WindowClose, ClosingDuringAStalledLoadEndsAtOnceWithStatusZero) {
     // The first batch gets a page (every symbol not found on it), the second batch's request
     // is left hanging: the load sits in its receive when the window closes.
     testsupport::RawServerOptions options;
-    options.replies = {{testsupport::PageOfLength(2000)}, {"", 60000}};
+    options.replies = {{testsupport::PageOfLength(2000)}, {"", 120000}};
     testsupport::RawServer server(options);
     testsupport::TempDir home;
     home.write("input.txt", Portfolio(kBatch + 5));
@@ -48,9 +48,11 @@ TEST(WindowClose, ClosingDuringAStalledLoadEndsAtOnceWithStatusZero) {
         << ticklane.readAllStandardError().toStdString();
     ASSERT_EQ(ticklane.state(), QProcess::Running);
 
-    ticklane.terminate();  // closes the window, as its close button does
-    server.stop();         // and the load wakes up while the program ends
+    // Closes the window, as its close button does; the window stops the load, which would
+    // otherwise wait for the site far longer than this test does.
+    ticklane.terminate();
     ASSERT_TRUE(ticklane.waitForFinished(kWaitMs)) << "the program hangs on its running load";
+    server.stop();
     EXPECT_EQ(ticklane.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ticklane.exitCode(), 0);
 
@@ -70,6 +72,9 @@ TEST(CommandLine, AnswersBeforeAnyWindowOpens) {
     const Case cases[] = {
         {{"--version"}, false, 0, "Ticklane 1.5\n", ""},
         {{"--help"}, false, 0, "--print [--realtime] [PORTFOLIO]", ""},
+        {{"-h"}, false, 0, "--with-site", ""},
+        {{"--quote-host=:8080"}, false, 2, "", "bad --quote-host value"},
+        {{"--print", "a.txt", "b.txt"}, false, 2, "", "only one portfolio may be given"},
         {{"--quote-host", ":8080"}, false, 2, "", "--quote-host"},
         {{"--quote-host"}, false, 2, "", "--quote-host"},
         {{"--frobnicate"}, false, 2, "", "unknown option --frobnicate"},

@@ -60,8 +60,10 @@ TEST(MessageBoxConcurrency, ABoxAskedForByAWorkerIsShownOnTheWindowThread) {
       private:
         std::atomic<int>& answer_;
     };
-    (new Asker(answer))->Start();
+    Asker asker(answer);
+    asker.Start();
     ASSERT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
+    asker.Join();
     EXPECT_TRUE(handlerOnWindowThread);
     EXPECT_EQ(answer, static_cast<int>(MessageAnswer::Cancel));
 }

@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
@@ -21,18 +23,12 @@ struct Seen {
     std::atomic<bool> executeOnWindowThread{true};
     std::atomic<bool> syncOnWindowThread{false};
     std::atomic<bool> syncDoneBeforeReturn{false};
-    std::atomic<bool> destroyed{false};
-    std::atomic<bool> destroyedBeforeExecuteEnded{false};
     std::atomic<bool> executeEnded{false};
 };
 
 class Probe : public TThread {
   public:
     explicit Probe(Seen& seen) : seen_(seen) {}
-    ~Probe() override {
-        seen_.destroyedBeforeExecuteEnded = !seen_.executeEnded.load();
-        seen_.destroyed = true;
-    }
 
   protected:
     void Execute() override {
@@ -55,18 +51,22 @@ class Probe : public TThread {
 
 TEST(WorkerThreadConcurrency, ExecuteRunsOnItsOwnThreadAndSynchronizeWaitsOnTheWindowThread) {
     Seen seen[3];
+    std::vector<std::unique_ptr<Probe>> probes;
     for (Seen& s : seen) {
-        (new Probe(s))->Start();
+        probes.push_back(std::make_unique<Probe>(s));
+        probes.back()->Start();
     }
     ASSERT_TRUE(testsupport::WaitFor([&] {
-        return seen[0].destroyed && seen[1].destroyed && seen[2].destroyed &&
+        return seen[0].executeEnded && seen[1].executeEnded && seen[2].executeEnded &&
                TThread::RunningCount() == 0;
     }));
+    for (auto& probe : probes) {
+        probe->Join();
+    }
     for (const Seen& s : seen) {
         EXPECT_FALSE(s.executeOnWindowThread);
         EXPECT_TRUE(s.syncOnWindowThread);
         EXPECT_TRUE(s.syncDoneBeforeReturn);
-        EXPECT_FALSE(s.destroyedBeforeExecuteEnded);
     }
 }
 
@@ -100,10 +100,15 @@ TEST(WorkerThreadConcurrency, ManyWorkersSynchronizeManySteps) {
       private:
         Shared& shared_;
     };
+    std::vector<std::unique_ptr<Stepper>> steppers;
     for (int t = 0; t < 4; ++t) {
-        (new Stepper(shared))->Start();
+        steppers.push_back(std::make_unique<Stepper>(shared));
+        steppers.back()->Start();
     }
     ASSERT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
+    for (auto& stepper : steppers) {
+        stepper->Join();
+    }
     EXPECT_EQ(shared.windowCounter, 800);
     EXPECT_EQ(shared.mismatches, 0);
 }
@@ -131,9 +136,59 @@ TEST(WorkerThreadConcurrency, RunningCountFollowsLiveWorkers) {
         std::atomic<bool>& release_;
     };
     ASSERT_EQ(TThread::RunningCount(), 0);
-    (new Waiter(release))->Start();
-    (new Waiter(release))->Start();
+    Waiter first(release);
+    Waiter second(release);
+    first.Start();
+    second.Start();
     EXPECT_EQ(TThread::RunningCount(), 2);
     release = true;
-    EXPECT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
+    first.Join();
+    second.Join();
+    EXPECT_EQ(TThread::RunningCount(), 0);
+}
+
+// The owner's stop ends a worker at once wherever it waits: in a pause on its stop signal, or
+// in a window step the window thread has not run yet (answered without running), and no later
+// step of it runs. The owner joins it on the window thread without the event loop turning.
+TEST(WorkerThreadConcurrency, AStopAnswersThePendingStepAndCutsAPause) {
+    class Staller : public TThread {
+      public:
+        std::atomic<bool> inStep{false};
+        std::atomic<bool> stepRan{false};
+        std::atomic<bool> laterStepRan{false};
+        std::atomic<bool> pauseCut{false};
+        std::atomic<bool> waiting{false};
+        bool pauseFirst = false;
+
+      protected:
+        void Execute() override {
+            if (pauseFirst) {
+                waiting = true;
+                pauseCut = !Stop().Sleep(60000);
+                return;
+            }
+            waiting = true;
+            Synchronize([this] { stepRan = true; });
+            Synchronize([this] { laterStepRan = true; });
+        }
+    };
+    for (const bool pauseFirst : {false, true}) {
+        SCOPED_TRACE(pauseFirst ? "in a pause" : "in a window step");
+        Staller worker;
+        worker.pauseFirst = pauseFirst;
+        worker.Start();
+        // No events are processed here: the step cannot run on this (the window) thread.
+        while (!worker.waiting) {
+            QThread::msleep(1);
+        }
+        QThread::msleep(20);
+        worker.RequestStop();
+        worker.Join();
+        EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_FALSE(worker.stepRan);
+        EXPECT_FALSE(worker.laterStepRan);
+        EXPECT_EQ(worker.pauseCut.load(), pauseFirst);
+        testsupport::SpinEvents(20);  // the step's wake-up, delivered late, runs nothing
+        EXPECT_FALSE(worker.stepRan);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ class RecordingDelayedView : public quote::DelayedQuoteView {
     std::optional<int> gridRowCount;
     std::optional<quote::LoadOutcome> outcome;
     bool offWindowThread = false;
+    std::function<void()> onStatus;  // runs after each status text, on the window thread
 
     void SetQuoteButtonEnabled(bool enabled) override {
         Note(enabled ? "SetQuoteButtonEnabled 1" : "SetQuoteButtonEnabled 0");
@@ -82,6 +84,9 @@ class RecordingDelayedView : public quote::DelayedQuoteView {
     void ShowStatus(const char* text) override {
         Note(std::string("ShowStatus ") + text);
         statuses.emplace_back(text);
+        if (onStatus) {
+            onStatus();
+        }
     }
     void AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) override {
         Note("AddRowToViews");

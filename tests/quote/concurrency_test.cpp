@@ -39,7 +39,8 @@ std::pair<testsupport::LoadRecord, testsupport::LoadRecord> LoadBothTabs(
     TabLoad delayed(Tab::Delayed, portfolio, server, kQuickTiming);
     TabLoad realTime(Tab::RealTime, portfolio, server, kQuickTiming);
     testsupport::WaitFor([&] { return delayed.ended() && realTime.ended(); }, 120000);
-    testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }, 600000);
+    delayed.Finish();
+    realTime.Finish();
     return {delayed.record(), realTime.record()};
 }
 

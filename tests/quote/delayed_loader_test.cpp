@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
 #include "platform/WorkerThread.h"
+#include "quote/LoadController.h"
 #include "quote/LoadnProcess.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTexts.h"
@@ -105,10 +107,10 @@ class DelayedLoaderTest : public ::testing::Test {
     void Load(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("input.txt", portfolioBytes);
         view_.portfolioName = dir_.file("input.txt");
-        (new quote::LoadnProcess(*table_, parser_, view_, server, kQuickTiming))->Start();
+        loads_.Start(
+            std::make_unique<quote::LoadnProcess>(*table_, parser_, view_, server, kQuickTiming));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
-        ASSERT_TRUE(
-            testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }, 10000));
+        loads_.Join();
         EXPECT_FALSE(view_.offWindowThread);
     }
     void Load(const std::string& portfolioBytes, const RawServer& server) {
@@ -135,6 +137,7 @@ class DelayedLoaderTest : public ::testing::Test {
     quote::DelayedParserState parser_;
     RecordingDelayedView view_;
     int startCount_ = 0;
+    quote::LoadController loads_;  // last: it joins a load before the view goes
 };
 
 TEST_F(DelayedLoaderTest, CompletedLoadShowsRowsCountsAndStatusesInOrder) {
@@ -186,9 +189,10 @@ TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
         view_.portfolioName = dir_.file(name);
         table_->QuoteCount = 7;
         table_->RowsStored = 5;
-        (new quote::LoadnProcess(*table_, parser_, view_, {"127.0.0.1", 9}, kQuickTiming))->Start();
+        loads_.Start(std::make_unique<quote::LoadnProcess>(
+            *table_, parser_, view_, quote::QuoteServer{"127.0.0.1", 9}, kQuickTiming));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }));
-        testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; });
+        loads_.Join();
 
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].caption, "Alter");
@@ -221,6 +225,99 @@ TEST_F(DelayedLoaderTest, ConnectionLostInBatchTwoKeepsEarlierRowsAndShowsNoCoun
               (std::vector<std::string>{"ShowStatus Connection lost...Reload quotes",
                                         "SetQuoteButtonEnabled 1", "LoadEnded ConnectionLost"}));
     EXPECT_EQ(CaptureLines().size(), 40u);
+}
+
+// A site that takes the connection and sends nothing, in every attempt of a batch, is a lost
+// connection: the rows of the earlier batches stay, no counts, no "Done". A batch whose attempts
+// got some bytes, however few, keeps the three fetches and then its not-found rows.
+TEST_F(DelayedLoaderTest, ABatchWithoutAByteInAnyAttemptIsALostConnection) {
+    struct Case {
+        const char* name;
+        std::vector<RawReply> batchTwo;  // the replies to batch 2's attempts
+        quote::LoadOutcome outcome;
+        std::size_t rows;
+    };
+    const RawReply closed{""};
+    const RawReply reset{"", 0, true};
+    const RawReply silent{"", 5000};  // cut by the receive limit of the load
+    const RawReply shortPage{"HTTP/1.1 200 OK\n\nshort"};
+    const Case cases[] = {
+        {"closed at once", {closed, closed, closed}, quote::LoadOutcome::ConnectionLost, 40},
+        {"reset", {reset, reset, reset}, quote::LoadOutcome::ConnectionLost, 40},
+        {"silent", {silent, silent, silent}, quote::LoadOutcome::ConnectionLost, 40},
+        {"one short page among them",
+         {closed, shortPage, closed},
+         quote::LoadOutcome::Completed,
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_ = RecordingDelayedView();
+        testsupport::RawServerOptions options;
+        options.responder = [&c](int index, const std::string& request) {
+            if (index < 2) {
+                return RawReply{DelayedPage(request, {})};
+            }
+            const std::size_t attempt = static_cast<std::size_t>(index - 2);
+            return attempt < c.batchTwo.size() ? c.batchTwo[attempt] : RawReply{""};
+        };
+        RawServer server(options);
+        dir_.write("input.txt", Numbered(60));
+        view_.portfolioName = dir_.file("input.txt");
+        loads_.Start(std::make_unique<quote::LoadnProcess>(
+            *table_, parser_, view_, quote::QuoteServer{"127.0.0.1", server.port()},
+            quote::ExchangeTiming{2000, 300, 50, 50}));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
+        loads_.Join();
+
+        EXPECT_EQ(view_.outcome, c.outcome);
+        EXPECT_EQ(view_.rows.size(), c.rows);
+        EXPECT_EQ(server.connections(), 2 + quote::kShortPageAttempts)
+            << "batch 2 is fetched three times, and nothing after a lost connection";
+        if (c.outcome == quote::LoadOutcome::ConnectionLost) {
+            EXPECT_FALSE(view_.counts.has_value());
+            EXPECT_EQ(Tail(3), (std::vector<std::string>{
+                                   "ShowStatus Connection lost...Reload quotes",
+                                   "SetQuoteButtonEnabled 1", "LoadEnded ConnectionLost"}));
+        } else {
+            EXPECT_EQ(view_.rows[40].text.substr(0, 26), "S40     symbol not   found");
+        }
+    }
+}
+
+// A retry whose host look-up fails ends its batch with not-found rows; the next batch still
+// starts with its own count of attempts, so a scheduled socket-layer restart before it is kept.
+// Here batch 9's page comes short once and the look-up of its retry fails (the socket layer is
+// released to 0 just before it); batch 10's restart must make the site reachable again.
+TEST_F(DelayedLoaderTest, EachBatchStartsWithItsOwnCountOfShortPages) {
+    ASSERT_EQ(platform::SocketLayerStartCount(), 0) << "another user of the socket layer";
+    std::atomic<bool> shortPageServed{false};
+    testsupport::RawServerOptions options;
+    options.responder = [&shortPageServed](int, const std::string& request) {
+        if (request.find("s=S180,") != std::string::npos && !shortPageServed.exchange(true)) {
+            return RawReply{"HTTP/1.1 200 OK\n\nshort"};
+        }
+        return RawReply{DelayedPage(request, {})};
+    };
+    RawServer server(options);
+    bool drained = false;
+    view_.onStatus = [&] {
+        if (shortPageServed && !drained) {
+            drained = true;
+            while (platform::SocketLayerStartCount() > 0) {
+                platform::ReleaseSocketLayer();
+            }
+        }
+    };
+    Load(Numbered(220), server);
+
+    EXPECT_TRUE(drained);
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+    ASSERT_EQ(view_.rows.size(), 220u);
+    EXPECT_EQ(view_.rows[180].text.substr(0, 26), "S180    symbol not   found");
+    EXPECT_EQ(view_.rows[200].text.substr(0, 12), "S200    11:1")
+        << "batch 10 skipped its restart and could not reach the site";
+    EXPECT_EQ(view_.rows[219].text.substr(0, 12), "S219    11:1");
 }
 
 TEST_F(DelayedLoaderTest, UnresolvableHostGivesNotFoundRowsAndTheLoadGoesOn) {

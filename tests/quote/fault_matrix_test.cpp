@@ -102,8 +102,20 @@ const Fault kFaults[] = {
              site);
      },
      quote::LoadOutcome::Completed, Rows::AllNotFound, kThreeTimesTwo},
+    // Not one byte in any attempt of a batch: a dead site, a lost connection after the first
+    // batch's three attempts, whether it closes, resets or says nothing until the time limit.
     {"NoBytesAtAll", [](const auto&) { return Replying(RawReply{""}); },
-     quote::LoadOutcome::Completed, Rows::AllNotFound, kThreeTimesTwo},
+     quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
+    {"ResetBeforeAnyByte",
+     [](const auto&) {
+         return Replying(RawReply{"", 0, true});
+     },
+     quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
+    {"SilentUntilTheReceiveLimit",
+     [](const auto&) {
+         return Replying(RawReply{"", 5000});
+     },
+     quote::LoadOutcome::ConnectionLost, Rows::None, quote::kShortPageAttempts},
     {"ShortPageOf1199Bytes",
      [](const auto&) { return Replying(RawReply{testsupport::PageOfLength(1199)}); },
      quote::LoadOutcome::Completed, Rows::AllNotFound, kThreeTimesTwo},

@@ -7,6 +7,7 @@
 
 #include "platform/SocketLayer.h"
 #include "platform/WorkerThread.h"
+#include "quote/LoadController.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "quote/QuoteServer.h"
@@ -110,12 +111,12 @@ class RtLoaderTest : public ::testing::Test {
     void Start(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("input.txt", portfolioBytes);
         view_.portfolioName = dir_.file("input.txt");
-        (new quote::LoadnProcessRt(*table_, parser_, view_, server, kQuickTiming))->Start();
+        loads_.Start(
+            std::make_unique<quote::LoadnProcessRt>(*table_, parser_, view_, server, kQuickTiming));
     }
     void WaitForEnd() {
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
-        ASSERT_TRUE(
-            testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }, 10000));
+        loads_.Join();
         EXPECT_FALSE(view_.offWindowThread);
     }
     void Load(const std::string& portfolioBytes, const RawServer& server) {
@@ -139,6 +140,7 @@ class RtLoaderTest : public ::testing::Test {
     quote::RtParserState parser_;
     RecordingRtView view_;
     int startCount_ = 0;
+    quote::LoadController loads_;  // last: it joins a load before the view goes
 };
 
 TEST_F(RtLoaderTest, TwentySymbolsInOneRequest) {
@@ -217,12 +219,12 @@ class BothLoadersTest : public RtLoaderTest {
     void StartDelayed(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("delayed.txt", portfolioBytes);
         delayedView_.portfolioName = dir_.file("delayed.txt");
-        (new quote::LoadnProcess(*delayedTable_, delayedParser_, delayedView_, server,
-                                 kQuickTiming))
-            ->Start();
+        delayedLoads_.Start(std::make_unique<quote::LoadnProcess>(
+            *delayedTable_, delayedParser_, delayedView_, server, kQuickTiming));
     }
     void WaitForBoth() {
         ASSERT_TRUE(testsupport::WaitFor([&] { return delayedView_.outcome.has_value(); }));
+        delayedLoads_.Join();
         WaitForEnd();
         EXPECT_FALSE(delayedView_.offWindowThread);
     }
@@ -230,6 +232,7 @@ class BothLoadersTest : public RtLoaderTest {
     std::unique_ptr<quote::QuoteTable> delayedTable_ = std::make_unique<quote::QuoteTable>();
     quote::DelayedParserState delayedParser_;
     RecordingDelayedView delayedView_;
+    quote::LoadController delayedLoads_;
 };
 
 TEST_F(BothLoadersTest, AgainstTheQuoteSite) {

@@ -42,9 +42,10 @@ std::unique_ptr<quote::QuoteTable> MixedTable() {
     return MakeTable({{"abd", 1.25f}, {"^dji", -0.5f}, {"ABC", -2.5f}, {"ZZ", 0.0f}});
 }
 
+// The menu sort runs on the window thread and has ended when it returns.
 bool RunToEnd(sort::SortCommand command, quote::QuoteTable& table, RecordingView& view) {
-    (new sort::SortAlphnRtn(command, table, view))->Start();
-    return testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; });
+    sort::RunMenuSort(command, table, view);
+    return platform::TThread::RunningCount() == 0;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Menu sorts asked for while a delayed load runs, each on its own worker thread beside the
-// loader: refused while the load runs, and once it has ended they sort the rows it stored. Run
+// Menu sorts asked for on the window thread while a delayed load runs on its worker: refused
+// while the load runs, and once it has ended they sort the rows it stored. Run
 // under ThreadSanitizer by scripts/sanitize.
 #include <gtest/gtest.h>
 
@@ -63,11 +63,9 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     LoadSortView view(load);
     int asked = 0;
     while (!load.ended()) {
-        // Each menu sort is a worker of its own beside the loader.
-        (new sort::SortAlphnRtn(
-             asked % 2 == 0 ? sort::SortCommand::Alphabetically : sort::SortCommand::ByChange,
-             load.delayedTable(), view))
-            ->Start();
+        sort::RunMenuSort(
+            asked % 2 == 0 ? sort::SortCommand::Alphabetically : sort::SortCommand::ByChange,
+            load.delayedTable(), view);
         ++asked;
         testsupport::SpinEvents(20);
     }
@@ -78,8 +76,7 @@ TEST(SortLoadConcurrency, MenuSortsDuringALoadAreRefusedAndAfterItSortTheRows) {
     EXPECT_EQ(load.delayedTable().RowsStored, kRounds * testsupport::kListedSymbols);
 
     const int refusedBefore = refusals.load();
-    (new sort::SortAlphnRtn(sort::SortCommand::Alphabetically, load.delayedTable(), view))->Start();
-    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    sort::RunMenuSort(sort::SortCommand::Alphabetically, load.delayedTable(), view);
     platform::SetMessageHandler({});
     EXPECT_EQ(refusals.load(), refusedBefore);
     EXPECT_EQ(view.lines, kRounds * testsupport::kListedSymbols);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/WorkerThread.h"
+#include "quote/LoadController.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "support/TestSupport.h"
@@ -50,11 +51,21 @@ class TabLoad {
         : tab_(tab) {
         if (tab == Tab::Delayed) {
             delayedView_.portfolioName = portfolio;
-            (new quote::LoadnProcess(*delayedTable_, delayedParser_, delayedView_, server, timing))
-                ->Start();
+            controller_.Start(std::make_unique<quote::LoadnProcess>(*delayedTable_, delayedParser_,
+                                                                    delayedView_, server, timing));
         } else {
             rtView_.portfolioName = portfolio;
-            (new quote::LoadnProcessRt(*rtTable_, rtParser_, rtView_, server, timing))->Start();
+            controller_.Start(std::make_unique<quote::LoadnProcessRt>(*rtTable_, rtParser_, rtView_,
+                                                                      server, timing));
+        }
+    }
+
+    // Joins the load's thread: at once after its end, else after asking it to stop.
+    void Finish() {
+        if (ended()) {
+            controller_.Join();
+        } else {
+            controller_.StopAndJoin();
         }
     }
 
@@ -101,6 +112,7 @@ class TabLoad {
     std::unique_ptr<quote::RtQuoteTable> rtTable_ = std::make_unique<quote::RtQuoteTable>();
     quote::RtParserState rtParser_;
     RecordingRtView rtView_;
+    quote::LoadController controller_;  // last: it joins the load before the views go
 };
 
 // Runs one load to its end (and its thread to its finish); `ended` stays false when it did not
@@ -108,9 +120,8 @@ class TabLoad {
 inline LoadRecord RunLoad(Tab tab, const std::string& portfolio, const quote::QuoteServer& server,
                           const quote::ExchangeTiming& timing, int waitMs = 60000) {
     TabLoad load(tab, portfolio, server, timing);
-    const bool ended = WaitFor([&] { return load.ended(); }, waitMs);
-    // The view must outlive the thread, whatever happened.
-    WaitFor([] { return platform::TThread::RunningCount() == 0; }, ended ? 10000 : 600000);
+    WaitFor([&] { return load.ended(); }, waitMs);
+    load.Finish();
     return load.record();
 }
 

@@ -19,7 +19,6 @@
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {

@@ -27,7 +27,6 @@
 #include "ui/Tickform.h"
 
 using ui::CreateStartupWindows;
-using ui::QuoteSession;
 using ui::TAboutForm;
 using ui::TFormQuote;
 using ui::THelpAddSym;

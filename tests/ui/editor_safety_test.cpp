@@ -29,7 +29,6 @@
 #include "ui/Tickform.h"
 
 using ui::CreateStartupWindows;
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {

@@ -30,7 +30,6 @@
 #include "ui/Tickform.h"
 
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {
@@ -256,11 +255,16 @@ TEST_F(FindTest, SortShortCutsWinInEveryControlAndTheFocusStays) {
 TEST_F(FindTest, RefusesWhileADelayedLoadRuns) {
     Load({"AAPL", "IBM"});
     for (int variant = 0; variant < 2; ++variant) {
-        SCOPED_TRACE(variant == 0 ? "button disabled" : "load flagged running");
+        SCOPED_TRACE(variant == 0 ? "button disabled" : "load started, button not yet disabled");
         messages_.clear();
         form_->BtnQuote->setEnabled(variant != 0);
-        form_->DelayedLoadRunning = variant != 0;
+        if (variant != 0) {
+            // The load's first step, which disables the button, waits for the event loop.
+            form_->BtnQuoteClick();
+            ASSERT_TRUE(form_->BtnQuote->isEnabled());
+        }
         Find("IBM");
+        form_->DelayedLoad.StopAndJoin();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].caption, "Find Symbol");
         EXPECT_EQ(messages_[0].text, kRefused);
@@ -292,32 +296,20 @@ TEST_F(FindTest, LeavingTheFindButtonMakesRowZeroCurrent) {
     EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL");
 }
 
+// The address itself is ChartPageAddress's (tested in quote/); here, that the button opens it.
 TEST_F(FindTest, DisplayDetailsOpensTheChartAddressOfTheSymbol) {
     struct Case {
-        quote::QuoteServer server;
         const char* symbol;
         const char* address;  // nullptr: nothing opened
     };
     const Case cases[] = {
-        {{"127.0.0.1", 80}, "IBM", "http://127.0.0.1/q/bc?s=IBM&t=1y"},
-        {{"localhost", 8080}, "IBM", "http://localhost:8080/q/bc?s=IBM&t=1y"},
-        {{"localhost", 8080}, "  ibm ", "http://localhost:8080/q/bc?s=ibm&t=1y"},
-        {{"localhost", 8080}, "^DJI", "http://localhost:8080/q/bc?s=%5EDJI&t=1y"},
-        {{"localhost", 8080}, "BRK-B.x_~", "http://localhost:8080/q/bc?s=BRK-B.x_~&t=1y"},
-        {{"localhost", 8080}, "A&t=5d#x", "http://localhost:8080/q/bc?s=A%26t%3D5d%23x&t=1y"},
-        {{"localhost", 8080}, "a b/../c?", "http://localhost:8080/q/bc?s=a%20b%2F..%2Fc%3F&t=1y"},
-        {{"localhost", 8080},
-         "X\r\nHost: y",
-         "http://localhost:8080/q/bc?s=X%0D%0AHost%3A%20y&t=1y"},
-        {{"localhost", 8080}, "", nullptr},
-        {{"localhost", 8080}, " ", nullptr},
-        {{"localhost", 8080}, "   ", nullptr},
-        {{"localhost", 8080}, "      ", nullptr},
+        {" ^DJI ", "http://localhost:8080/q/bc?s=%5EDJI&t=1y"},
+        {"   ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("symbol '") + c.symbol + "'");
         opened_.clear();
-        form_->Server = c.server;
+        form_->Server = {"localhost", 8080};
         form_->Edit1->setText(QString::fromStdString(c.symbol));
         form_->Button3Click();
         if (c.address == nullptr) {

@@ -29,7 +29,6 @@
 #include "ui/Tickform.h"
 
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::RowTextStore;
 using ui::SortView;
 using ui::TFormQuote;

@@ -30,7 +30,6 @@
 
 using ui::CreateStartupWindows;
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {

@@ -14,16 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/WorkerThread.h"
+#include "support/RawServer.h"
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
-using ui::QuoteSession;
 using ui::TFormQuote;
 
 namespace {
@@ -74,6 +75,23 @@ class RefreshTest : public ::testing::Test {
 
     static void Tick(QTimer& timer) { ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout")); }
 
+    // Starts a load of a tab that stays running: its portfolio exists and the site it asks
+    // never answers. EndStalledLoad stops it and takes the portfolio away again.
+    void StartStalledLoad(void (TFormQuote::*click)()) {
+        home_.write("input.txt", "IBM\n");
+        stalled_ = std::make_unique<testsupport::RawServer>(testsupport::RawReply{"", 60000});
+        form_->Server = {"127.0.0.1", stalled_->port()};
+        (form_.get()->*click)();
+    }
+    void EndStalledLoad(quote::LoadController& load, QPushButton& button) {
+        load.StopAndJoin();
+        // A stop is the window's close: it leaves the tab as it was mid-load. The button goes
+        // back as the load's end would have put it.
+        button.setEnabled(true);
+        stalled_.reset();
+        std::filesystem::remove(home_.file("input.txt"));
+    }
+
     static std::vector<std::string> Items(const QComboBox& box) {
         std::vector<std::string> items;
         for (int i = 0; i < box.count(); ++i) {
@@ -87,6 +105,7 @@ class RefreshTest : public ::testing::Test {
     std::unique_ptr<QuoteSession> session_;
     std::unique_ptr<TFormQuote> form_;
     std::vector<MessageRequest> messages_;
+    std::unique_ptr<testsupport::RawServer> stalled_;
 };
 
 TEST_F(RefreshTest, BothListsStartWithTheirItemsAndNoChoice) {
@@ -237,7 +256,8 @@ TEST_F(RefreshTest, ATickWithTheBoxCheckedStartsALoadUnlessOneRuns) {
     form_->Adv->setText("7");
 
     // A load of the tab is still running: the tick is ignored, the refresh stays on.
-    form_->DelayedLoadRunning = true;
+    StartStalledLoad(&TFormQuote::BtnQuoteClick);
+    form_->Adv->setText("7");
     form_->PgC1->setCurrentWidget(form_->RealTime);
     Tick(*form_->Timer);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->Quotes);
@@ -246,7 +266,7 @@ TEST_F(RefreshTest, ATickWithTheBoxCheckedStartsALoadUnlessOneRuns) {
     EXPECT_EQ(form_->Adv->text().toStdString(), "7");
     EXPECT_TRUE(messages_.empty());
 
-    form_->DelayedLoadRunning = false;
+    EndStalledLoad(form_->DelayedLoad, *form_->BtnQuote);
     form_->PgC1->setCurrentWidget(form_->Historical);
     Tick(*form_->Timer);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->Quotes);
@@ -254,27 +274,27 @@ TEST_F(RefreshTest, ATickWithTheBoxCheckedStartsALoadUnlessOneRuns) {
     EXPECT_EQ(form_->Adv->text().toStdString(), "") << "Get Quotes ran";
     // The load finds no portfolio here and reports it.
     EXPECT_TRUE(testsupport::WaitFor([this] { return !messages_.empty(); }));
-    EXPECT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    EXPECT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
 }
 
 TEST_F(RefreshTest, ARealTimeTickStartsItsLoadUnlessOneRuns) {
     SetChecked(*form_->CheckBox3, true);
     ChooseItem(*form_->ComboBox1, 0);
 
-    form_->RtLoadRunning = true;
+    StartStalledLoad(&TFormQuote::BtnQuote1Click);
     Tick(*form_->Timer1);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->RealTime);
     EXPECT_TRUE(form_->Timer1->isActive());
     testsupport::SpinEvents(50);
     EXPECT_TRUE(messages_.empty());
 
-    form_->RtLoadRunning = false;
+    EndStalledLoad(form_->RtLoad, *form_->BtnQuote1);
     form_->PgC1->setCurrentWidget(form_->Quotes);
     Tick(*form_->Timer1);
     EXPECT_EQ(form_->PgC1->currentWidget(), form_->RealTime);
     EXPECT_TRUE(form_->Timer1->isActive());
     EXPECT_TRUE(testsupport::WaitFor([this] { return !messages_.empty(); }));
-    EXPECT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+    EXPECT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
 }
 
 }  // namespace

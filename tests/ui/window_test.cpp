@@ -40,7 +40,6 @@
 #include "ui/Tickform.h"
 
 using ui::QuoteGrid;
-using ui::QuoteSession;
 using ui::TCreatePort1;
 using ui::TFormQuote;
 
@@ -256,8 +255,8 @@ TEST_F(WindowTest, StartsIdleWithDefaultPortfoliosAndNoRefresh) {
     }
     EXPECT_TRUE(form_->BtnQuote->isEnabled());
     EXPECT_TRUE(form_->BtnQuote1->isEnabled());
-    EXPECT_FALSE(form_->DelayedLoadRunning);
-    EXPECT_FALSE(form_->RtLoadRunning);
+    EXPECT_FALSE(form_->DelayedLoad.Running());
+    EXPECT_FALSE(form_->RtLoad.Running());
     EXPECT_EQ(form_->SavedWidth, form_->width());
     EXPECT_EQ(form_->SavedHeight, form_->height());
 }
@@ -426,26 +425,26 @@ TEST_F(WindowTest, SecondGetQuotesWhileTheLoadRunsStartsNothing) {
     EXPECT_EQ(form_->Adv->text(), "") << "the counts go at click time";
     EXPECT_EQ(form_->Decl->text(), "");
     EXPECT_EQ(form_->NoChg->text(), "");
-    EXPECT_TRUE(form_->DelayedLoadRunning);
+    EXPECT_TRUE(form_->DelayedLoad.Running());
     form_->BtnQuoteClick();
     form_->TimerTimer();
     EXPECT_EQ(platform::TThread::RunningCount(), before + 1);
 
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, "File in use by another application.");
     EXPECT_TRUE(form_->BtnQuote->isEnabled());
 
     // The tab is idle again: the next click loads.
     form_->BtnQuoteClick();
-    EXPECT_TRUE(form_->DelayedLoadRunning);
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    EXPECT_TRUE(form_->DelayedLoad.Running());
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     EXPECT_EQ(messages_.size(), 2u);
 
     form_->BtnQuote1Click();
     form_->BtnQuote1Click();
-    EXPECT_TRUE(form_->RtLoadRunning);
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+    EXPECT_TRUE(form_->RtLoad.Running());
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
     EXPECT_EQ(messages_.size(), 3u);
 }
 
@@ -460,7 +459,7 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
 
     form_->BtnQuoteClick();
     EXPECT_EQ(form_->QT1->Row(), 0) << "the load starts at the top";
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     EXPECT_TRUE(messages_.empty());
 
     QuoteGrid& grid = *form_->QT1;
@@ -488,7 +487,7 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
     form_->CheckBox1->click();
     home_.write("input.txt", "MSFT\nZZZZ\nibm\nAAPL\n");
     form_->BtnQuoteClick();
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoadRunning; }));
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     const char* sorted[] = {"AAPL", "IBM", "MSFT", "ZZZZ"};
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(grid.Cell(0, row).trimmed(), sorted[row]);
@@ -503,7 +502,7 @@ TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
     home_.write("input.txt", "AAPL\nZZZZ\nYHOO\n");  // YHOO is delisted
 
     form_->BtnQuote1Click();
-    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoadRunning; }));
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
     EXPECT_TRUE(messages_.empty());
 
     QuoteGrid& grid = *form_->RT1;

@@ -1,8 +1,10 @@
-#include "ui/UserFolder.h"
+#include "app/UserFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "quote/PortfolioReader.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +25,8 @@ bool EnterUserFolder(const std::string& sampleFolder, std::string* error) {
         *error = "cannot create " + folder.string() + ": " + ec.message();
         return false;
     }
-    const fs::path portfolio = folder / "input.txt";
-    const fs::path sample = fs::path(sampleFolder) / "input.txt";
+    const fs::path portfolio = folder / quote::kDefaultPortfolio;
+    const fs::path sample = fs::path(sampleFolder) / quote::kDefaultPortfolio;
     if (!fs::exists(portfolio, ec) && fs::exists(sample, ec)) {
         fs::copy_file(sample, portfolio, ec);  // a missing sample only means no default list
     }

@@ -1,6 +1,4 @@
-#include "ui/HeadlessListing.h"
-
-#include <QEventLoop>
+#include "app/HeadlessListing.h"
 
 #include <unistd.h>
 
@@ -8,22 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
-#include "platform/WorkerThread.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "quote/QuoteServer.h"
+#include "quote/QuoteSession.h"
 #include "quote/QuoteTexts.h"
-#include "ui/QuoteSession.h"
 
-using ui::DefaultQuoteSession;
-using ui::QuoteSession;
 
 namespace {
 
 constexpr int kExitLoadFailed = 1;
-constexpr int kWorkerEndWaitMs = 5000;  // the loader returns right after its last window step
 constexpr const char* kAnsiGreen = "\033[32m";
 constexpr const char* kAnsiRed = "\033[31m";
 constexpr const char* kAnsiReset = "\033[0m";
@@ -33,30 +26,10 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
     return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-// Runs the event loop until the load's last window step.
-class LoadWait {
-  public:
-    void End(quote::LoadOutcome outcome) {
-        outcome_ = outcome;
-        ended_ = true;
-        loop_.quit();
-    }
-    quote::LoadOutcome Run() {
-        if (!ended_) {
-            loop_.exec();
-        }
-        // Let the worker finish returning from its thread before the process goes on.
-        for (int waited = 0; platform::TThread::RunningCount() > 0 && waited < kWorkerEndWaitMs;
-             ++waited) {
-            platform::SleepMs(1);
-        }
-        return outcome_;
-    }
-
-  private:
-    QEventLoop loop_;
-    bool ended_ = false;
-    quote::LoadOutcome outcome_ = quote::LoadOutcome::Completed;
+// The outcome of the load, told by its last step.
+struct LoadWait {
+    void End(quote::LoadOutcome ended) { outcome = ended; }
+    quote::LoadOutcome outcome = quote::LoadOutcome::Completed;
 };
 
 class HeadlessDelayedView : public quote::DelayedQuoteView {
@@ -129,10 +102,11 @@ int ListDelayed(const std::string& portfolio, std::FILE* out, std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
     HeadlessDelayedView view(portfolio, wait);
-    (new quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view,
-                             quote::CurrentQuoteServer()))
-        ->Start();
-    const quote::LoadOutcome outcome = wait.Run();
+    // The load runs here, on this thread, its steps inline: with no window there is nothing to
+    // hand a step over to.
+    quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view, quote::CurrentQuoteServer())
+        .RunInline();
+    const quote::LoadOutcome outcome = wait.outcome;
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }
@@ -159,10 +133,9 @@ int ListRealTime(const std::string& portfolio, std::FILE* out, std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
     HeadlessRtView view(portfolio, wait);
-    (new quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view,
-                               quote::CurrentQuoteServer()))
-        ->Start();
-    const quote::LoadOutcome outcome = wait.Run();
+    quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
+        .RunInline();
+    const quote::LoadOutcome outcome = wait.outcome;
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }

@@ -1,10 +1,6 @@
-#include "ui/QuoteSession.h"
-
-namespace ui {
+#include "quote/QuoteSession.h"
 
 QuoteSession& DefaultQuoteSession() {
     static QuoteSession session;
     return session;
 }
-
-}  // namespace ui

@@ -5,8 +5,6 @@
 #include "quote/RtParser.h"
 #include "quote/RtQuoteTable.h"
 
-namespace ui {
-
 // The quote data that lives as long as the program: both tables and both parsers' positions.
 struct QuoteSession {
     quote::QuoteTable QuoteTbl{};
@@ -17,5 +15,3 @@ struct QuoteSession {
 
 // The program's session, in static storage.
 QuoteSession& DefaultQuoteSession();
-
-}  // namespace ui

@@ -1,0 +1,104 @@
+#include "app/Options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+namespace app {
+namespace {
+
+constexpr const char* kUsageText =
+    "Usage: Ticklane [--quote-host HOST[:PORT]] [--with-site] [--print [--realtime] [PORTFOLIO]]\n"
+    "                [--user-folder] [--load] [--help] [--version]\n"
+    "\n"
+    "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
+    "(one symbol per line; \"input.txt\" in the current folder by default).\n"
+    "\n"
+    "  --quote-host HOST[:PORT]  the quote site to ask (default: $TICKLANE_QUOTE_HOST,\n"
+    "                            else localhost:8080; port 80 when none is given)\n"
+    "  --with-site               when no quote site is set, start the quotesite beside\n"
+    "                            this program on a free local port for this session\n"
+    "  --print [PORTFOLIO]       load the portfolio's delayed quotes without a window and\n"
+    "                            print one row per line, then the advancer, decliner and\n"
+    "                            unchanged counts; exit status 1 when the load fails\n"
+    "  --realtime                with --print: the real-time quotes instead\n"
+    "  --user-folder             work in ~/.local/share/Ticklane (made on first use)\n"
+    "  --load                    start a delayed load as soon as the window opens\n"
+    "  --help                    show this text\n"
+    "  --version                 show the version\n";
+
+}  // namespace
+
+const char* UsageText() {
+    return kUsageText;
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption print(QStringLiteral("print"));
+    const QCommandLineOption realtime(QStringLiteral("realtime"));
+    const QCommandLineOption load(QStringLiteral("load"));
+    const QCommandLineOption userFolder(QStringLiteral("user-folder"));
+    const QCommandLineOption withSite(QStringLiteral("with-site"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption quoteHost(QStringLiteral("quote-host"), QString(),
+                                       QStringLiteral("HOST[:PORT]"));
+    parser.addOptions({print, realtime, load, userFolder, withSite, help, version, quoteHost});
+    parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
+
+    QStringList args{QStringLiteral("Ticklane")};
+    for (const std::string& argument : arguments) {
+        args << QString::fromLocal8Bit(argument);
+    }
+    ParsedOptions parsed;
+    if (!parser.parse(args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            // Named as it was typed, with its dashes.
+            const QString& name = unknown.first();
+            QString typed = QStringLiteral("--") + name;
+            for (const QString& arg : args) {
+                if (arg.startsWith(QLatin1Char('-')) &&
+                    arg.section(QLatin1Char('='), 0, 0)
+                            .mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
+                    typed = arg.section(QLatin1Char('='), 0, 0);
+                    break;
+                }
+            }
+            parsed.error = "unknown option " + typed.toStdString();
+        } else if (parser.errorText().contains(QStringLiteral("quote-host"))) {
+            parsed.error = "--quote-host needs a value, HOST or HOST:PORT";
+        } else {
+            parsed.error = parser.errorText().toStdString();
+        }
+        return parsed;
+    }
+
+    Options& options = parsed.options;
+    options.print = parser.isSet(print);
+    options.realtime = parser.isSet(realtime);
+    options.load = parser.isSet(load);
+    options.userFolder = parser.isSet(userFolder);
+    options.withSite = parser.isSet(withSite);
+    options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
+    if (parser.isSet(quoteHost)) {
+        options.quoteHost = parser.value(quoteHost).toLocal8Bit().toStdString();
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        parsed.error = "only one portfolio may be given";
+        return parsed;
+    }
+    if (!positional.isEmpty()) {
+        options.portfolio = positional.first().toLocal8Bit().toStdString();
+    }
+    if (!options.print && (options.portfolio || options.realtime)) {
+        parsed.error = "a portfolio and --realtime go with --print";
+    }
+    return parsed;
+}
+
+}  // namespace app

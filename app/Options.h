@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of Ticklane, parsed with QCommandLineParser into plain options.
+namespace app {
+
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    bool print = false;
+    bool realtime = false;
+    bool load = false;
+    bool userFolder = false;
+    bool withSite = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> quoteHost;
+    std::optional<std::string> portfolio;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+// Parses the arguments after the program name.
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The text of --help.
+const char* UsageText();
+
+}  // namespace app

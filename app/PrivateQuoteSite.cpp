@@ -1,0 +1,67 @@
+#include "app/PrivateQuoteSite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace app {
+namespace {
+
+constexpr int kStartWaitMs = 10000;
+constexpr int kStopWaitMs = 3000;
+constexpr const char* kListenAddress = "127.0.0.1:0";
+
+}  // namespace
+
+PrivateQuoteSite::~PrivateQuoteSite() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.terminate();  // the site ends its event loop on SIGTERM
+    if (!process_.waitForFinished(kStopWaitMs)) {
+        process_.kill();
+        process_.waitForFinished(kStopWaitMs);
+    }
+}
+
+std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder) {
+    const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
+    if (!QFileInfo(program).isExecutable()) {
+        error_ = QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program);
+        return std::nullopt;
+    }
+    // Its request log would mix with Ticklane's own messages.
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    // The site never outlives Ticklane, even one that is killed.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress)});
+    if (!process_.waitForStarted(kStartWaitMs)) {
+        error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
+        return std::nullopt;
+    }
+    // It says "listening on HOST:PORT" once it listens.
+    static const QRegularExpression listening(QStringLiteral("^listening on (\\S+)\\s*$"));
+    while (process_.state() == QProcess::Running) {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(kStartWaitMs)) {
+            break;
+        }
+        while (process_.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(process_.readLine());
+            const QRegularExpressionMatch match = listening.match(line);
+            if (!match.hasMatch()) {
+                continue;
+            }
+            if (auto server = quote::ParseQuoteServer(match.captured(1).toStdString())) {
+                return server;
+            }
+        }
+    }
+    error_ = QStringLiteral("%1 did not say where it listens").arg(program);
+    return std::nullopt;
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <optional>
+
+#include "quote/QuoteServer.h"
+
+// `Ticklane --with-site`: a quotesite of the program's own, started beside the program's file
+// on a free loopback port for this session and stopped when the session ends.
+namespace app {
+
+inline constexpr const char* kQuoteSiteProgram = "quotesite";
+
+class PrivateQuoteSite {
+  public:
+    PrivateQuoteSite() = default;
+    PrivateQuoteSite(const PrivateQuoteSite&) = delete;
+    PrivateQuoteSite& operator=(const PrivateQuoteSite&) = delete;
+    // Stops the site (asks it to end, then ends it).
+    ~PrivateQuoteSite();
+
+    // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks, and waits for
+    // it to say where it listens. The site's address, or nothing with the reason in error().
+    std::optional<quote::QuoteServer> Start(const QString& programFolder);
+    const QString& error() const { return error_; }
+
+  private:
+    QProcess process_;
+    QString error_;
+};
+
+}  // namespace app

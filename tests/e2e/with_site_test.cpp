@@ -1,0 +1,127 @@
+// `Ticklane --with-site`: with no quote site set, the program starts the quotesite that lies
+// beside its own file on a free loopback port, asks it for the session, and stops it at exit,
+// for the listing and for the window alike. Both programs are copied into a folder of their own,
+// as an installation lays them side by side.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/RawServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 60000;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class WithSiteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        program_ = fs::path(install_.path()) / "Ticklane";
+        fs::copy_file(TICKLANE_BIN, program_);
+        fs::copy_file(TICKLANE_QUOTESITE_BIN, fs::path(install_.path()) / "quotesite");
+        fs::copy_file(TICKLANE_LISTINGS_FILE, fs::path(install_.path()) / "listings.csv");
+        home_.write("input.txt", testsupport::kListedPortfolio);
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("TICKLANE_QUOTE_HOST");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
+
+    ProgramRun RunProgram(const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(home_.path()));
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(program_.string()), arguments);
+        ProgramRun run;
+        if (process.waitForFinished(kWaitMs)) {
+            run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        } else {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    // Processes running the copied quotesite.
+    int SitesRunning() const {
+        const fs::path site = fs::path(install_.path()) / "quotesite";
+        int running = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            std::error_code linkError;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+            running += !linkError && exe == site ? 1 : 0;
+        }
+        return running;
+    }
+
+    testsupport::TempDir install_;
+    testsupport::TempDir home_;
+    fs::path program_;
+};
+
+TEST_F(WithSiteTest, TheListingAsksItsOwnSiteAndStopsItAtExit) {
+    const ProgramRun run = RunProgram({"--with-site", "--print"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("AAPL"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("symbol not found"), std::string::npos) << "every symbol is listed";
+    EXPECT_NE(run.out.find("Adv "), std::string::npos);
+    EXPECT_EQ(SitesRunning(), 0) << "the site outlived the program";
+}
+
+TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {
+    QProcess ticklane;
+    ticklane.setWorkingDirectory(QString::fromStdString(home_.path()));
+    ticklane.setProcessEnvironment(Environment());
+    ticklane.start(QString::fromStdString(program_.string()), {"--with-site", "--load"});
+    ASSERT_TRUE(ticklane.waitForStarted());
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return home_.read("input_data_qt1.txt").find(" NVDA ") != std::string::npos; },
+        kWaitMs))
+        << ticklane.readAllStandardError().toStdString();
+    EXPECT_EQ(SitesRunning(), 1);
+    ticklane.terminate();
+    ASSERT_TRUE(ticklane.waitForFinished(kWaitMs));
+    EXPECT_EQ(ticklane.exitCode(), 0);
+    EXPECT_EQ(home_.read("input_data_qt1.txt").find("symbol not found"), std::string::npos);
+    EXPECT_EQ(SitesRunning(), 0) << "the site outlived the program";
+}
+
+TEST_F(WithSiteTest, ASetQuoteHostWinsAndAMissingSiteIsReported) {
+    // With a quote host given, no site is started: the closed port is what the load asks.
+    testsupport::ClosedPort closed;
+    const ProgramRun given = RunProgram(
+        {"--with-site", "--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"});
+    EXPECT_EQ(given.exitCode, 1);
+    EXPECT_EQ(given.err, "Connection lost...Reload quotes\n");
+    EXPECT_EQ(SitesRunning(), 0);
+
+    fs::remove(fs::path(install_.path()) / "quotesite");
+    const ProgramRun missing = RunProgram({"--with-site", "--print"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("--with-site: no quotesite beside the program"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The list editor's view of a portfolio file without a window: the lines it shows, the bytes it
+// saves, and the safe save.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quote/PortfolioText.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(PortfolioText, EditorLinesOfAFile) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> shown;
+    };
+    const std::string longLine(85, 'X');
+    const Case cases[] = {
+        {"empty line dropped", "IBM\n\nMSFT\n", {"IBM", "MSFT"}},
+        {"one blank before the break goes", "IBM \nMSFT  \n", {"IBM", "MSFT "}},
+        {"line starting with a blank not shown", "IBM\n AAPL\nMSFT\n", {"IBM", "MSFT"}},
+        {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", {"IBM", "GE", "F"}},
+        {"last line without a break keeps its blank", "IBM\nMSFT ", {"IBM", "MSFT "}},
+        {"long line comes in pieces of 79",
+         longLine + "\nIBM\n",
+         {std::string(79, 'X'), "XXXXXX", "IBM"}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote::EditorLines(c.file), c.shown);
+    }
+}
+
+TEST(PortfolioText, SavedBytesEndEveryLineWithALineFeed) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"", ""},     {"IBM", "IBM\n"}, {"IBM\nGE", "IBM\nGE\n"}, {"IBM\n\nGE\n", "IBM\n\nGE\n"},
+        {"\n", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(quote::ListFileBytes(c.text), c.bytes);
+    }
+}
+
+TEST(PortfolioText, SafeSaveReplacesTheListWholeOrNotAtAll) {
+    testsupport::TempDir dir;
+    dir.write("list.txt", "IBM\n");
+    ::chmod(dir.file("list.txt").c_str(), 0640);
+
+    const platform::Status saved = quote::SaveListSafely(dir.file("list.txt"), "GE\nF");
+    ASSERT_TRUE(saved) << saved.to_string();
+    EXPECT_EQ(dir.read("list.txt"), "GE\nF\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("list.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the list keeps its permissions";
+
+    // A folder that does not exist: the reason comes back, nothing is written anywhere.
+    const platform::Status failed = quote::SaveListSafely(dir.file("gone/list.txt"), "X");
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(failed.error().empty());
+    EXPECT_EQ(failed.to_string(), failed.error());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file left behind";
+}
+
+}  // namespace
