@@ -2,98 +2,334 @@
 
 #include "quotesite/Figures.h"
 #include "quotesite/HtmlText.h"
-#include "quotesite/Market.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace quotesite {
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kPriceHeight = 300;
-constexpr int kVolumeTop = 320;
-constexpr int kVolumeHeight = 80;
-constexpr int kHeight = kVolumeTop + kVolumeHeight;
-constexpr int kMargin = 40;
-constexpr qsizetype kChartBytes = 40000;
+// Drawing units of the SVG view box; the browser scales the whole to its window.
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 560;
+constexpr int kPlotLeft = 80;
+constexpr int kPlotRight = 975;
+constexpr int kPriceTop = 20;
+constexpr int kPriceBottom = 370;
+constexpr int kVolumeTop = 395;
+constexpr int kVolumeBottom = 510;
+constexpr int kMonthLabelY = 532;
+constexpr int kPriceTicksWanted = 6;
+constexpr qsizetype kChartBytes = 80000;
 
-void AppendDate(QByteArray& out, const QDate& date) {
-    out.append(QLocale::c().toString(date, QStringLiteral("MMM d yyyy")).toLatin1());
+constexpr char kGridColour[] = "#e4e4e4";
+constexpr char kAxisColour[] = "#888888";
+constexpr char kLabelColour[] = "#333333";
+
+void AppendDate(QByteArray& out, const QDate& date, const char* format) {
+    out.append(QLocale::c().toString(date, QLatin1String(format)).toLatin1());
+}
+
+// A coordinate with one decimal, enough for a smooth line at any window size.
+void AppendCoordinate(QByteArray& out, double value) {
+    const qint64 tenths = std::llround(value * 10.0);
+    if (tenths < 0) {
+        out.append('-');
+    }
+    AppendInteger(out, std::llabs(tenths) / 10);
+    if (std::llabs(tenths) % 10 != 0) {
+        out.append('.');
+        AppendInteger(out, std::llabs(tenths) % 10);
+    }
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten, in cents, so that about `wanted` steps cover
+// the span.
+qint64 NiceStep(qint64 span, int wanted) {
+    const double raw = std::max(1.0, static_cast<double>(span) / wanted);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (factor * power >= raw) {
+            return std::max<qint64>(1, std::llround(factor * power));
+        }
+    }
+    return std::max<qint64>(1, std::llround(10.0 * power));
+}
+
+// "120M", "3.5K", "950": a volume in few characters.
+void AppendShortVolume(QByteArray& out, qint64 volume) {
+    static constexpr std::array<std::pair<qint64, char>, 3> kUnits{
+        {{1000000000, 'B'}, {1000000, 'M'}, {1000, 'K'}}};
+    for (const auto& [size, letter] : kUnits) {
+        if (volume >= size) {
+            const qint64 tenths = std::llround(static_cast<double>(volume) * 10.0 / size);
+            AppendInteger(out, tenths / 10);
+            if (tenths % 10 != 0 && tenths < 1000) {
+                out.append('.');
+                AppendInteger(out, tenths % 10);
+            }
+            out.append(letter);
+            return;
+        }
+    }
+    AppendInteger(out, volume);
+}
+
+void AppendLine(QByteArray& out, double x1, double y1, double x2, double y2, const char* colour,
+                const char* extra = "") {
+    out.append("<line x1=\"");
+    AppendCoordinate(out, x1);
+    out.append("\" y1=\"");
+    AppendCoordinate(out, y1);
+    out.append("\" x2=\"");
+    AppendCoordinate(out, x2);
+    out.append("\" y2=\"");
+    AppendCoordinate(out, y2);
+    out.append("\" stroke=\"");
+    out.append(colour);
+    out.append('"');
+    out.append(extra);
+    out.append("/>");
+}
+
+void AppendTextStart(QByteArray& out, double x, double y, const char* anchor) {
+    out.append("<text x=\"");
+    AppendCoordinate(out, x);
+    out.append("\" y=\"");
+    AppendCoordinate(out, y);
+    out.append("\" text-anchor=\"");
+    out.append(anchor);
+    out.append("\">");
+}
+
+struct Frame {
+    qint64 low = 0;   // price axis bottom, cents
+    qint64 high = 0;  // price axis top, cents
+    qint64 step = 1;
+    qint64 volumeTop = 1;
+    double slot = 1;  // width of one day
+
+    double x(size_t i) const { return kPlotLeft + (static_cast<double>(i) + 0.5) * slot; }
+    double priceY(qint64 cents) const {
+        return kPriceBottom - static_cast<double>(cents - low) / static_cast<double>(high - low) *
+                                  (kPriceBottom - kPriceTop);
+    }
+    double volumeY(qint64 volume) const {
+        return kVolumeBottom - static_cast<double>(volume) / static_cast<double>(volumeTop) *
+                                   (kVolumeBottom - kVolumeTop);
+    }
+};
+
+Frame FrameFor(const std::vector<ChartBar>& bars, qint64 minClose, qint64 maxClose,
+               qint64 maxVolume) {
+    Frame frame;
+    const qint64 span = std::max<qint64>(maxClose - minClose, std::max<qint64>(1, maxClose / 50));
+    frame.step = NiceStep(span, kPriceTicksWanted);
+    frame.low = (minClose / frame.step) * frame.step;
+    frame.high = ((maxClose + frame.step - 1) / frame.step) * frame.step;
+    if (frame.high <= frame.low) {
+        frame.high = frame.low + frame.step;
+    }
+    const qint64 volumeStep = NiceStep(std::max<qint64>(1, maxVolume), 2);
+    frame.volumeTop = ((std::max<qint64>(1, maxVolume) + volumeStep - 1) / volumeStep) * volumeStep;
+    frame.slot = static_cast<double>(kPlotRight - kPlotLeft) /
+                 static_cast<double>(std::max<size_t>(1, bars.size()));
+    return frame;
+}
+
+void AppendPriceAxis(QByteArray& page, const Frame& frame) {
+    page.append("<g font-size=\"12\" fill=\"");
+    page.append(kLabelColour);
+    page.append("\">");
+    for (qint64 level = frame.low; level <= frame.high; level += frame.step) {
+        const double y = frame.priceY(level);
+        AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
+        AppendTextStart(page, kPlotLeft - 6, y + 4, "end");
+        // Whole dollars when every step is one: "44,000" rather than "44000.00".
+        if (frame.step % 100 == 0) {
+            AppendGrouped(page, level / 100);
+        } else {
+            AppendCents(page, level);
+        }
+        page.append("</text>");
+    }
+    page.append("</g>");
+}
+
+void AppendVolumeAxis(QByteArray& page, const Frame& frame) {
+    page.append("<g font-size=\"11\" fill=\"");
+    page.append(kLabelColour);
+    page.append("\">");
+    for (qint64 level : {frame.volumeTop, frame.volumeTop / 2}) {
+        const double y = frame.volumeY(level);
+        AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
+        AppendTextStart(page, kPlotLeft - 6, y + 4, "end");
+        AppendShortVolume(page, level);
+        page.append("</text>");
+    }
+    AppendTextStart(page, kPlotLeft - 6, kVolumeBottom, "end");
+    page.append("0</text>");
+    AppendTextStart(page, 12, (kVolumeTop + kVolumeBottom) / 2.0, "start");
+    page.append("Vol</text></g>");
+}
+
+// A light line and a label where a new month begins; January carries its year.
+void AppendMonthTicks(QByteArray& page, const std::vector<ChartBar>& bars, const Frame& frame) {
+    page.append("<g font-size=\"12\" fill=\"");
+    page.append(kLabelColour);
+    page.append("\">");
+    for (size_t i = 1; i < bars.size(); ++i) {
+        if (bars[i].date.month() == bars[i - 1].date.month()) {
+            continue;
+        }
+        const double x = frame.x(i) - frame.slot / 2;
+        AppendLine(page, x, kPriceTop, x, kVolumeBottom, kGridColour);
+        AppendLine(page, x, kVolumeBottom, x, kVolumeBottom + 6, kAxisColour);
+        AppendTextStart(page, x + 2, kMonthLabelY, "start");
+        AppendDate(page, bars[i].date, bars[i].date.month() == 1 ? "MMM yyyy" : "MMM");
+        page.append("</text>");
+    }
+    page.append("</g>");
+}
+
+void AppendVolumeBars(QByteArray& page, const std::vector<ChartBar>& bars, const Frame& frame) {
+    const double width = std::max(1.0, frame.slot * 0.7);
+    page.append("<g fill=\"steelblue\">");
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const double top = frame.volumeY(bars[i].volume);
+        page.append("<rect x=\"");
+        AppendCoordinate(page, frame.x(i) - width / 2);
+        page.append("\" y=\"");
+        AppendCoordinate(page, top);
+        page.append("\" width=\"");
+        AppendCoordinate(page, width);
+        page.append("\" height=\"");
+        AppendCoordinate(page, kVolumeBottom - top);
+        page.append("\"/>");
+    }
+    page.append("</g>");
+}
+
+void AppendPriceLine(QByteArray& page, const std::vector<ChartBar>& bars, const Frame& frame) {
+    page.append("<polyline fill=\"none\" stroke=\"navy\" stroke-width=\"1.6\" points=\"");
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (i > 0) {
+            page.append(' ');
+        }
+        AppendCoordinate(page, frame.x(i));
+        page.append(',');
+        AppendCoordinate(page, frame.priceY(bars[i].closeCents));
+    }
+    page.append("\"/>");
+}
+
+void AppendPreviousClose(QByteArray& page, qint64 previousClose, const Frame& frame) {
+    const double y = frame.priceY(previousClose);
+    AppendLine(page, kPlotLeft, y, kPlotRight, y, "#d08000",
+               " stroke-width=\"1\" stroke-dasharray=\"6,4\"");
+    // A white halo keeps the label legible where the price line crosses it.
+    page.append(
+        "<g font-size=\"12\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" "
+        "paint-order=\"stroke\">");
+    AppendTextStart(page, kPlotRight - 4, y - 5, "end");
+    page.append("Previous close ");
+    AppendCents(page, previousClose);
+    page.append("</text></g>");
+}
+
+// An invisible strip per day whose title the browser shows as its tooltip.
+void AppendDayTips(QByteArray& page, const std::vector<ChartBar>& bars, const Frame& frame) {
+    page.append("<g fill=\"white\" fill-opacity=\"0\">");
+    for (size_t i = 0; i < bars.size(); ++i) {
+        page.append("<rect x=\"");
+        AppendCoordinate(page, frame.x(i) - frame.slot / 2);
+        page.append("\" y=\"");
+        AppendInteger(page, kPriceTop);
+        page.append("\" width=\"");
+        AppendCoordinate(page, frame.slot);
+        page.append("\" height=\"");
+        AppendInteger(page, kVolumeBottom - kPriceTop);
+        page.append("\"><title>");
+        AppendDate(page, bars[i].date, "ddd MMM d yyyy");
+        page.append(": close ");
+        AppendCents(page, bars[i].closeCents);
+        page.append(", volume ");
+        AppendGrouped(page, bars[i].volume);
+        page.append("</title></rect>");
+    }
+    page.append("</g>");
 }
 
 }  // namespace
 
-QByteArray BuildChartPage(const ListedSymbol& listed, quint32 seed, const QDateTime& now) {
-    const std::vector<DailyBar> bars = YearOfDailyBars(listed, seed, LocateSession(now));
+QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
+    const std::vector<ChartBar>& bars = series.bars;
     qint64 high = bars.front().closeCents;
     qint64 low = high;
-    qint64 maxVolume = 1;
-    for (const DailyBar& bar : bars) {
+    qint64 maxVolume = 0;
+    for (const ChartBar& bar : bars) {
         high = std::max(high, bar.closeCents);
         low = std::min(low, bar.closeCents);
         maxVolume = std::max(maxVolume, bar.volume);
     }
-    const double span = static_cast<double>(std::max<qint64>(1, high - low));
-    const double step = static_cast<double>(kWidth - 2 * kMargin) /
-                        static_cast<double>(std::max<size_t>(1, bars.size() - 1));
+    const qint64 previousClose =
+        bars.size() >= 2 ? bars[bars.size() - 2].closeCents : bars.back().closeCents;
+    const Frame frame =
+        FrameFor(bars, std::min(low, previousClose), std::max(high, previousClose), maxVolume);
 
     QByteArray page;
     page.reserve(kChartBytes);
     page.append("<html><head><title>");
-    page.append(listed.symbol);
-    page.append(" - 1 Year Chart</title></head><body bgcolor=\"white\"><h2>");
-    AppendHtmlEscaped(page, listed.name);
-    page.append(" (");
-    page.append(listed.symbol);
-    page.append(")</h2><p>52-week high: <b>");
+    AppendHtmlEscaped(page, series.symbol);
+    page.append(
+        " - 1 Year Chart</title><style>body{margin:8px 12px;font-family:sans-serif}"
+        "h2{margin:4px 0}p{margin:4px 0}"
+        "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:360px}"
+        "</style></head><body bgcolor=\"white\"><h2>");
+    if (!series.name.isEmpty() && series.name != series.symbol) {
+        AppendHtmlEscaped(page, series.name);
+        page.append(" (");
+        AppendHtmlEscaped(page, series.symbol);
+        page.append(')');
+    } else {
+        AppendHtmlEscaped(page, series.symbol);
+    }
+    page.append("</h2><p>52-week high: <b>");
     AppendCents(page, high);
     page.append("</b> &nbsp; 52-week low: <b>");
     AppendCents(page, low);
     page.append("</b> &nbsp; Last close shown: <b>");
     AppendCents(page, bars.back().closeCents);
+    page.append("</b> &nbsp; Previous close: <b>");
+    AppendCents(page, previousClose);
     page.append("</b></p><p>");
-    AppendDate(page, bars.front().date);
+    AppendDate(page, bars.front().date, "MMM d yyyy");
     page.append(" to ");
-    AppendDate(page, bars.back().date);
-    page.append("</p><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
-    AppendInteger(page, kWidth);
-    page.append("\" height=\"");
-    AppendInteger(page, kHeight);
-    page.append("\" viewBox=\"0 0 ");
-    AppendInteger(page, kWidth);
+    AppendDate(page, bars.back().date, "MMM d yyyy");
+    page.append(
+        " &nbsp; <small>Point at a day for its close and volume.</small></p>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
+    AppendInteger(page, kViewWidth);
     page.append(' ');
-    AppendInteger(page, kHeight);
-    page.append("\"><rect x=\"0\" y=\"0\" width=\"");
-    AppendInteger(page, kWidth);
-    page.append("\" height=\"");
-    AppendInteger(page, kHeight);
-    page.append("\" fill=\"white\" stroke=\"gray\"/><g fill=\"steelblue\">");
-    for (size_t i = 0; i < bars.size(); ++i) {
-        const int barHeight = static_cast<int>(static_cast<double>(bars[i].volume) /
-                                               static_cast<double>(maxVolume) * kVolumeHeight);
-        page.append("<rect x=\"");
-        AppendInteger(page, kMargin + static_cast<int>(static_cast<double>(i) * step));
-        page.append("\" y=\"");
-        AppendInteger(page, kHeight - barHeight);
-        page.append("\" width=\"2\" height=\"");
-        AppendInteger(page, barHeight);
-        page.append("\"/>");
-    }
-    page.append("</g><polyline fill=\"none\" stroke=\"navy\" stroke-width=\"1.5\" points=\"");
-    for (size_t i = 0; i < bars.size(); ++i) {
-        if (i > 0) {
-            page.append(' ');
-        }
-        const double y = kMargin / 2.0 + (static_cast<double>(high - bars[i].closeCents) / span) *
-                                             (kPriceHeight - kMargin);
-        AppendInteger(page, kMargin + static_cast<int>(static_cast<double>(i) * step));
-        page.append(',');
-        AppendInteger(page, static_cast<int>(y));
-    }
-    page.append("\"/></svg></body></html>");
+    AppendInteger(page, kViewHeight);
+    page.append("\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"sans-serif\">");
+    AppendPriceAxis(page, frame);
+    AppendVolumeAxis(page, frame);
+    AppendMonthTicks(page, bars, frame);
+    AppendLine(page, kPlotLeft, kPriceTop, kPlotLeft, kVolumeBottom, kAxisColour);
+    AppendLine(page, kPlotLeft, kPriceBottom, kPlotRight, kPriceBottom, kAxisColour);
+    AppendLine(page, kPlotLeft, kVolumeBottom, kPlotRight, kVolumeBottom, kAxisColour);
+    AppendVolumeBars(page, bars, frame);
+    AppendPreviousClose(page, previousClose, frame);
+    AppendPriceLine(page, bars, frame);
+    AppendDayTips(page, bars, frame);
+    page.append("</svg><p><small>");
+    page.append(footNote);
+    page.append("</small></p></body></html>");
     return page;
 }
 

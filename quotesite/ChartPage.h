@@ -1,14 +1,15 @@
 #pragma once
 
-#include "quotesite/Listing.h"
+#include "quotesite/QuoteFigures.h"
 
 #include <QByteArray>
-#include <QDateTime>
 
 namespace quotesite {
 
-// One year of daily closes as an inline SVG line chart with volume bars, with the name and the
-// 52-week high and low.
-QByteArray BuildChartPage(const ListedSymbol& listed, quint32 seed, const QDateTime& now);
+// One year of daily closes as an inline SVG chart that fills the browser window: the price line
+// over a labelled price axis with light gridlines and month ticks, volume bars with their own
+// scale, the previous close marked, and a tooltip per day; with the name and the 52-week high
+// and low above it. The series must hold at least one bar. footNote is fixed text.
+QByteArray BuildChartPage(const ChartSeries& series, const char* footNote);
 
 }  // namespace quotesite

@@ -8,8 +8,11 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <memory>
 
 namespace quotesite {
 
@@ -23,8 +26,20 @@ QByteArray MethodName(QHttpServerRequest::Method method) {
 
 }  // namespace
 
-QuoteHttpServer::QuoteHttpServer(const SiteContext& site, QObject* parent)
-    : QAbstractHttpServer(parent), site_(site) {}
+QByteArray RequestLine(const QHttpServerRequest& request) {
+    const QUrl url = request.url();
+    QByteArray line = MethodName(request.method());
+    line.append(' ');
+    line.append(url.path(QUrl::FullyEncoded).toLatin1());
+    if (url.hasQuery()) {
+        line.append('?');
+        line.append(url.query(QUrl::FullyEncoded).toLatin1());
+    }
+    return line;
+}
+
+QuoteHttpServer::QuoteHttpServer(QuoteSource& source, QObject* parent)
+    : QAbstractHttpServer(parent), source_(source) {}
 
 quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port) {
     auto* server = new GuardedTcpServer(this);
@@ -40,9 +55,36 @@ quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port
 
 bool QuoteHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QUrl url = request.url();
-    respond(request, socket,
-            AnswerRequest(site_, request.method() == QHttpServerRequest::Method::Get, url.path(),
-                          url.query(QUrl::FullyEncoded).toLatin1()));
+    const SiteRequest read = ReadSiteRequest(request.method() == QHttpServerRequest::Method::Get,
+                                             url.path(), url.query(QUrl::FullyEncoded).toLatin1());
+    if (read.need == SiteRequest::Need::Nothing) {
+        respond(request, socket, read.answer);
+        return true;
+    }
+    // The source may answer at once (while the request is still at hand) or later.
+    auto inside = std::make_shared<bool>(true);
+    const QPointer<QTcpSocket> client(socket);
+    const QByteArray line = RequestLine(request);
+    auto deliver = [this, inside, client, line, &request](const SiteAnswer& answer) {
+        if (*inside) {
+            respond(request, client, answer);
+        } else if (client != nullptr) {
+            respondLater(client, line, answer);
+        }
+    };
+    const char* footNote = source_.footNote();
+    if (read.need == SiteRequest::Need::Quotes) {
+        const QuotePageKind kind = read.pageKind;
+        source_.quotes(kind, read.symbols, [deliver, kind, footNote](const QuoteBatch& batch) {
+            deliver(QuotesAnswer(kind, batch, footNote));
+        });
+    } else {
+        const QByteArray symbol = read.symbols.front();
+        source_.chart(symbol, [deliver, symbol, footNote](const ChartResult& result) {
+            deliver(ChartAnswer(symbol, result, footNote));
+        });
+    }
+    *inside = false;
     return true;
 }
 
@@ -67,16 +109,27 @@ void QuoteHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* soc
     if (guarded != nullptr) {
         guarded->markAnswered();
     }
-    const QUrl url = request.url();
-    QByteArray line = MethodName(request.method());
-    line.append(' ');
-    line.append(url.path(QUrl::FullyEncoded).toLatin1());
-    if (url.hasQuery()) {
-        line.append('?');
-        line.append(url.query(QUrl::FullyEncoded).toLatin1());
-    }
-    LogRequest(socket->peerAddress(), line, answer.status, body.size());
+    LogRequest(socket->peerAddress(), RequestLine(request), answer.status, body.size());
     // The client reads until the server closes: every answer ends the connection.
+    socket->disconnectFromHost();
+}
+
+void QuoteHttpServer::respondLater(QTcpSocket* socket, const QByteArray& line,
+                                   const SiteAnswer& answer) {
+    auto* guarded = qobject_cast<GuardedSocket*>(socket);
+    if (guarded != nullptr && guarded->answered()) {
+        return;
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        LogRequest(socket->peerAddress(), line, 499, 0);
+        return;
+    }
+    const QByteArray response = EncodeRawResponse(answer);
+    socket->write(response);
+    if (guarded != nullptr) {
+        guarded->markAnswered();
+    }
+    LogRequest(socket->peerAddress(), line, answer.status, EncodeChunked(answer.body).size());
     socket->disconnectFromHost();
 }
 

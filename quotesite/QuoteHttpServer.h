@@ -7,11 +7,12 @@
 namespace quotesite {
 
 // The quote site over HTTP: Qt HttpServer reads the requests; every answer is written with
-// "Connection: close" and a chunked body, and the connection is closed after it.
+// "Connection: close" and a chunked body, and the connection is closed after it. A page whose
+// figures the source gives later is written when they come.
 class QuoteHttpServer : public QAbstractHttpServer {
     Q_OBJECT
   public:
-    explicit QuoteHttpServer(const SiteContext& site, QObject* parent = nullptr);
+    explicit QuoteHttpServer(QuoteSource& source, QObject* parent = nullptr);
 
     // Listens on address and port (0: any free port) with guarded connections; returns the
     // port, or 0 when listening failed.
@@ -23,8 +24,10 @@ class QuoteHttpServer : public QAbstractHttpServer {
 
   private:
     void respond(const QHttpServerRequest& request, QTcpSocket* socket, const SiteAnswer& answer);
+    // Writes an answer whose request is no longer at hand.
+    static void respondLater(QTcpSocket* socket, const QByteArray& line, const SiteAnswer& answer);
 
-    const SiteContext& site_;
+    QuoteSource& source_;
 };
 
 }  // namespace quotesite

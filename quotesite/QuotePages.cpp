@@ -2,7 +2,6 @@
 
 #include "quotesite/Figures.h"
 #include "quotesite/HtmlText.h"
-#include "quotesite/Market.h"
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
 
@@ -42,46 +41,68 @@ constexpr char kRealTimeTableHead[] =
     "<th align=\"right\" nowrap>After Hours</th><th align=\"right\" nowrap>Bid</th>"
     "<th align=\"right\" nowrap>Ask</th></tr>";
 
-constexpr char kPageFoot[] =
-    "</table><p><small>Quotes are simulated by the Ticklane quote site for testing and "
-    "demonstration. They follow a made-up market and are not investment advice. Delayed "
-    "quotes lag the market by 15 minutes. Real-time quotes show the latest simulated trade, "
-    "the change since the previous close, the after-hours change since the close, and the "
-    "best bid and ask. Prices are in U.S. dollars, volumes in shares, and times are New York "
-    "time (ET).</small></p></body></html>";
-
 const char* DirectionColour(qint64 change) {
     return change > 0 ? kRiseColour : (change < 0 ? kFallColour : kFlatColour);
 }
 
-void AppendSymbolCell(QByteArray& out, const QByteArray& symbol) {
-    out.append("<tr><td nowrap><a href=\"/q?s=");
-    out.append(symbol);
+// Writes the symbol's link and returns where the link form a reader looks for begins: the "="
+// before the symbol, which is where the reader takes the match of a one- or two-character
+// symbol, and one before where it takes a longer one.
+qsizetype AppendSymbolCell(QByteArray& out, const QByteArray& symbol) {
+    out.append("<tr><td nowrap><a href=\"/q?s");
+    const qsizetype reference = out.size();
+    out.append('=');
+    AppendHtmlEscaped(out, symbol);
     out.append("\">");
-    out.append(symbol);
+    AppendHtmlEscaped(out, symbol);
     out.append("</a></td>");
+    return reference;
 }
 
-// A quote without a trade in this session shows an empty time cell or one holding only "ET";
-// which of the two is fixed per symbol.
-void AppendTimeCell(QByteArray& out, const ListedSymbol& listed, const Quote& quote,
-                    bool withZone) {
+// A reader moves a fixed distance past each symbol it finds before looking for the next one,
+// so a short row (a delisted symbol, say) is padded with a comment until the next symbol lies
+// well beyond that distance.
+void PadToQuoteSpacing(QByteArray& out, qsizetype reference) {
+    const qsizetype used = out.size() - reference;
+    if (used >= kMinQuoteSpacingBytes) {
+        return;
+    }
+    out.append("<!-- ");
+    while (out.size() - reference < kMinQuoteSpacingBytes - 4) {
+        out.append('.');
+    }
+    out.append(" -->");
+}
+
+// "12/15": the date of a quote from an earlier session, one word where the time would stand.
+void AppendMonthDay(QByteArray& out, const QDate& date) {
+    AppendInteger(out, date.month());
+    out.append('/');
+    AppendInteger(out, date.day());
+}
+
+// A quote without a trade in this session shows an empty time cell or one holding only "ET".
+void AppendTimeCell(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
     out.append("<td align=\"center\">");
-    if (quote.traded) {
-        AppendClockTime(out, quote.tradeMinute);
-        if (withZone) {
-            out.append(" ET");
-        }
-    } else if (!quote.delisted && (listed.symbolHash & 1) != 0) {
+    const QDateTime local =
+        quote.tradeTime.isValid() ? quote.tradeTime.toTimeZone(NewYorkZone()) : QDateTime();
+    const bool earlierDay = local.isValid() && sessionDate.isValid() && local.date() < sessionDate;
+    if (quote.state == QuoteState::Trades && earlierDay) {
+        AppendMonthDay(out, local.date());
+        out.append(" ET");
+    } else if (quote.state == QuoteState::Trades && local.isValid() && quote.timeKnown) {
+        AppendClockTime(out, local.time().msecsSinceStartOfDay() / 60000);
+        out.append(" ET");
+    } else if (quote.state == QuoteState::NoTradeToday && quote.noTradeShowsZone) {
         out.append("ET");
     }
     out.append("</td>");
 }
 
-void AppendDelayedRow(QByteArray& out, const ListedSymbol& listed, const Quote& quote) {
-    AppendSymbolCell(out, listed.symbol);
+void AppendDelayedRow(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
+    const qsizetype reference = AppendSymbolCell(out, quote.symbol);
     // The time and its zone are two words here, as in "4:01pm ET".
-    AppendTimeCell(out, listed, quote, true);
+    AppendTimeCell(out, quote, sessionDate);
     out.append("<td align=\"right\"><b>");
     AppendCents(out, quote.lastCents);
     out.append("</b></td><td align=\"right\"><font color=\"");
@@ -96,10 +117,11 @@ void AppendDelayedRow(QByteArray& out, const ListedSymbol& listed, const Quote& 
     out.append("</font></td><td align=\"right\">");
     AppendGrouped(out, quote.volume);
     out.append("</td>");
-    if (quote.delisted) {
+    if (quote.state == QuoteState::Delisted) {
         out.append("<td>no longer quoted</td>");
     }
     out.append("</tr>");
+    PadToQuoteSpacing(out, reference);
 }
 
 void AppendChangeCell(QByteArray& out, qint64 change, qint64 base) {
@@ -112,24 +134,47 @@ void AppendChangeCell(QByteArray& out, qint64 change, qint64 base) {
     out.append(")</font></td>");
 }
 
-void AppendRealTimeRow(QByteArray& out, const ListedSymbol& listed, const Quote& quote) {
-    AppendSymbolCell(out, listed.symbol);
-    if (quote.delisted) {
+// A figure the source does not give. The after-hours cell keeps a colour code of its own, so a
+// reader that takes the second code as the after-hours direction never takes the next row's.
+void AppendMissingChangeCell(QByteArray& out) {
+    out.append("<td align=\"right\"><font color=\"");
+    out.append(kFlatColour);
+    out.append("\">N/A</font></td>");
+}
+
+void AppendPriceCell(QByteArray& out, const std::optional<qint64>& cents, const char* lead) {
+    out.append("<td align=\"right\">");
+    out.append(lead);
+    if (cents) {
+        AppendCents(out, *cents);
+    } else {
+        out.append("N/A");
+    }
+    out.append("</td>");
+}
+
+void AppendRealTimeRow(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
+    const qsizetype reference = AppendSymbolCell(out, quote.symbol);
+    if (quote.state == QuoteState::Delisted) {
         // No colour code of its own: the text alone marks it.
         out.append("<td colspan=\"6\">no longer quoted</td></tr>");
+        PadToQuoteSpacing(out, reference);
         return;
     }
-    AppendTimeCell(out, listed, quote, true);
+    AppendTimeCell(out, quote, sessionDate);
     out.append("<td align=\"right\"><b>");
     AppendCents(out, quote.lastCents);
     out.append("</b>&nbsp;</td>");
     AppendChangeCell(out, quote.changeCents(), quote.previousCloseCents);
-    AppendChangeCell(out, quote.afterHoursChangeCents, quote.lastCents);
-    out.append("<td align=\"right\">");
-    AppendCents(out, quote.bidCents);
-    out.append("</td><td align=\"right\">&nbsp;");
-    AppendCents(out, quote.askCents);
-    out.append("</td></tr>");
+    if (quote.afterHoursChangeCents) {
+        AppendChangeCell(out, *quote.afterHoursChangeCents, quote.lastCents);
+    } else {
+        AppendMissingChangeCell(out);
+    }
+    AppendPriceCell(out, quote.bidCents, "");
+    AppendPriceCell(out, quote.askCents, "&nbsp;");
+    out.append("</tr>");
+    PadToQuoteSpacing(out, reference);
 }
 
 // Stands in for a symbol the site does not list: markup only, no text and no symbol.
@@ -156,31 +201,25 @@ void AppendAsOfLine(QByteArray& out, const char* heading, const QDateTime& insta
 
 }  // namespace
 
-QByteArray BuildQuotePage(QuotePageKind kind, const Listing& listing, quint32 seed,
-                          const QDateTime& now, const std::vector<QByteArray>& symbols) {
+QByteArray BuildQuotePage(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
     const bool delayed = kind == QuotePageKind::Delayed;
-    const QDateTime instant = delayed ? now.addSecs(-kDelayedPageLagMinutes * 60) : now;
-    const SessionPoint point = LocateSession(instant);
-
     QByteArray page;
-    page.reserve(kPageFrameBytes + kRowBytes * static_cast<qsizetype>(symbols.size()));
+    page.reserve(kPageFrameBytes + kRowBytes * static_cast<qsizetype>(batch.quotes.size()));
     page.append(kPageHead);
-    AppendAsOfLine(page, delayed ? "Delayed Quotes" : "Real-Time Quotes", instant);
+    AppendAsOfLine(page, delayed ? "Delayed Quotes" : "Real-Time Quotes", batch.asOf);
     page.append(delayed ? kDelayedTableHead : kRealTimeTableHead);
-    for (const QByteArray& symbol : symbols) {
-        const ListedSymbol* listed = listing.find(symbol);
-        if (listed == nullptr) {
+    for (const QuoteFigures& quote : batch.quotes) {
+        if (quote.state == QuoteState::NotKnown) {
             AppendMissingFiller(page);
-            continue;
-        }
-        const Quote quote = QuoteAt(*listed, seed, point);
-        if (delayed) {
-            AppendDelayedRow(page, *listed, quote);
+        } else if (delayed) {
+            AppendDelayedRow(page, quote, batch.sessionDate);
         } else {
-            AppendRealTimeRow(page, *listed, quote);
+            AppendRealTimeRow(page, quote, batch.sessionDate);
         }
     }
-    page.append(kPageFoot);
+    page.append("</table><p><small>");
+    page.append(footNote);
+    page.append("</small></p></body></html>");
     return page;
 }
 

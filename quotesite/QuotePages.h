@@ -1,20 +1,17 @@
 #pragma once
 
-#include "quotesite/Listing.h"
+#include "quotesite/QuoteFigures.h"
 
 #include <QByteArray>
-#include <QDateTime>
-
-#include <vector>
 
 namespace quotesite {
 
 enum class QuotePageKind { Delayed, RealTime };
 
-// The quote table page for the requested symbols (upper case, in request order). Symbols the
-// listing does not hold are left out. The page holds only bytes 32 to 126: no line breaks.
-QByteArray BuildQuotePage(QuotePageKind kind, const Listing& listing, quint32 seed,
-                          const QDateTime& now, const std::vector<QByteArray>& symbols);
+// The quote table page for a batch of figures, in their order; symbols the source does not know
+// get a filler in place of a row. Every row leaves the next symbol more than 100 bytes after
+// its own. The page holds only bytes 32 to 126: no line breaks. footNote is fixed text.
+QByteArray BuildQuotePage(QuotePageKind kind, const QuoteBatch& batch, const char* footNote);
 
 // A small page for an HTTP error; message is escaped.
 QByteArray BuildErrorPage(int status, const char* reason, const QByteArray& message);

@@ -22,3 +22,17 @@ void LogRequest(const QHostAddress& peer, const QByteArray& request, int status,
 }
 
 }  // namespace quotesite
+
+namespace quotesite {
+
+void LogNote(const QByteArray& text) {
+    QByteArray line("quotesite: ");
+    for (char c : text) {
+        line.append(c >= 32 && c <= 126 ? c : '?');
+    }
+    line.append('\n');
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace quotesite

@@ -9,3 +9,10 @@ namespace quotesite {
 void LogRequest(const QHostAddress& peer, const QByteArray& request, int status, qint64 bytes);
 
 }  // namespace quotesite
+
+namespace quotesite {
+
+// One line on standard error about the site itself (its start, its source's faults).
+void LogNote(const QByteArray& text);
+
+}  // namespace quotesite

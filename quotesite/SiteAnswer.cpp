@@ -4,6 +4,7 @@
 #include "quotesite/ChunkedBody.h"
 #include "quotesite/Figures.h"
 #include "quotesite/QuotePages.h"
+#include "quotesite/SimulatedSource.h"
 #include "quotesite/SiteConstants.h"
 
 #include <vector>
@@ -50,52 +51,52 @@ QByteArray DecodeSymbol(const QByteArray& encoded) {
     return QByteArray::fromPercentEncoding(encoded).trimmed().toUpper();
 }
 
-SiteAnswer QuotePage(const SiteContext& site, const QueryFields& query) {
-    QuotePageKind kind = QuotePageKind::Delayed;
+SiteRequest QuoteRequest(const QueryFields& query) {
+    SiteRequest request;
+    request.pageKind = QuotePageKind::Delayed;
     if (query.hasKind && query.kind == "e") {
-        kind = QuotePageKind::RealTime;
+        request.pageKind = QuotePageKind::RealTime;
     } else if (query.hasKind && query.kind != "v1") {
-        return ErrorAnswer(400, "Bad Request", "Unknown quote page: use d=v1 or d=e.");
+        request.answer = ErrorAnswer(400, "Bad Request", "Unknown quote page: use d=v1 or d=e.");
+        return request;
     }
-    std::vector<QByteArray> symbols;
     for (const QByteArray& item : query.symbols.split(',')) {
         QByteArray symbol = DecodeSymbol(item);
         if (symbol.isEmpty()) {
             continue;
         }
-        if (static_cast<int>(symbols.size()) == kMaxSymbolsPerRequest) {
+        if (static_cast<int>(request.symbols.size()) == kMaxSymbolsPerRequest) {
             QByteArray message("Too many symbols: at most ");
             AppendInteger(message, kMaxSymbolsPerRequest);
             message.append(" per request.");
-            return ErrorAnswer(400, "Bad Request", message);
+            request.answer = ErrorAnswer(400, "Bad Request", message);
+            request.symbols.clear();
+            return request;
         }
-        symbols.push_back(std::move(symbol));
+        request.symbols.push_back(std::move(symbol));
     }
-    if (symbols.empty()) {
-        return ErrorAnswer(400, "Bad Request", "No symbols: give them as s=SYM,SYM,...");
+    if (request.symbols.empty()) {
+        request.answer = ErrorAnswer(400, "Bad Request", "No symbols: give them as s=SYM,SYM,...");
+        return request;
     }
-    SiteAnswer answer;
-    answer.body = BuildQuotePage(kind, site.listing, site.seed, site.clock.now(), symbols);
-    return answer;
+    request.need = SiteRequest::Need::Quotes;
+    return request;
 }
 
-SiteAnswer ChartPage(const SiteContext& site, const QueryFields& query) {
+SiteRequest ChartRequest(const QueryFields& query) {
+    SiteRequest request;
     if (query.hasRange && query.range != "1y") {
-        return ErrorAnswer(400, "Bad Request", "Unknown chart range: use t=1y.");
+        request.answer = ErrorAnswer(400, "Bad Request", "Unknown chart range: use t=1y.");
+        return request;
     }
-    const QByteArray symbol = DecodeSymbol(query.symbols);
+    QByteArray symbol = DecodeSymbol(query.symbols);
     if (symbol.isEmpty()) {
-        return ErrorAnswer(400, "Bad Request", "No symbol: give it as s=SYM.");
+        request.answer = ErrorAnswer(400, "Bad Request", "No symbol: give it as s=SYM.");
+        return request;
     }
-    const ListedSymbol* listed = site.listing.find(symbol);
-    if (listed == nullptr) {
-        return ErrorAnswer(404, "Not Found",
-                           "Unknown symbol " + symbol.left(kMaxEchoedSymbolChars) +
-                               ": it is not listed here, so there is no chart.");
-    }
-    SiteAnswer answer;
-    answer.body = BuildChartPage(*listed, site.seed, site.clock.now());
-    return answer;
+    request.need = SiteRequest::Need::Chart;
+    request.symbols.push_back(std::move(symbol));
+    return request;
 }
 
 }  // namespace
@@ -108,20 +109,66 @@ SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message
     return answer;
 }
 
-SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& path,
-                         const QByteArray& encodedQuery) {
+SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& encodedQuery) {
     const bool quotePath = path == QLatin1String(kQuotePath);
     const bool chartPath = path == QLatin1String(kChartPath);
+    SiteRequest request;
     if (!quotePath && !chartPath) {
-        return ErrorAnswer(404, "Not Found",
-                           "No such page. Quote pages are /q/cq?s=SYM,...&d=v1 (delayed) or "
-                           "&d=e (real-time); charts are /q/bc?s=SYM&t=1y.");
+        request.answer =
+            ErrorAnswer(404, "Not Found",
+                        "No such page. Quote pages are /q/cq?s=SYM,...&d=v1 (delayed) or "
+                        "&d=e (real-time); charts are /q/bc?s=SYM&t=1y.");
+        return request;
     }
     if (!isGet) {
-        return ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+        request.answer = ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+        return request;
     }
     const QueryFields query = SplitQuery(encodedQuery);
-    return quotePath ? QuotePage(site, query) : ChartPage(site, query);
+    return quotePath ? QuoteRequest(query) : ChartRequest(query);
+}
+
+SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
+    SiteAnswer answer;
+    answer.body = BuildQuotePage(kind, batch, footNote);
+    return answer;
+}
+
+SiteAnswer ChartAnswer(const QByteArray& symbol, const ChartResult& result, const char* footNote) {
+    if (result.series.known && !result.series.bars.empty()) {
+        SiteAnswer answer;
+        answer.body = BuildChartPage(result.series, footNote);
+        return answer;
+    }
+    if (result.unavailable) {
+        return ErrorAnswer(502, "Bad Gateway",
+                           "The quote source did not answer for " +
+                               symbol.left(kMaxEchoedSymbolChars) + "; try again in a minute.");
+    }
+    return ErrorAnswer(404, "Not Found",
+                       "Unknown symbol " + symbol.left(kMaxEchoedSymbolChars) +
+                           ": it is not listed here, so there is no chart.");
+}
+
+SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& path,
+                         const QByteArray& encodedQuery) {
+    const SiteRequest request = ReadSiteRequest(isGet, path, encodedQuery);
+    const QDateTime now = site.clock.now();
+    switch (request.need) {
+        case SiteRequest::Need::Nothing:
+            return request.answer;
+        case SiteRequest::Need::Quotes:
+            return QuotesAnswer(
+                request.pageKind,
+                SimulatedBatch(site.listing, site.seed, now, request.pageKind, request.symbols),
+                SimulatedFootNote());
+        case SiteRequest::Need::Chart: {
+            ChartResult result;
+            result.series = SimulatedChart(site.listing, site.seed, now, request.symbols.front());
+            return ChartAnswer(request.symbols.front(), result, SimulatedFootNote());
+        }
+    }
+    return request.answer;
 }
 
 QByteArray EncodeRawResponse(const SiteAnswer& answer) {

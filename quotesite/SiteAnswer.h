@@ -1,10 +1,13 @@
 #pragma once
 
 #include "quotesite/Listing.h"
+#include "quotesite/QuoteSource.h"
 #include "quotesite/SiteClock.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace quotesite {
 
@@ -22,7 +25,25 @@ struct SiteAnswer {
     QByteArray body;
 };
 
-// Answers a request by its method, decoded path and query as sent (percent-encoded).
+// A request read: either answered already (an error), or the figures it needs from a source.
+struct SiteRequest {
+    enum class Need { Nothing, Quotes, Chart };
+    Need need = Need::Nothing;
+    SiteAnswer answer;  // Need::Nothing
+    QuotePageKind pageKind = QuotePageKind::Delayed;
+    std::vector<QByteArray> symbols;  // upper case, request order; one for a chart
+};
+
+// Reads a request by its method, decoded path and query as sent (percent-encoded).
+SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& encodedQuery);
+
+// The page for a quote request once the source has given its figures.
+SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char* footNote);
+
+// The chart page, or why there is none, once the source has answered.
+SiteAnswer ChartAnswer(const QByteArray& symbol, const ChartResult& result, const char* footNote);
+
+// Answers a request from the simulated market at once.
 SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& path,
                          const QByteArray& encodedQuery);
 

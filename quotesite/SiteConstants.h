@@ -33,6 +33,9 @@ inline constexpr double kSpreadFraction = 0.0002;
 // Filler that stands in the table for a symbol the site does not list, so that a reader that
 // steps past a missing quote by a fixed distance still reaches the next one.
 inline constexpr int kMissingSymbolFillerBytes = 120;
+// Least distance from the "=" before a quote's symbol to the end of its row; with the next row's
+// own lead-in the next symbol then lies more than 100 bytes past this one.
+inline constexpr int kMinQuoteSpacingBytes = 112;
 
 // Chunk sizes whose hexadecimal size line a reader that drops short "1..." lines removes whole.
 inline constexpr qsizetype kLargeChunkMin = 0x1000;

@@ -3,11 +3,27 @@
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
 
+#include <QUrl>
+
 namespace quotesite {
 
 namespace {
 
 constexpr int kMaxPort = 65535;
+constexpr int kMaxRefreshSeconds = 86400;
+
+QString ParseSource(const QString& text, SiteOptions& options) {
+    if (text == QLatin1String("simulated") || text == QLatin1String("stooq")) {
+        options.source = text;
+        return {};
+    }
+    if (text.startsWith(QLatin1String("csv:")) && text.size() > 4) {
+        options.source = QStringLiteral("csv");
+        options.csvPath = text.mid(4);
+        return {};
+    }
+    return QStringLiteral("--source: \"%1\" is not simulated, stooq or csv:FILE").arg(text);
+}
 
 // "HOST:PORT", with "[v6address]:PORT" for IPv6 and "localhost" for the loopback address.
 QString ParseListen(const QString& text, SiteOptions& options) {
@@ -38,12 +54,31 @@ QString ParseListen(const QString& text, SiteOptions& options) {
 }  // namespace
 
 const char* SiteUsage() {
-    return "usage: quotesite [--listen HOST:PORT] [--listings FILE] [--seed N] "
-           "[--clock ISO-8601-TIME]\n"
-           "  --listen    address to listen on (default 127.0.0.1:8080; port 0 picks a free one)\n"
-           "  --listings  listing file (default: the listings.csv installed with quotesite)\n"
-           "  --seed      seed of the simulated market (default 1)\n"
-           "  --clock     fix the clock at this instant (no offset: New York time)\n";
+    return "usage: quotesite [--listen HOST:PORT] [--source simulated|stooq|csv:FILE]\n"
+           "                 [--listings FILE] [--seed N] [--clock ISO-8601-TIME]\n"
+           "                 [--upstream URL] [--refresh-seconds N]\n"
+           "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
+           "                     free one)\n"
+           "  --source           where quotes come from (default simulated):\n"
+           "                       simulated  a made-up market from the listing, for tests and "
+           "demos\n"
+           "                       stooq      real prices from stooq.com over HTTPS (needs the\n"
+           "                                  internet); cached, at most one request per symbol\n"
+           "                                  at a time, 10 s limit, 30 s pause after a failure\n"
+           "                       csv:FILE   your own prices: a CSV with a header naming symbol,\n"
+           "                                  price and previous close (optional: time, volume,\n"
+           "                                  bid, ask, name), read again when it changes\n"
+           "  --listings         listing of the simulated market (default: the listings.csv\n"
+           "                     installed with quotesite)\n"
+           "  --seed             seed of the simulated market (default 1)\n"
+           "  --clock            fix the clock at this instant (no offset: New York time)\n"
+           "  --upstream         base address of the stooq source (default https://stooq.com)\n"
+           "  --refresh-seconds  stooq: serve a quote this young from the cache (default 60)\n"
+           "\n"
+           "For a whole office, run one gateway (for example --source stooq --listen\n"
+           "0.0.0.0:8080, or behind any web server as a reverse proxy: it is plain HTTP/1.1)\n"
+           "and point every Ticklane at it with TICKLANE_QUOTE_HOST=host:port. It keeps no\n"
+           "state that a second instance would need, so several may run side by side.\n";
 }
 
 SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
@@ -62,7 +97,9 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
         }
         const bool known = name == QLatin1String("--listen") ||
                            name == QLatin1String("--listings") || name == QLatin1String("--seed") ||
-                           name == QLatin1String("--clock");
+                           name == QLatin1String("--clock") || name == QLatin1String("--source") ||
+                           name == QLatin1String("--upstream") ||
+                           name == QLatin1String("--refresh-seconds");
         if (!known) {
             result.error = QStringLiteral("unknown option \"%1\"").arg(name);
             return result;
@@ -81,6 +118,25 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
             options.seed = value.toUInt(&ok);
             if (!ok) {
                 result.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295");
+            }
+        } else if (name == QLatin1String("--source")) {
+            result.error = ParseSource(value, options);
+        } else if (name == QLatin1String("--upstream")) {
+            const QUrl url(value, QUrl::StrictMode);
+            const QString scheme = url.scheme();
+            if (!url.isValid() || url.host().isEmpty() ||
+                (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+                result.error =
+                    QStringLiteral("--upstream needs an http:// or https:// address, got \"%1\"")
+                        .arg(value);
+            }
+            options.upstream = value;
+        } else if (name == QLatin1String("--refresh-seconds")) {
+            bool ok = false;
+            options.refreshSeconds = value.toInt(&ok);
+            if (!ok || options.refreshSeconds < 0 || options.refreshSeconds > kMaxRefreshSeconds) {
+                result.error = QStringLiteral("--refresh-seconds needs a whole number from 0 to %1")
+                                   .arg(kMaxRefreshSeconds);
             }
         } else {
             options.clockText = value;

@@ -11,7 +11,11 @@ struct SiteOptions {
     quint16 port = 8080;
     QString listingsPath;  // empty: the listing installed with the program
     quint32 seed = 1;
-    QString clockText;  // empty: the real clock
+    QString clockText;                             // empty: the real clock
+    QString source = QStringLiteral("simulated");  // simulated, stooq or csv
+    QString csvPath;                               // of --source csv:FILE
+    QString upstream = QStringLiteral("https://stooq.com");
+    int refreshSeconds = 60;
     bool help = false;
 };
 

@@ -1,15 +1,22 @@
 // quotesite: the local quote site. It answers the delayed and real-time quote pages and the
-// one-year chart page from a simulated market, so Ticklane has a quote site on any machine.
+// one-year chart page from a simulated market, from a live public quote source, or from the
+// user's own price file, so Ticklane has a quote site on any machine.
 #include "platform/TerminationSignals.h"
+#include "quotesite/CsvFileSource.h"
 #include "quotesite/ListingsLocation.h"
 #include "quotesite/QuoteHttpServer.h"
+#include "quotesite/RequestLog.h"
+#include "quotesite/SimulatedSource.h"
 #include "quotesite/SiteOptions.h"
+#include "quotesite/StooqSource.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -43,27 +50,42 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const QString listingsPath =
-        options.listingsPath.isEmpty()
-            ? quotesite::DefaultListingsPath(QCoreApplication::applicationDirPath())
-            : options.listingsPath;
-    if (listingsPath.isEmpty()) {
-        return Fail(QStringLiteral("no listings.csv found; name one with --listings FILE"),
-                    kExitFailure);
-    }
-    quotesite::ListingResult loaded = quotesite::LoadListing(listingsPath);
-    if (!loaded.error.isEmpty()) {
-        return Fail(loaded.error, kExitFailure);
-    }
-
-    quotesite::SiteContext site;
-    site.listing = std::move(loaded.listing);
-    site.seed = options.seed;
+    quotesite::SiteClock clock;
     if (!options.clockText.isEmpty()) {
-        site.clock.fixed = quotesite::ParseClockText(options.clockText);
+        clock.fixed = quotesite::ParseClockText(options.clockText);
+    }
+    std::unique_ptr<quotesite::QuoteSource> source;
+    if (options.source == QLatin1String("stooq")) {
+        quotesite::StooqSettings settings;
+        settings.upstream = QUrl(options.upstream);
+        settings.refreshSeconds = options.refreshSeconds;
+        source = std::make_unique<quotesite::StooqSource>(settings, clock);
+    } else if (options.source == QLatin1String("csv")) {
+        auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
+        if (const QString error = csv->load(); !error.isEmpty()) {
+            return Fail(
+                QStringLiteral("cannot use the price file %1: %2").arg(options.csvPath, error),
+                kExitFailure);
+        }
+        source = std::move(csv);
+    } else {
+        const QString listingsPath =
+            options.listingsPath.isEmpty()
+                ? quotesite::DefaultListingsPath(QCoreApplication::applicationDirPath())
+                : options.listingsPath;
+        if (listingsPath.isEmpty()) {
+            return Fail(QStringLiteral("no listings.csv found; name one with --listings FILE"),
+                        kExitFailure);
+        }
+        quotesite::ListingResult loaded = quotesite::LoadListing(listingsPath);
+        if (!loaded.error.isEmpty()) {
+            return Fail(loaded.error, kExitFailure);
+        }
+        source = std::make_unique<quotesite::SimulatedSource>(std::move(loaded.listing),
+                                                              options.seed, clock);
     }
 
-    quotesite::QuoteHttpServer server(site);
+    quotesite::QuoteHttpServer server(*source);
     const quint16 port = server.listenGuarded(options.address, options.port);
     if (port == 0) {
         return Fail(QStringLiteral("cannot listen on %1:%2")
@@ -78,7 +100,11 @@ int main(int argc, char** argv) {
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())
                              : options.address.toString();
-    std::fprintf(stdout, "listening on %s:%u\n", qPrintable(host), static_cast<unsigned>(port));
+    // The first line is read by scripts and tests for the port; the second names the source.
+    std::fprintf(stdout, "listening on %s:%u\nsource: %s\n", qPrintable(host),
+                 static_cast<unsigned>(port), source->describe().constData());
     std::fflush(stdout);
+    quotesite::LogNote("serving quotes from source " + source->describe() + " on " +
+                       host.toLatin1() + ':' + QByteArray::number(port));
     return app.exec();
 }

@@ -119,7 +119,7 @@ TEST_F(PrintTest, DelayedListingPrintsRowsInPortfolioOrderThenTheCounts) {
 }
 
 TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
-    dir_.write("rt.txt", "IBM\nNOSUCH\nYHOO\n");
+    dir_.write("rt.txt", "IBM\nNOSUCH\nTWTR\n");
     const ProgramRun run = RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "rt.txt"}));
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -129,7 +129,7 @@ TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
     EXPECT_EQ(lines[0].substr(10, 10), "2:30pm ET ");
     EXPECT_GT(lines[0].size(), 82u) << "bid and ask shown";
     EXPECT_EQ(lines[1], "NOSUCH        N/A");
-    EXPECT_EQ(lines[2], "YHOO          N/A");
+    EXPECT_EQ(lines[2], "TWTR          N/A");
     EXPECT_EQ(Lines(dir_.read("rt_data_qt2.txt")).size(), 3u);
 }
 

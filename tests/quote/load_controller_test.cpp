@@ -59,7 +59,7 @@ class FullListener {
     std::uint16_t port_ = 0;
 };
 
-TEST(LoadController, AStopEndsTheLoadAtOnceWhereverItWaits) {
+TEST(LoadControllerConcurrency, AStopEndsTheLoadAtOnceWhereverItWaits) {
     struct Case {
         const char* name;
         std::function<std::uint16_t()> site;  // starts the site, gives its port

@@ -153,10 +153,11 @@ TEST(QuoteSiteProgram, LogsEachRequestAndStopsCleanlyOnSignals) {
         EXPECT_EQ(ParseReply(Exchange(site.port(), "junk\n\n").bytes).status, 400);
         EXPECT_EQ(site.stop(signalNumber), 0) << "signal " << signalNumber;
         const QStringList lines = site.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 3) << site.standardError().toStdString();
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("\"GET /q/cq?s=IBM&d=v1\" 200")));
-        EXPECT_TRUE(lines[1].contains(QStringLiteral("\"GET /nowhere\" 404")));
-        EXPECT_TRUE(lines[2].contains(QStringLiteral(" 400 ")));
+        ASSERT_EQ(lines.size(), 4) << site.standardError().toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("source simulated")));
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("\"GET /q/cq?s=IBM&d=v1\" 200")));
+        EXPECT_TRUE(lines[2].contains(QStringLiteral("\"GET /nowhere\" 404")));
+        EXPECT_TRUE(lines[3].contains(QStringLiteral(" 400 ")));
     }
 }
 

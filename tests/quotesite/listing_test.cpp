@@ -2,6 +2,9 @@
 #include "quotesite/ListingsLocation.h"
 
 #include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +18,22 @@ TEST(Listing, ShippedListingHoldsTheMarket) {
     ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
     const quotesite::Listing& listing = loaded.listing;
     int stocks = 0;
-    int delisted = 0;
+    QList<QByteArray> delisted;
     int notTrading = 0;
     for (const auto& listed : listing.symbols) {
         EXPECT_GE(listed.symbol.size(), 1);
         EXPECT_LE(listed.symbol.size(), 5);
         EXPECT_NE(listed.symbol, "ET") << "a symbol that reads like the time-zone cell";
         stocks += !listed.symbol.startsWith('^');
-        delisted += listed.status == ListingStatus::Delisted;
+        if (listed.status == ListingStatus::Delisted) {
+            delisted.append(listed.symbol);
+        }
         notTrading += listed.status == ListingStatus::NoTrade;
     }
     EXPECT_GE(stocks, 500);
-    EXPECT_GE(delisted, 3);
+    // Exactly these: one of each length but two, for the spacing cases of the pages.
+    std::sort(delisted.begin(), delisted.end());
+    EXPECT_EQ(delisted, (QList<QByteArray>{"ATVI", "BSC", "ENRNQ", "LEH", "Q", "TWTR"}));
     EXPECT_GE(notTrading, 3);
     for (const char* symbol :
          {"^DJI", "^IXIC", "^GSPC", "AAPL", "MSFT", "IBM", "T",    "GE",   "F",    "KO",

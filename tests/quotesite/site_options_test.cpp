@@ -30,12 +30,25 @@ TEST(SiteOptions, ReadsEveryOption) {
     EXPECT_EQ(Parse("--listen [::1]:9000").options.address,
               QHostAddress(QHostAddress::LocalHostIPv6));
     EXPECT_TRUE(Parse("--help").options.help);
+
+    EXPECT_EQ(defaults.options.source, QStringLiteral("simulated"));
+    const auto gateway =
+        Parse("--source stooq --upstream http://127.0.0.1:9/base --refresh-seconds 5");
+    ASSERT_TRUE(gateway.error.isEmpty()) << gateway.error.toStdString();
+    EXPECT_EQ(gateway.options.source, QStringLiteral("stooq"));
+    EXPECT_EQ(gateway.options.upstream, QStringLiteral("http://127.0.0.1:9/base"));
+    EXPECT_EQ(gateway.options.refreshSeconds, 5);
+    const auto file = Parse("--source csv:/tmp/my:prices.csv");
+    EXPECT_EQ(file.options.source, QStringLiteral("csv"));
+    EXPECT_EQ(file.options.csvPath, QStringLiteral("/tmp/my:prices.csv"));
 }
 
 TEST(SiteOptions, RefusesBadOptionsWithAReason) {
     for (const char* line :
          {"--listen", "--listen 127.0.0.1", "--listen 127.0.0.1:70000", "--listen host:80",
-          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra"}) {
+          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra",
+          "--source live", "--source csv:", "--upstream ftp://x", "--upstream nowhere",
+          "--refresh-seconds -1"}) {
         EXPECT_FALSE(Parse(line).error.isEmpty()) << line;
     }
 }

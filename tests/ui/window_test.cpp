@@ -499,7 +499,7 @@ TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
     testsupport::QuoteSiteProcess site;
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
     form_->Server = *quote::ParseQuoteServer(site.hostPort().toStdString());
-    home_.write("input.txt", "AAPL\nZZZZ\nYHOO\n");  // YHOO is delisted
+    home_.write("input.txt", "AAPL\nZZZZ\nTWTR\n");  // TWTR is delisted
 
     form_->BtnQuote1Click();
     ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// Small readers for comma-separated text from outside: fields, numbers and header names.
+namespace quotesite {
+
+// The fields of one line: split at commas, double-quoted fields may hold commas ("" is a quote),
+// blanks around a field dropped. A trailing carriage return is ignored.
+QList<QByteArray> SplitCsvLine(const QByteArray& line);
+
+// A header name folded for comparison: lower case, without blanks, '_', '-' and '.'.
+QByteArray FoldedName(const QByteArray& name);
+
+// A price or other decimal; thousands commas and a leading '$' allowed. Nothing for empty,
+// "N/D", "N/A" or anything that is not a finite number.
+std::optional<double> ParseDecimal(const QByteArray& field);
+
+// Cents of a price, rounded; nothing when out of a sane range.
+std::optional<qint64> CentsOf(double price);
+
+// A whole number such as a volume (commas allowed; a decimal part is dropped).
+std::optional<qint64> ParseCount(const QByteArray& field);
+
+}  // namespace quotesite

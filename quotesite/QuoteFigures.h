@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+// What a quote source hands the page writers: plain figures per symbol, whatever their origin.
+namespace quotesite {
+
+enum class QuoteState {
+    Trades,        // traded: last price, change and time are shown
+    NoTradeToday,  // listed, no trade in the session shown: the previous close, no time
+    NotKnown,      // the source does not know the symbol: it is left out of the page
+    Delisted,      // listed, but no longer quoted
+};
+
+struct QuoteFigures {
+    QByteArray symbol;  // upper case, as requested
+    QByteArray name;
+    QuoteState state = QuoteState::NotKnown;
+    qint64 lastCents = 0;
+    qint64 previousCloseCents = 0;
+    qint64 volume = 0;
+    QDateTime tradeTime;    // invalid: the source gave no time
+    bool timeKnown = true;  // false: tradeTime gives the day only
+    // A quote without a trade shows an empty time cell, or "ET" alone when this is set.
+    bool noTradeShowsZone = false;
+    std::optional<qint64> bidCents;
+    std::optional<qint64> askCents;
+    std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
+
+    qint64 changeCents() const { return lastCents - previousCloseCents; }
+};
+
+// The figures of one page, in request order, and the instant and session they stand for.
+struct QuoteBatch {
+    std::vector<QuoteFigures> quotes;
+    QDateTime asOf;
+    QDate sessionDate;  // New York date of the source's latest session; earlier trades show M/D
+};
+
+struct ChartBar {
+    QDate date;
+    qint64 closeCents = 0;
+    qint64 volume = 0;
+};
+
+// One year of daily closes for the chart page.
+struct ChartSeries {
+    bool known = false;  // false: the source does not know the symbol
+    QByteArray symbol;
+    QByteArray name;
+    std::vector<ChartBar> bars;  // oldest first, at least one when known
+};
+
+}  // namespace quotesite
