@@ -141,8 +141,8 @@ std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
     if (!platform::ProgramSettings().colourBlindPalette) {
         return quote::TerminalColours{kAnsiGreen, kAnsiRed};
     }
-    const RisesAndFalls& colours = RiseAndFallColours(true);
-    const auto ansi = [](const RgbColour& c) {
+    const ui::RisesAndFalls& colours = ui::RiseAndFallColours(true);
+    const auto ansi = [](const ui::RgbColour& c) {
         return "\033[38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
                std::to_string(c.blue) + "m";
     };

@@ -25,8 +25,11 @@
 #include "platform/TerminationSignals.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
+#include "ui/GuardedApplication.h"
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
+
+using ui::TFormQuote;
 
 namespace {
 
@@ -100,7 +103,7 @@ void CloseForSignal(TFormQuote& form) {
 }
 
 int RunWindow(int argc, char** argv, const app::Options& options) {
-    QApplication application(argc, argv);
+    ui::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
     // The installed desktop entry and its icon carry this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));

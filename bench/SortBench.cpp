@@ -24,6 +24,10 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::SortView;
+using ui::TFormQuote;
+
 namespace {
 
 quote::QuoteTable unsorted;

@@ -33,6 +33,8 @@
 #include "quote/QuoteTexts.h"
 #include "ui/Tickform.h"
 
+using ui::TFormQuote;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

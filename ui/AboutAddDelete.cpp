@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Add/Remove Symbols";
@@ -45,3 +47,5 @@ THelpAddSym::THelpAddSym(QWidget* parent) : InfoDialog(parent, kCaption, kClient
 void THelpAddSym::FormCreate() {
     ShowForReading(*RichEditAddSym);
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 class QFrame;
 class QTextEdit;
 
+namespace ui {
+
 // Help on adding symbols to a portfolio and deleting them. Created once at start-up, hidden;
 // closing it only hides it again.
 class THelpAddSym : public InfoDialog {
@@ -19,3 +21,5 @@ class THelpAddSym : public InfoDialog {
   public slots:
     void FormCreate();
 };
+
+}  // namespace ui

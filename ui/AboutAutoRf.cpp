@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Automatic Refresh";
@@ -32,3 +34,5 @@ THelpRefresh::THelpRefresh(QWidget* parent) : InfoDialog(parent, kCaption, kClie
 void THelpRefresh::FormCreate() {
     ShowForReading(*RichEdit1);
 }
+
+}  // namespace ui

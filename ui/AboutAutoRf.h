@@ -5,6 +5,8 @@
 class QFrame;
 class QTextEdit;
 
+namespace ui {
+
 // Help on the automatic refresh of the quote tabs. Created once at start-up, hidden; closing it
 // only hides it again.
 class THelpRefresh : public InfoDialog {
@@ -19,3 +21,5 @@ class THelpRefresh : public InfoDialog {
   public slots:
     void FormCreate();
 };
+
+}  // namespace ui

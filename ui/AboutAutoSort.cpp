@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Automatic Sort Options";
@@ -48,3 +50,5 @@ THelpAutoSort::THelpAutoSort(QWidget* parent) : InfoDialog(parent, kCaption, kCl
 void THelpAutoSort::FormCreate() {
     ShowForReading(*RichEditAutoSort);
 }
+
+}  // namespace ui

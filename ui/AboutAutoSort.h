@@ -5,6 +5,8 @@
 class QFrame;
 class QTextEdit;
 
+namespace ui {
+
 // Help on the automatic sort options. Created once at start-up, hidden; closing it only
 // hides it again.
 class THelpAutoSort : public InfoDialog {
@@ -19,3 +21,5 @@ class THelpAutoSort : public InfoDialog {
   public slots:
     void FormCreate();
 };
+
+}  // namespace ui

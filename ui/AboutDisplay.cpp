@@ -7,6 +7,8 @@
 
 #include "quote/QuoteServer.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "About Ticklane";
@@ -65,3 +67,5 @@ void TAboutForm::FormCreate() {
     AboutFormText2->adjustSize();
     repaint();
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 class QFrame;
 class QLabel;
 
+namespace ui {
+
 // The About box: product name, version and where the quotes come from. Created once at
 // start-up, hidden; closing it only hides it again.
 class TAboutForm : public InfoDialog {
@@ -21,3 +23,5 @@ class TAboutForm : public InfoDialog {
   public slots:
     void FormCreate();
 };
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace ui {
+
 std::vector<quote::RtFields> RtRowsShown(const RowTextStore& store,
                                          const quote::RtQuoteTable& table) {
     std::vector<quote::RtFields> rows;
@@ -40,3 +42,5 @@ std::vector<quote::AlertFiring> AlertWatch::CheckRealTime(const std::string& por
                                                           const quote::RtQuoteTable& table) {
     return CheckRules(realTime_, portfolio, quote::ReadingsOf(RtRowsShown(store, table)));
 }
+
+}  // namespace ui

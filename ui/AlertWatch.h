@@ -8,6 +8,8 @@
 #include "quote/RtQuoteTable.h"
 #include "ui/RowTextStore.h"
 
+namespace ui {
+
 // The rows the real-time tab shows, read back from its row-text store and indicators.
 std::vector<quote::RtFields> RtRowsShown(const RowTextStore& store,
                                          const quote::RtQuoteTable& table);
@@ -27,3 +29,5 @@ class AlertWatch {
     quote::AlertState delayed_;
     quote::AlertState realTime_;
 };
+
+}  // namespace ui

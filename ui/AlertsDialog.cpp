@@ -16,6 +16,8 @@
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteTexts.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Price Alerts";
@@ -116,3 +118,5 @@ void TAlertsForm::SaveButtonClick() {
 void TAlertsForm::CancelButtonClick() {
     reject();
 }
+
+}  // namespace ui

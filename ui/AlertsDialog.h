@@ -7,6 +7,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace ui {
+
 // "Price Alerts": edits the alerts file beside a portfolio in a plain text box, marks every line
 // that cannot be read and says why, and saves with Save (safely: a failed save loses nothing) or
 // leaves the file alone with Cancel. Bad lines may be saved; the checks skip them.
@@ -34,3 +36,5 @@ class TAlertsForm : public QDialog {
   private:
     QString path_;
 };
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Create Portfolio";
@@ -71,6 +73,18 @@ TCreatePort1::TCreatePort1(TFormQuote& form, QWidget* parent)
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setGeometry(Scaled(kCancelBounds, factor));
 
+    // The prompt shows whole, on one line: when the font needs more room than the layout gave,
+    // the dialog grows to hold it and the other controls stay centred under it.
+    const int wanted = Label1->x() + Label1->width() + Label1->x();
+    if (wanted > width()) {
+        const int shift = (wanted - width()) / 2;
+        setFixedSize(wanted, height());
+        for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1),
+                                 static_cast<QWidget*>(Button2)}) {
+            control->move(control->x() + shift, control->y());
+        }
+    }
+
     connect(Button1, &QPushButton::clicked, this, &TCreatePort1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TCreatePort1::Button2Click);
 }
@@ -92,3 +106,5 @@ void TCreatePort1::Button2Click() {
     Edit1->clear();
     reject();
 }
+
+}  // namespace ui

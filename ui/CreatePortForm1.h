@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace ui {
+
 class TFormQuote;
 
 // "Create Portfolio": asks for the name of a new portfolio list and opens it, still empty, in
@@ -27,3 +29,5 @@ class TCreatePort1 : public QDialog {
   private:
     TFormQuote& form_;
 };
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace ui {
+
 namespace {
 
 constexpr qreal kTextPointSize = 8;
@@ -71,3 +73,5 @@ void InfoDialog::ShowForReading(QTextEdit& box) {
     box.setReadOnly(true);
     box.repaint();
 }
+
+}  // namespace ui

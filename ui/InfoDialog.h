@@ -8,6 +8,8 @@ class QRect;
 class QSize;
 class QTextEdit;
 
+namespace ui {
+
 // The window behaviour the help, about and licence dialogs have in common: a fixed-size,
 // minimisable window centred on the screen that comes to the front when it is activated while
 // minimised, plus the pieces they build their contents from.
@@ -29,3 +31,5 @@ class InfoDialog : public QDialog {
     // All of the text in 8 points, the caret at 1000 or the end, and no editing.
     static void ShowForReading(QTextEdit& box);
 };
+
+}  // namespace ui

@@ -7,6 +7,14 @@
 #include <QSize>
 #include <QTextEdit>
 
+// The resources live in a static library; nothing else pulls them in. Q_INIT_RESOURCE names its
+// initialiser in the namespace it is used in, so it runs from the global one.
+static void InitResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace ui {
+
 namespace {
 
 constexpr const char* kCaption = "Software License Agreement";
@@ -29,8 +37,7 @@ QString AgreementText() {
 }  // namespace
 
 TLicenseAgr::TLicenseAgr(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
-    // The resources live in a static library; nothing else pulls them in.
-    Q_INIT_RESOURCE(resources);
+    InitResources();
     Bevel1 = NewTopLine();
     RichEdit1 = NewTextBox(kTextBounds, AgreementText());
     QPalette palette = RichEdit1->palette();
@@ -42,3 +49,5 @@ TLicenseAgr::TLicenseAgr(QWidget* parent) : InfoDialog(parent, kCaption, kClient
 void TLicenseAgr::FormCreate() {
     ShowForReading(*RichEdit1);
 }
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 class QFrame;
 class QTextEdit;
 
+namespace ui {
+
 // The software licence agreement of Ticklane and the notices of the libraries it uses. Created once
 // at start-up, hidden; closing it only hides it again.
 class TLicenseAgr : public InfoDialog {
@@ -19,3 +21,5 @@ class TLicenseAgr : public InfoDialog {
   public slots:
     void FormCreate();
 };
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace ui {
+
 QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent) : QTableWidget(parent) {
     setColumnCount(kColumnCount);
     horizontalHeader()->hide();
@@ -71,7 +73,13 @@ void QuoteGrid::SetCell(int column, int row, const QString& text) {
         return;
     }
     if (QTableWidgetItem* cell = item(row, column)) {
-        cell->setText(text);
+        if (cell->text() == text) {
+            // The model reports no change for the same text, yet the cell's colours follow the
+            // quote now in its row (a sort, a load), so every write repaints the cell.
+            update(indexFromItem(cell));
+        } else {
+            cell->setText(text);
+        }
     } else {
         setItem(row, column, new QTableWidgetItem(text));
     }
@@ -148,3 +156,5 @@ void QuoteCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize QuoteCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     return QSize(grid_->columnWidth(index.column()), grid_->rowHeight(index.row()));
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 class QPainter;
 class QRect;
 
+namespace ui {
+
 // A quote grid (QT1, RT1): a table of plain text cells, no headers and no grid lines, whole-row
 // selection, a vertical scroll bar only, whose every cell is painted by the window's draw handler.
 // The grid always has at least one row and a current row, like the grids the window was drawn
@@ -42,6 +44,7 @@ class QuoteGrid : public QTableWidget {
     void SetRow(int row);
 
     QString Cell(int column, int row) const;
+    // Writes the cell and repaints it, also when the text stays the same.
     void SetCell(int column, int row, const QString& text);
     // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
     void SetCellLatin1(int column, int row, const char* text, int length);
@@ -90,3 +93,5 @@ class QuoteCellDelegate : public QAbstractItemDelegate {
   private:
     QuoteGrid* grid_;
 };
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 // Writes the slices of a row text into one grid row. A slice that runs past the end of the text
@@ -174,11 +176,14 @@ void SortView::RepaintGridNow() {
     viewport->repaint(0, top, viewport->width(), height);
 }
 
+// Activates the window only: the control that has the keyboard focus keeps it, so the arrow keys
+// still move the grid's row after a sort.
 void SortView::FocusMainWindow() {
     form_.activateWindow();
-    form_.setFocus();
 }
 
 bool SortView::DelayedLoadRunning() {
     return form_.DelayedLoad.Running() || !form_.BtnQuote->isEnabled();
 }
+
+}  // namespace ui

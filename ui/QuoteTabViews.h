@@ -6,6 +6,8 @@
 #include "quote/QuoteView.h"
 #include "sort/SortAandR.h"
 
+namespace ui {
+
 class TFormQuote;
 
 // What the delayed loader and its parser do to the "Quotes" tab of the window.
@@ -63,3 +65,5 @@ class SortView : public sort::SortedQuotesView {
     TFormQuote& form_;
     int lastWrittenRow_ = -1;
 };
+
+}  // namespace ui

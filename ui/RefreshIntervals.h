@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace ui {
+
 // The choices of the two "Refresh Time" lists and the timer interval of each, in list order.
 // Every interval is the one its caption names.
 namespace refresh {
@@ -40,3 +42,5 @@ inline constexpr std::array<RefreshChoice, 7> kRealTimeChoices{{
 }};
 
 }  // namespace refresh
+
+}  // namespace ui

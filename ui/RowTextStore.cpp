@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ui {
+
 namespace {
 
 // A line break counts as two characters, as in the rich-text boxes the positions come from.
@@ -88,3 +90,5 @@ std::string RowTextStore::SelectedText() const {
     }
     return text;
 }
+
+}  // namespace ui

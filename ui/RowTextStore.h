@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+
 // A hidden row-text store (DisplayQR, DisplayQR1): one coloured text line per row, line j at
 // character position 81 * j for rows of 80 characters, and a selection that Find can set.
 class RowTextStore {
@@ -38,3 +40,5 @@ class RowTextStore {
     int selStart_ = 0;
     int selLength_ = 0;
 };
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include "ui/LisceAgree.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 // Each dialog is a window of its own, owned by the main window, so it goes with it.
 void CreateStartupWindows(TFormQuote& form) {
     form.HelpAddSym = new THelpAddSym(&form);
@@ -17,3 +19,5 @@ void CreateStartupWindows(TFormQuote& form) {
     form.LicenseAgr = new TLicenseAgr(&form);
     form.CreatePort1 = new TCreatePort1(form, &form);
 }
+
+}  // namespace ui

@@ -3,6 +3,7 @@
 
 #include "ui/Tickform.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -17,6 +18,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/WindowLook.h"
+
+namespace ui {
 
 namespace {
 
@@ -59,7 +62,15 @@ TFormQuote::~TFormQuote() {
 }
 
 bool TFormQuote::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Button2 && event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsMenuShortcut(*static_cast<QKeyEvent*>(event))) {
+        // A text box would take Ctrl+A as "select all"; the menu's short-cut wins instead.
+        event->ignore();
+        return true;
+    }
+    // Only the user moves the focus off an enabled button; disabling it during a find moves
+    // Qt's focus too, which is no exit.
+    if (watched == Button2 && event->type() == QEvent::FocusOut && Button2->isEnabled()) {
         Button2Exit();
     } else if (watched == Edit2 && event->type() == QEvent::KeyPress) {
         Edit2KeyDown(static_cast<QKeyEvent*>(event)->key());
@@ -67,11 +78,22 @@ bool TFormQuote::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);  // the event goes on as usual
 }
 
+bool TFormQuote::IsMenuShortcut(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (const QAction* item : {Alphabetically1, byChange1}) {
+        if (!item->shortcut().isEmpty() && item->shortcut() == pressed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- Start, tabs, "Get Quotes" ----
 
 void TFormQuote::FormCreate() {
     SavedWidth = width();
     SavedHeight = height();
+    RecordStartLayout();
     RT1->SetDefaultRowHeight(look::kRt1RowHeight);
     QT1->SetDefaultRowHeight(look::kQt1RowHeight);
 }
@@ -138,3 +160,5 @@ void TFormQuote::QT1Click() {
 void TFormQuote::RT1Click() {
     Edit1->setText(RT1->Cell(0, RT1->Row()));
 }
+
+}  // namespace ui

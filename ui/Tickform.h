@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
@@ -19,17 +23,19 @@ class QCloseEvent;
 class QColor;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
-class QRect;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+
+namespace ui {
 
 class QuoteGrid;
 class DelayedTabView;
@@ -57,28 +63,28 @@ class TFormQuote : public QMainWindow {
     explicit TFormQuote(QuoteSession& session = DefaultQuoteSession(), QWidget* parent = nullptr);
     ~TFormQuote() override;
 
-    QuoteSession& Session;
+    QuoteSession& Session;  // the quote tables and parsers the window shows
 
     // ---- Window, tabs and menus (window construction) ----
-    QTabWidget* PgC1 = nullptr;
-    QWidget* Quotes = nullptr;
-    QWidget* RealTime = nullptr;
-    QWidget* Historical = nullptr;
+    QTabWidget* PgC1 = nullptr;     // the tabs over the whole client area; carry the window font
+    QWidget* Quotes = nullptr;      // "Quotes" page: delayed quotes
+    QWidget* RealTime = nullptr;    // "RealTime" page: real-time quotes
+    QWidget* Historical = nullptr;  // "Portfolios" page: the portfolio editor
 
-    QMenu* Sort1 = nullptr;
-    QAction* Alphabetically1 = nullptr;
-    QAction* byChange1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* About1 = nullptr;
-    QAction* AddingStockSymbols1 = nullptr;
-    QAction* Aboutautomaticrefreshfeature1 = nullptr;
-    QAction* Aboutautomaticsort1 = nullptr;
-    QMenu* ProductInformation1 = nullptr;
-    QAction* SoftwareLicenseAgreement1 = nullptr;
-    QMenu* WindowSizing1 = nullptr;
-    QAction* Reduced1 = nullptr;
-    QAction* Normal = nullptr;
-    QAction* Enlarged1 = nullptr;
+    QMenu* Sort1 = nullptr;                            // "Sort" menu
+    QAction* Alphabetically1 = nullptr;                // Sort > Alphabetically (Ctrl+A)
+    QAction* byChange1 = nullptr;                      // Sort > by %Change (Ctrl+R)
+    QMenu* Help1 = nullptr;                            // "Help" menu
+    QAction* About1 = nullptr;                         // Help > About Ticklane
+    QAction* AddingStockSymbols1 = nullptr;            // Help > Add/Delete Stock Symbols
+    QAction* Aboutautomaticrefreshfeature1 = nullptr;  // Help > Automatic Refresh Feature
+    QAction* Aboutautomaticsort1 = nullptr;            // Help > Automatic Sort Options
+    QMenu* ProductInformation1 = nullptr;              // "Product Info" menu
+    QAction* SoftwareLicenseAgreement1 = nullptr;      // Product Info > Software License Agreement
+    QMenu* WindowSizing1 = nullptr;  // "Window Sizing" menu; exactly one of its items is checked
+    QAction* Reduced1 = nullptr;     // Window Sizing > Reduced
+    QAction* Normal = nullptr;       // Window Sizing > Normal (checked at start)
+    QAction* Enlarged1 = nullptr;    // Window Sizing > Enlarged
     // "Options", after the menus above (TickformOptions.cpp); every option is off by default.
     QMenu* Options1 = nullptr;
     QAction* PriceAlerts1 = nullptr;
@@ -87,74 +93,77 @@ class TFormQuote : public QMainWindow {
     QAction* ExportQuotes1 = nullptr;
 
     // ---- "Quotes" page ----
+    // Column headers of QT1: "Last Trade" above "Symbol", "Time", "Price", "Change", "%Change",
+    // "Volume".
     QLabel *Label16 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr;
-    QuoteGrid* QT1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QPushButton* BtnQuote = nullptr;
-    QCheckBox* CheckBox = nullptr;
-    QComboBox* ComboBox = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QLineEdit* Portfolio = nullptr;
-    QPushButton* PortName = nullptr;
-    QLabel* AdvLabel = nullptr;
-    QLineEdit* Adv = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Decl = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* NoChg = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    RowTextStore DisplayQR;
-    QTimer* Timer = nullptr;
+    QuoteGrid* QT1 = nullptr;          // grid of the delayed quote rows
+    QCheckBox* CheckBox1 = nullptr;    // "Automatic alphabetical sort" after a load
+    QCheckBox* CheckBox2 = nullptr;    // "Automatic sort by %change" after a load
+    QPushButton* BtnQuote = nullptr;   // "Get Quotes": starts a delayed load
+    QCheckBox* CheckBox = nullptr;     // switches the Quotes tab's automatic refresh
+    QComboBox* ComboBox = nullptr;     // interval of the Quotes tab's refresh
+    QFrame* Bevel1 = nullptr;          // frames the tool row
+    QLineEdit* Edit2 = nullptr;        // search text of Find symbol
+    QPushButton* Button2 = nullptr;    // "Find symbol"; disabled while a find runs
+    QLineEdit* Edit1 = nullptr;        // symbol for the chart page; a grid click fills it
+    QPushButton* Button3 = nullptr;    // "Display Details": opens the chart page of Edit1
+    QLineEdit* Portfolio = nullptr;    // name of the delayed portfolio (read-only)
+    QPushButton* PortName = nullptr;   // "Select Portfolio" of the Quotes tab
+    QLabel* AdvLabel = nullptr;        // "Adv" caption, green
+    QLineEdit* Adv = nullptr;          // number of advancers of the last load
+    QLabel* Label1 = nullptr;          // "Decl" caption, red
+    QLineEdit* Decl = nullptr;         // number of decliners of the last load
+    QLabel* Label2 = nullptr;          // "UnChg" caption, blue
+    QLineEdit* NoChg = nullptr;        // number of unchanged stocks of the last load
+    QStatusBar* StatusBar1 = nullptr;  // progress texts of the delayed load
+    RowTextStore DisplayQR;   // hidden row-text store of the delayed rows; Find selects in it
+    QTimer* Timer = nullptr;  // refresh timer of the Quotes tab
 
     // ---- "RealTime" page ----
+    // Column headers of RT1: "Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask".
     QLabel *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
            *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
-    QuoteGrid* RT1 = nullptr;
-    QPushButton* BtnQuote1 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QLineEdit* Portfolio1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QStatusBar* StatusBar2 = nullptr;
-    RowTextStore DisplayQR1;
-    QTimer* Timer1 = nullptr;
+    QuoteGrid* RT1 = nullptr;          // grid of the real-time quote rows
+    QPushButton* BtnQuote1 = nullptr;  // "Get Quotes": starts a real-time load
+    QCheckBox* CheckBox3 = nullptr;    // switches the RealTime tab's automatic refresh
+    QComboBox* ComboBox1 = nullptr;    // interval of the RealTime tab's refresh
+    QLineEdit* Portfolio1 = nullptr;   // name of the real-time portfolio (read-only)
+    QPushButton* Button1 = nullptr;    // "Select Portfolio" of the RealTime tab
+    QStatusBar* StatusBar2 = nullptr;  // progress texts of the real-time load
+    RowTextStore DisplayQR1;           // hidden row-text store of the real-time rows
+    QTimer* Timer1 = nullptr;          // refresh timer of the RealTime tab
 
     // ---- "Portfolios" page ----
-    QLabel* StaticText12 = nullptr;
-    QPlainTextEdit* RichEdit2 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* Button6 = nullptr;
-    QPushButton* Button7 = nullptr;
-    QPushButton* Button8 = nullptr;
-    QPlainTextEdit* RichEdit3 = nullptr;
+    QLabel* StaticText12 = nullptr;  // name of the list open in the editor; shown while one is open
+    QPlainTextEdit* RichEdit2 = nullptr;  // the editor: one symbol per line
+    QPushButton* Button5 = nullptr;       // "Edit Portfolio": opens a list into the editor
+    QPushButton* Button6 = nullptr;       // "Create Portfolio": names a new list
+    QPushButton* Button7 = nullptr;       // "Save": writes the editor's list
+    QPushButton* Button8 = nullptr;       // "Cancel": drops the editor's list
+    QPlainTextEdit* RichEdit3 = nullptr;  // help text beside the editor; shown while a list is open
 
     // ---- Windows created at start-up, hidden until a command shows them (not owned) ----
-    THelpAddSym* HelpAddSym = nullptr;
-    THelpRefresh* HelpRefresh = nullptr;
-    THelpAutoSort* HelpAutoSort = nullptr;
-    TAboutForm* AboutForm = nullptr;
-    TLicenseAgr* LicenseAgr = nullptr;
-    TCreatePort1* CreatePort1 = nullptr;
-    TAlertsForm* AlertsForm = nullptr;    // made on first use
-    QSystemTrayIcon* TrayIcon = nullptr;  // made on the first alert that needs it
+    THelpAddSym* HelpAddSym = nullptr;      // "Add/Delete Stock Symbols" help
+    THelpRefresh* HelpRefresh = nullptr;    // "Automatic Refresh Feature" help
+    THelpAutoSort* HelpAutoSort = nullptr;  // "Automatic Sort Options" help
+    TAboutForm* AboutForm = nullptr;        // "About Ticklane" box
+    TLicenseAgr* LicenseAgr = nullptr;      // "Software License Agreement" box
+    TCreatePort1* CreatePort1 = nullptr;    // "Create Portfolio" dialog
+    TAlertsForm* AlertsForm = nullptr;      // "Price Alerts" dialog, made on first use
+    QSystemTrayIcon* TrayIcon = nullptr;    // alert fallback, made on the first alert that needs it
 
     // ---- Private fields of the window definition ----
-    int SavedHeight = 0;
-    int SavedWidth = 0;
+    int SavedHeight = 0;      // outer height at start: the Normal height
+    int SavedWidth = 0;       // outer width at start: the Normal width
     QString EditedPortfolio;  // bare name of the list open in the editor
     QString EditedFolder;     // folder that list belongs to; Save writes there
 
     // ---- Settings the tests may change ----
-    quote::QuoteServer Server = quote::CurrentQuoteServer();
-    quote::ExchangeTiming Timing;
-    int PortfolioPauseMs = 1000;  // pause after a portfolio choice
-    int FindPauseMs = 500;        // pause after a find
+    quote::QuoteServer Server = quote::CurrentQuoteServer();  // the quote site the loads ask
+    quote::ExchangeTiming Timing;                             // the loads' waits and time limits
+    int PortfolioPauseMs = 1000;                              // pause after a portfolio choice
+    int FindPauseMs = 500;                                    // pause after a find
     // Asks the user for a file (the "Select Portfolio" and "Edit Portfolio" dialogs); returns
     // the full path or an empty text. Tests replace it.
     std::function<QString()> ChooseFile;
@@ -169,51 +178,51 @@ class TFormQuote : public QMainWindow {
 
   public slots:
     // Start, tabs, automatic sort boxes, window sizing
-    void FormCreate();
-    void BtnQuoteClick();
-    void BtnQuote1Click();
-    void QuotesShow();
-    void RealTimeShow();
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void Reduced1Click();
-    void NormalClick();
-    void Enlarged1Click();
+    void FormCreate();      // records the Normal size and layout, sets the grids' row heights
+    void BtnQuoteClick();   // starts a delayed load (BtnQuote, Timer)
+    void BtnQuote1Click();  // starts a real-time load (BtnQuote1, Timer1)
+    void QuotesShow();      // the Quotes page was shown: repaints the window
+    void RealTimeShow();    // the RealTime page was shown: repaints the window
+    void CheckBox1Click();  // keeps at most one automatic sort checked
+    void CheckBox2Click();  // keeps at most one automatic sort checked
+    void Reduced1Click();   // Window Sizing > Reduced: contents 80 %, window 85 %
+    void NormalClick();     // Window Sizing > Normal: the start size and layout
+    void Enlarged1Click();  // Window Sizing > Enlarged: contents and window 115 %
 
     // Grid display
-    void QT1Click();
-    void RT1Click();
+    void QT1Click();  // a click or row change in QT1: its symbol to Edit1
+    void RT1Click();  // a click or row change in RT1: its symbol to Edit1
 
     // Automatic refresh
-    void CheckBoxClick();
-    void ComboBoxChange();
-    void TimerTimer();
-    void CheckBox3Click();
-    void ComboBox1Change();
-    void Timer1Timer();
+    void CheckBoxClick();    // switches the Quotes tab's refresh on or off
+    void ComboBoxChange();   // a new interval for the Quotes tab's refresh
+    void TimerTimer();       // a refresh tick of the Quotes tab
+    void CheckBox3Click();   // switches the RealTime tab's refresh on or off
+    void ComboBox1Change();  // a new interval for the RealTime tab's refresh
+    void Timer1Timer();      // a refresh tick of the RealTime tab
 
     // Find symbol, chart details, menus
-    void Button2Click();
-    void Button2Exit();
-    void Edit2KeyDown(int key);
-    void Button3Click();
-    void Alphabetically1Click();
-    void byChange1Click();
-    void About1Click();
-    void AddingStockSymbols1Click();
-    void Aboutautomaticrefreshfeature1Click();
-    void Aboutautomaticsort1Click();
-    void SoftwareLicenseAgreement1Click();
+    void Button2Click();              // Find symbol: marks and selects the first equal symbol
+    void Button2Exit();               // the user left the Find button: row 0 becomes current
+    void Edit2KeyDown(int key);       // Enter in the search box runs the find
+    void Button3Click();              // opens the chart page of Edit1's symbol
+    void Alphabetically1Click();      // starts the alphabetical sort
+    void byChange1Click();            // starts the sort by %change
+    void About1Click();               // shows the About box
+    void AddingStockSymbols1Click();  // shows the Add/Delete help
+    void Aboutautomaticrefreshfeature1Click();  // shows the refresh help
+    void Aboutautomaticsort1Click();            // shows the automatic-sort help
+    void SoftwareLicenseAgreement1Click();      // shows the licence
 
     // Portfolio files and editor
-    void PortNameClick();
-    void Button1Click();
-    void PortfolioChange();
-    void Portfolio1Change();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
+    void PortNameClick();     // chooses the delayed portfolio
+    void Button1Click();      // chooses the real-time portfolio
+    void PortfolioChange();   // a new delayed portfolio: blanks QT1
+    void Portfolio1Change();  // a new real-time portfolio: blanks RT1
+    void Button5Click();      // opens a list into the editor
+    void Button6Click();      // shows the Create Portfolio dialog
+    void Button7Click();      // saves the open list after asking
+    void Button8Click();      // drops the open list after asking
 
     // Options
     void PriceAlerts1Click();
@@ -223,7 +232,9 @@ class TFormQuote : public QMainWindow {
 
   public:
     // Cell painting, called by the grids for every cell they repaint.
+    // One QT1 cell: row shading, the find mark, the rise or fall colour of the row.
     void QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
+    // One RT1 cell: row shading, the colours of the two change columns.
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
     // Set up by the window constructor, implemented with their features:
@@ -246,15 +257,16 @@ class TFormQuote : public QMainWindow {
   protected:
     // Running loads are stopped and joined before the window goes.
     void closeEvent(QCloseEvent* event) override;
-    // Focus loss of Button2 and key presses in Edit2 reach their handlers through here.
+    // Focus loss of Button2 and key presses in Edit2 reach their handlers through here, and the
+    // menu short-cuts are kept from the text boxes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::unique_ptr<DelayedTabView> delayedView_;
-    std::unique_ptr<RtTabView> rtView_;
-    std::unique_ptr<SortView> sortView_;
-    std::unique_ptr<AlertWatch> alertWatch_;
-    bool markStale_ = false;
+    std::unique_ptr<DelayedTabView> delayedView_;  // what the delayed load does to the window
+    std::unique_ptr<RtTabView> rtView_;            // what the real-time load does to the window
+    std::unique_ptr<SortView> sortView_;           // what a sort rewrites
+    std::unique_ptr<AlertWatch> alertWatch_;       // the price alerts of both tabs
+    bool markStale_ = false;                       // stale rows drawn in italics
 
     // Controls (TickformControls.cpp)
     void BuildControls();
@@ -267,11 +279,22 @@ class TFormQuote : public QMainWindow {
     // Window sizing (TickformSizing.cpp)
     enum class WindowSize { Reduced, Normal, Enlarged };
     WindowSize windowSize_ = WindowSize::Normal;
+    struct ControlAtStart {
+        QPointer<QWidget> control;
+        QRect bounds;
+        QFont font;
+        bool ownFont = false;
+    };
+    std::vector<ControlAtStart> startLayout_;  // the pages' controls as FormCreate found them
+    QFont startWindowFont_;
     void SetStartSize();
-    void ScaleContents(int multiplier, int divisor);
+    void RecordStartLayout();
+    void ScaleContents(int percent);  // percent of the start layout
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+
+    bool IsMenuShortcut(const QKeyEvent& key) const;
 
     // Cell painting (TickformCellPainting.cpp)
     std::unique_ptr<look::CellStyle> cellStyle_;
@@ -283,3 +306,5 @@ class TFormQuote : public QMainWindow {
     friend class RtTabView;
     friend class SortView;
 };
+
+}  // namespace ui

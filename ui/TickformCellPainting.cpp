@@ -15,6 +15,8 @@
 #include "ui/Tickform.h"
 #include "ui/WindowLook.h"
 
+namespace ui {
+
 namespace {
 
 // Column c is (grid width - margin) * weight / divisor pixels wide.
@@ -124,3 +126,5 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
                      RT1->Cell(ACol, ARow));
     painter.setClipping(false);
 }
+
+}  // namespace ui

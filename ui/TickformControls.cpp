@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +15,18 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "quote/PortfolioReader.h"
 #include "ui/QuoteGrid.h"
 #include "ui/RefreshIntervals.h"
 #include "ui/Tickform.h"
 #include "ui/WindowLook.h"
+
+namespace ui {
 
 namespace {
 
@@ -41,6 +47,13 @@ constexpr const char* kEditorHint =
     "the left.  Type only one symbol per line.  \n"
     "Click Save after making changes to the list \n"
     "on the left.  ";
+
+// The help text of the "Portfolios" page fits its lines at the largest window size.
+constexpr int kLargestFontPercent = 115;
+constexpr int kWholePercent = 100;
+constexpr int kCaretRoom = 4;
+constexpr int kPageRightMargin = 4;
+constexpr int kPageWidth = 633;  // a page's width inside the tab control
 
 struct Bounds {
     int left;
@@ -96,6 +109,25 @@ QLineEdit* MakeEdit(QWidget* page, const char* name, Bounds bounds, const char* 
 
 QPlainTextEdit* MakeTextBox(QWidget* page, const char* name, Bounds bounds) {
     return Placed(new QPlainTextEdit(page), name, bounds);
+}
+
+// The help text keeps its lines as written: no wrapping, and the box as wide as its longest
+// line at the largest window size, within the page.
+void FitLinesUnwrapped(QPlainTextEdit& box, int pageWidth) {
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont largest = box.font();
+    largest.setPixelSize(largest.pixelSize() * kLargestFontPercent / kWholePercent + 1);
+    const QFontMetrics metrics(largest);
+    int widest = 0;
+    for (const QString& line : box.toPlainText().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int margins =
+        2 * static_cast<int>(box.document()->documentMargin()) + 2 * box.frameWidth() + kCaretRoom;
+    const int wanted = widest * kWholePercent / kLargestFontPercent + margins;
+    const int room = pageWidth - box.x() - kPageRightMargin;
+    box.resize(std::clamp(wanted, box.width(), std::max(box.width(), room)), box.height());
 }
 
 QComboBox* MakeRefreshList(QWidget* page, const char* name, Bounds bounds) {
@@ -260,10 +292,9 @@ void TFormQuote::BuildRealTimePage() {
 
 void TFormQuote::BuildPortfoliosPage() {
     QWidget* page = Historical;
-    // Shows the name of the list open in the editor; sized to that name when a list opens.
-    StaticText12 = Placed(new QLabel(QString::fromLatin1(quote::kDefaultPortfolio), page),
-                          "StaticText12", {24, 31, 51, 17});
-    StaticText12->setFont(look::SansFont(kListNamePixels, true));
+    // Shows the name of the list open in the editor, sized to that name like every label.
+    const QFont listName = look::SansFont(kListNamePixels, true);
+    StaticText12 = MakeLabel(page, "StaticText12", quote::kDefaultPortfolio, 24, 31, &listName);
     StaticText12->hide();
 
     RichEdit2 = MakeTextBox(page, "RichEdit2", {24, 50, 209, 401});
@@ -279,6 +310,7 @@ void TFormQuote::BuildPortfoliosPage() {
     RichEdit3 = MakeTextBox(page, "RichEdit3", {328, 216, 212, 253});
     RichEdit3->setFrameShape(QFrame::NoFrame);
     RichEdit3->setPlainText(QString::fromLatin1(kEditorHint));
+    FitLinesUnwrapped(*RichEdit3, kPageWidth);
     RichEdit3->setReadOnly(true);
     QPalette hintPalette = RichEdit3->palette();
     hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Button));
@@ -304,8 +336,6 @@ void TFormQuote::ConnectHandlers() {
     connect(ComboBox, &QComboBox::activated, this, &TFormQuote::ComboBoxChange);
     connect(Timer, &QTimer::timeout, this, &TFormQuote::TimerTimer);
     connect(Button2, &QPushButton::clicked, this, &TFormQuote::Button2Click);
-    Button2->installEventFilter(this);
-    Edit2->installEventFilter(this);
     connect(Button3, &QPushButton::clicked, this, &TFormQuote::Button3Click);
     connect(PortName, &QPushButton::clicked, this, &TFormQuote::PortNameClick);
     connect(Portfolio, &QLineEdit::textChanged, this, &TFormQuote::PortfolioChange);
@@ -338,4 +368,12 @@ void TFormQuote::ConnectHandlers() {
     connect(Reduced1, &QAction::triggered, this, &TFormQuote::Reduced1Click);
     connect(Normal, &QAction::triggered, this, &TFormQuote::NormalClick);
     connect(Enlarged1, &QAction::triggered, this, &TFormQuote::Enlarged1Click);
+
+    // Every control reports to eventFilter: the menu short-cuts win over the keys of whatever
+    // control has the focus, and Button2 and Edit2 reach their handlers.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        control->installEventFilter(this);
+    }
 }
+
+}  // namespace ui

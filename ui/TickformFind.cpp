@@ -25,6 +25,8 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kFindRefusedText =
@@ -74,6 +76,8 @@ void TFormQuote::Button2Click() {
         return;
     }
     DisplayQR.SetCaret(0);
+    // Disabling the focused button moves Qt's focus on; it comes back when nothing was found.
+    const bool buttonHadFocus = Button2->hasFocus();
     Button2->setEnabled(false);
 
     const std::string wanted = UpperCase(Edit2->text().toStdString());
@@ -87,15 +91,19 @@ void TFormQuote::Button2Click() {
         found = true;
         DisplayQR.Select(kRowLineStride * j, kFoundLineSelection);
         QT1->SetRow(j);
-        // Drawn now, while the find button is still disabled, so the row shows its mark.
-        QT1->viewport()->repaint();
-        // The row-text store takes no focus; the grid showing the found row does.
+        // The row-text store takes no focus; the grid showing the found row does. The focus
+        // moves first, so that the repaint it asks for is done by the one below, while the find
+        // button is still disabled: the row keeps its mark until it is next repainted.
         QT1->setFocus();
+        QT1->viewport()->repaint();
     }
     if (!found) {
         platform::ShowMessage(quote::kErrorCaption, kSymbolNotFoundText);
     }
     Button2->setEnabled(true);
+    if (!found && buttonHadFocus) {
+        Button2->setFocus();
+    }
     platform::SleepMs(FindPauseMs);
 }
 
@@ -143,3 +151,5 @@ void TFormQuote::Aboutautomaticsort1Click() {
 void TFormQuote::SoftwareLicenseAgreement1Click() {
     OpenDialog(LicenseAgr, LicenseAgr != nullptr ? LicenseAgr->RichEdit1 : nullptr);
 }
+
+}  // namespace ui

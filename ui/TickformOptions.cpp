@@ -30,6 +30,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kAlertSummary = "Ticklane price alert";
@@ -173,3 +175,5 @@ void TFormQuote::ExportQuotes1Click() {
                                   .toStdString());
     }
 }
+
+}  // namespace ui

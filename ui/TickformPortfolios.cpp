@@ -21,6 +21,8 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 constexpr const char* kAttentionCaption = "Attention";
@@ -216,3 +218,5 @@ void TFormQuote::Button8Click() {
     }
     CloseList(*this);
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/RefreshIntervals.h"
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 template <size_t N>
@@ -121,3 +123,5 @@ void TFormQuote::Timer1Timer() {
         Timer1->stop();
     }
 }
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 
 #include "ui/Tickform.h"
 
+namespace ui {
+
 namespace {
 
 // The client area at start; the menu bar sits above it.
@@ -54,25 +56,40 @@ void TFormQuote::SetStartSize() {
     }
 }
 
-void TFormQuote::ScaleContents(int multiplier, int divisor) {
-    // The window's font first, so that the labels that follow it measure their captions in it.
-    PgC1->setFont(ScaledFont(PgC1->font(), multiplier, divisor));
+void TFormQuote::RecordStartLayout() {
+    startWindowFont_ = PgC1->font();
+    startLayout_.clear();
     for (QWidget* page : {Quotes, RealTime, Historical}) {
         for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const QRect bounds = control->geometry();
-            const int left = ScaleRounded(bounds.left(), multiplier, divisor);
-            const int top = ScaleRounded(bounds.top(), multiplier, divisor);
-            const int right = ScaleRounded(bounds.left() + bounds.width(), multiplier, divisor);
-            const int bottom = ScaleRounded(bounds.top() + bounds.height(), multiplier, divisor);
-            control->setGeometry(left, top, right - left, bottom - top);
-            if (control->testAttribute(Qt::WA_SetFont)) {
-                control->setFont(ScaledFont(control->font(), multiplier, divisor));
-            }
-            // A one-line label keeps the size of its caption, whatever the rounding of its font.
-            auto* label = qobject_cast<QLabel*>(control);
-            if (label != nullptr && !label->wordWrap()) {
-                label->adjustSize();
-            }
+            startLayout_.push_back({control, control->geometry(), control->font(),
+                                    control->testAttribute(Qt::WA_SetFont)});
+        }
+    }
+}
+
+// Every size is scaled from the start, never from the last size, so no rounding builds up and
+// Normal is exactly the start again.
+void TFormQuote::ScaleContents(int percent) {
+    // The window's font first, so that the labels that follow it measure their captions in it.
+    PgC1->setFont(ScaledFont(startWindowFont_, percent, kWholePercent));
+    for (const ControlAtStart& start : startLayout_) {
+        QWidget* control = start.control;
+        if (control == nullptr) {
+            continue;
+        }
+        const QRect& bounds = start.bounds;
+        const int left = ScaleRounded(bounds.left(), percent, kWholePercent);
+        const int top = ScaleRounded(bounds.top(), percent, kWholePercent);
+        const int right = ScaleRounded(bounds.left() + bounds.width(), percent, kWholePercent);
+        const int bottom = ScaleRounded(bounds.top() + bounds.height(), percent, kWholePercent);
+        control->setGeometry(left, top, right - left, bottom - top);
+        if (start.ownFont) {
+            control->setFont(ScaledFont(start.font, percent, kWholePercent));
+        }
+        // A one-line label keeps the size of its caption, whatever the rounding of its font.
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label != nullptr && !label->wordWrap()) {
+            label->adjustSize();
         }
     }
 }
@@ -103,9 +120,8 @@ void TFormQuote::Reduced1Click() {
         SetBorderResizable(true);
         if (windowSize_ == WindowSize::Enlarged) {
             resize(SavedWidth, SavedHeight);
-            ScaleContents(kWholePercent, kEnlargedContents);
         }
-        ScaleContents(kReducedContents, kWholePercent);
+        ScaleContents(kReducedContents);
         SetSizePercent(kReducedWindow);
         windowSize_ = WindowSize::Reduced;
         SetBorderResizable(false);
@@ -118,9 +134,8 @@ void TFormQuote::Enlarged1Click() {
         SetBorderResizable(true);
         if (windowSize_ == WindowSize::Reduced) {
             resize(SavedWidth, SavedHeight);
-            ScaleContents(kWholePercent, kReducedContents);
         }
-        ScaleContents(kEnlargedContents, kWholePercent);
+        ScaleContents(kEnlargedContents);
         SetSizePercent(kEnlargedWindow);
         windowSize_ = WindowSize::Enlarged;
         update();
@@ -133,10 +148,11 @@ void TFormQuote::NormalClick() {
     if (windowSize_ != WindowSize::Normal) {
         SetBorderResizable(true);
         resize(SavedWidth, SavedHeight);
-        ScaleContents(kWholePercent,
-                      windowSize_ == WindowSize::Reduced ? kReducedContents : kEnlargedContents);
+        ScaleContents(kWholePercent);
         windowSize_ = WindowSize::Normal;
         SetBorderResizable(false);
     }
     ShowSizeChecks();
 }
+
+}  // namespace ui

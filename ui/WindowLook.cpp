@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+namespace ui {
+
 namespace look {
 
 QFont SansFont(int pixels, bool bold) {
@@ -25,3 +27,5 @@ QFont MonoFontPixels(int pixels) {
 }
 
 }  // namespace look
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QPen>
 
+namespace ui {
+
 // The fonts, colours and grid measures of the main window, shared by the files that build,
 // size and paint it.
 namespace look {
@@ -44,3 +46,5 @@ struct CellStyle {
 };
 
 }  // namespace look
+
+}  // namespace ui

@@ -1,11 +1,14 @@
 #include <QApplication>
 
 #include "platform/MessageBox.h"
+#include "ui/GuardedApplication.h"
 #include "uninstall/MessageBoxHandler.h"
 #include "uninstall/uninstallprgt.h"
 
+using ui::GuardedApplication;
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     TForm1 Form1;
     platform::SetMessageHandler(uninstall::MakeMessageBoxHandler(&Form1));
     // Ending on request leaves the event loop at once with the uninstaller's status; closing

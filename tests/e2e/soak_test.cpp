@@ -23,6 +23,9 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::TFormQuote;
+
 #if defined(__SANITIZE_ADDRESS__)
 // From the AddressSanitizer runtime (GCC ships no header for it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();

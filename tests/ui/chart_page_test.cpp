@@ -19,6 +19,8 @@
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
+using ui::TFormQuote;
+
 namespace {
 
 constexpr int kBrowserWaitMs = 120000;

@@ -26,6 +26,11 @@
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
+using ui::CreateStartupWindows;
+using ui::TAboutForm;
+using ui::TFormQuote;
+using ui::THelpAddSym;
+
 namespace {
 
 struct TextDialog {

@@ -28,6 +28,9 @@
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
+using ui::CreateStartupWindows;
+using ui::TFormQuote;
+
 namespace {
 
 using testsupport::TempDir;

@@ -3,10 +3,15 @@
 // the browser is a recorder.
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -23,6 +28,9 @@
 #include "support/TestSupport.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
+
+using ui::QuoteGrid;
+using ui::TFormQuote;
 
 namespace {
 
@@ -149,6 +157,99 @@ TEST_F(FindTest, TheFoundRowIsPaintedWhileTheFindRuns) {
     Find("msft");
     EXPECT_TRUE(markedRowPainted);
     EXPECT_EQ(form_->QT1->Row(), 5);
+}
+
+TEST_F(FindTest, TheFindMarkStaysOnTheScreenAfterTheFind) {
+    Load({"AAPL", "IBM", "GE", "F", "T", "MSFT"});
+    testsupport::SpinEvents(50);
+    form_->Button2->setFocus();
+    form_->Edit2->setText("msft");
+    form_->Button2->click();
+    ASSERT_EQ(form_->QT1->Row(), 5);
+    EXPECT_TRUE(form_->QT1->hasFocus());
+    testsupport::SpinEvents(100);  // whatever the find left to paint is painted now
+
+    QuoteGrid& grid = *form_->QT1;
+    QWidget* window = form_.get();
+    const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    const QRect cell = grid.visualRect(grid.model()->index(5, 6));
+    const QPoint inside =
+        grid.viewport()->mapTo(window, QPoint(cell.right() - 1, cell.center().y()));
+    EXPECT_EQ(screen.pixelColor(inside), QColor(255, 255, 0));
+}
+
+TEST_F(FindTest, DisablingTheFindButtonIsNoExitFromIt) {
+    Load({"AAPL", "IBM", "GE", "F"});
+    form_->QT1->SetRow(2);
+    form_->Edit1->setText("typed");
+    int rowAtMessage = -1;
+    QString symbolAtMessage;
+    platform::SetMessageHandler([&](const MessageRequest& request) {
+        messages_.push_back(request);
+        rowAtMessage = form_->QT1->Row();
+        symbolAtMessage = form_->Edit1->text();
+        return platform::MessageAnswer::Ok;
+    });
+    form_->Button2->setFocus();
+    ASSERT_TRUE(form_->Button2->hasFocus());
+    Find("XYZ");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kNotFound);
+    EXPECT_EQ(rowAtMessage, 2) << "Button2Exit ran during the find";
+    EXPECT_EQ(symbolAtMessage, "typed");
+    EXPECT_TRUE(form_->Button2->hasFocus()) << "the focus is back on the button";
+
+    // The user moving the focus off the button still runs Button2Exit.
+    form_->Edit2->setFocus();
+    EXPECT_EQ(form_->QT1->Row(), 0);
+    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL");
+}
+
+TEST_F(FindTest, SortShortCutsWinInEveryControlAndTheFocusStays) {
+    Load({"MSFT", "^DJI", "ibm"});
+    session_->QuoteTbl.PctChanges[0] = -1.0f;
+    session_->QuoteTbl.PctChanges[1] = 2.0f;
+    session_->QuoteTbl.PctChanges[2] = 0.5f;
+    auto first = [this] { return form_->QT1->Cell(0, 0).trimmed().toStdString(); };
+    auto sortBy = [&](QWidget* control, Qt::Key key, const std::string& expectedFirst) {
+        QTest::keyClick(control, key, Qt::ControlModifier);
+        return testsupport::WaitFor([&] { return first() == expectedFirst; }, 5000) &&
+               testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; });
+    };
+    form_->Edit1->setText("IBM");
+    form_->Adv->setText("2");
+    std::vector<QWidget*> controls = {form_->Portfolio, form_->Edit2, form_->Edit1, form_->Adv,
+                                      form_->Decl,      form_->NoChg, form_->QT1};
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_TRUE(sortBy(control, Qt::Key_A, "^DJI")) << "Ctrl+A sorts alphabetically";
+        EXPECT_TRUE(control->hasFocus()) << "the sort took the focus";
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            EXPECT_FALSE(box->hasSelectedText()) << "the box took Ctrl+A as select all";
+        }
+        EXPECT_TRUE(sortBy(control, Qt::Key_R, "MSFT")) << "Ctrl+R sorts by %change";
+        EXPECT_TRUE(control->hasFocus());
+    }
+
+    // After a sort the arrow keys still move the grid's row.
+    form_->QT1->setFocus();
+    form_->QT1->SetRow(0);
+    ASSERT_TRUE(sortBy(form_->QT1, Qt::Key_A, "^DJI"));
+    QTest::keyClick(form_->QT1, Qt::Key_Down);
+    EXPECT_EQ(form_->QT1->Row(), 1);
+
+    // The editor on the "Portfolios" tab.
+    form_->PgC1->setCurrentWidget(form_->Historical);
+    form_->RichEdit2->setPlainText("AAPL\nIBM");
+    form_->RichEdit2->setFocus();
+    ASSERT_TRUE(form_->RichEdit2->hasFocus());
+    EXPECT_TRUE(sortBy(form_->RichEdit2, Qt::Key_R, "MSFT"));
+    EXPECT_TRUE(sortBy(form_->RichEdit2, Qt::Key_A, "^DJI"));
+    EXPECT_FALSE(form_->RichEdit2->textCursor().hasSelection());
+    EXPECT_TRUE(form_->RichEdit2->hasFocus());
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(FindTest, RefusesWhileADelayedLoadRuns) {

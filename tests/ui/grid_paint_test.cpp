@@ -7,16 +7,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/WorkerThread.h"
 #include "quote/QuoteTable.h"
 #include "sort/SortAandR.h"
 #include "support/TestSupport.h"
@@ -24,6 +27,11 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
+
+using ui::QuoteGrid;
+using ui::RowTextStore;
+using ui::SortView;
+using ui::TFormQuote;
 
 namespace {
 
@@ -280,6 +288,79 @@ TEST_F(GridPaintTest, AnAutomaticSortPaintsEachVisibleRowAsItIsWrittenAndNothing
         EXPECT_EQ(draws[i].first, row);
         EXPECT_EQ(draws[i].second.trimmed(), QString("S%1").arg(101 + row)) << "already sorted";
     }
+}
+
+// What the screen shows of a grid: the window's backing store as last painted, not a fresh
+// render, so a cell that was never repainted shows its old pixels.
+QImage OnScreen(QuoteGrid& grid) {
+    QWidget* window = grid.window();
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    return shot.copy(QRect(grid.viewport()->mapTo(window, QPoint(0, 0)), grid.viewport()->size()));
+}
+
+// Pixels of a cell in the rise colour and in the fall colour (the text is anti-aliased).
+std::pair<int, int> RiseAndFallPixels(const QImage& image, const QRect& cell) {
+    int rise = 0;
+    int fall = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            rise += c.green() > c.red() + 40 ? 1 : 0;
+            fall += c.red() > c.green() + 60 ? 1 : 0;
+        }
+    }
+    return {rise, fall};
+}
+
+TEST_F(GridPaintTest, EveryCellWriteRepaintsTheCellAlsoWithTheSameText) {
+    QuoteGrid& grid = *form_->QT1;
+    quote::QuoteTable& table = session_->QuoteTbl;
+    const char* symbols[] = {"RISE", "FALL"};
+    const float changes[] = {2.0f, -2.0f};
+    SortView writer(*form_);
+    for (int row = 0; row < 2; ++row) {
+        std::snprintf(table.Symbols[row], quote::kSlotSize, "%s", symbols[row]);
+        table.SymbolLengths[row] = 4;
+        std::snprintf(table.Rows[row].Text, quote::kQuoteRowSize, "%-7s%-72s", symbols[row],
+                      "4:00pm ET");
+        table.PctChanges[row] = changes[row];
+        writer.WriteGridRow(row, table.Rows[row]);
+    }
+    table.QuoteCount = 2;
+    table.RowsStored = 2;
+    grid.SetRowCount(2);
+    testsupport::SpinEvents(50);
+    auto timeInk = [&grid](int row) {
+        return RiseAndFallPixels(OnScreen(grid), CellRect(grid, 1, row));
+    };
+    ASSERT_GT(timeInk(0).first, 0);
+    ASSERT_EQ(timeInk(0).second, 0);
+
+    // Both rows show the same time text; after the sort the falling row is first, and its
+    // time cell, whose text did not change, must be red on the screen.
+    form_->byChange1->trigger();
+    ASSERT_TRUE(testsupport::WaitFor([&grid] { return grid.Cell(0, 0).trimmed() == "FALL"; }));
+    ASSERT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
+    testsupport::SpinEvents(50);
+    EXPECT_EQ(grid.Cell(1, 0), grid.Cell(1, 1));
+    EXPECT_GT(timeInk(0).second, 0) << "falling row";
+    EXPECT_EQ(timeInk(0).first, 0) << "falling row shows the rising colour of the row before";
+    EXPECT_GT(timeInk(1).first, 0) << "rising row";
+    EXPECT_EQ(timeInk(1).second, 0) << "rising row shows the falling colour of the row before";
+
+    // The real-time grid: a reload that writes the same change text under a new indicator.
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    QuoteGrid& rt = *form_->RT1;
+    session_->RtQuoteTbl.ChangeIndicators[0] = 1.0f;
+    rt.SetCell(3, 0, QStringLiteral("+0.50"));
+    testsupport::SpinEvents(50);
+    ASSERT_GT(RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0)).first, 0);
+    session_->RtQuoteTbl.ChangeIndicators[0] = -1.0f;
+    rt.SetCell(3, 0, QStringLiteral("+0.50"));
+    testsupport::SpinEvents(50);
+    const auto [rise, fall] = RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0));
+    EXPECT_GT(fall, 0);
+    EXPECT_EQ(rise, 0);
 }
 
 TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {

@@ -26,6 +26,9 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageRequest;

@@ -36,6 +36,10 @@
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using ui::QuoteGrid;
+using ui::TAlertsForm;
+using ui::TFormQuote;
+
 namespace {
 
 const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks: solid ink

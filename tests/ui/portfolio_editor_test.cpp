@@ -28,6 +28,10 @@
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
+using ui::CreateStartupWindows;
+using ui::QuoteGrid;
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageAnswer;

@@ -25,6 +25,8 @@
 #include "support/TestSupport.h"
 #include "ui/Tickform.h"
 
+using ui::TFormQuote;
+
 namespace {
 
 using platform::MessageRequest;

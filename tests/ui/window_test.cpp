@@ -6,16 +6,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,8 +35,13 @@
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
+
+using ui::QuoteGrid;
+using ui::TCreatePort1;
+using ui::TFormQuote;
 
 namespace {
 
@@ -319,6 +329,90 @@ TEST_F(WindowTest, WindowSizingRoundTripsAndPassesThroughNormal) {
     form_->NormalClick();
     EXPECT_EQ(Size(), saved);
     EXPECT_EQ(form_->PgC1->size(), QSize(641, 522));
+}
+
+TEST_F(WindowTest, EverySizeIsScaledFromTheStartSoNormalIsExactlyTheStart) {
+    struct Look {
+        QRect bounds;
+        int fontPixels;
+        bool operator==(const Look&) const = default;
+    };
+    auto looks = [this] {
+        std::vector<Look> all;
+        for (QWidget* page : {form_->Quotes, form_->RealTime, form_->Historical}) {
+            for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                all.push_back({control->geometry(), control->font().pixelSize()});
+            }
+        }
+        return all;
+    };
+    const std::vector<Look> start = looks();
+    ASSERT_EQ(form_->Label3->font().pixelSize(), 12);
+
+    using Step = void (TFormQuote::*)();
+    const std::vector<std::vector<Step>> trips = {
+        {&TFormQuote::Reduced1Click, &TFormQuote::Enlarged1Click, &TFormQuote::NormalClick},
+        {&TFormQuote::Enlarged1Click, &TFormQuote::Reduced1Click, &TFormQuote::NormalClick},
+        {&TFormQuote::Reduced1Click, &TFormQuote::NormalClick, &TFormQuote::Enlarged1Click,
+         &TFormQuote::NormalClick},
+    };
+    std::vector<Look> enlargedOnce;
+    for (const std::vector<Step>& trip : trips) {
+        for (Step step : trip) {
+            (form_.get()->*step)();
+        }
+        EXPECT_EQ(form_->Label3->font().pixelSize(), 12) << "column headers";
+        EXPECT_EQ(form_->PgC1->font().pixelSize(), 11) << "the window's font";
+        const std::vector<Look> now = looks();
+        ASSERT_EQ(now.size(), start.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            EXPECT_TRUE(now[i] == start[i]) << "control " << i << " moved or changed its font";
+        }
+        EXPECT_EQ(Size(), QSize(form_->SavedWidth, form_->SavedHeight));
+    }
+    // Enlarged is the same whatever came before it.
+    form_->Enlarged1Click();
+    enlargedOnce = looks();
+    form_->Reduced1Click();
+    form_->Enlarged1Click();
+    EXPECT_TRUE(looks() == enlargedOnce);
+}
+
+TEST_F(WindowTest, HelpTextAndCreatePromptShowWholeAtEverySize) {
+    form_->PgC1->setCurrentWidget(form_->Historical);
+    QPlainTextEdit& help = *form_->RichEdit3;
+    help.show();
+    const QStringList lines = help.toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    for (auto step :
+         {&TFormQuote::NormalClick, &TFormQuote::Reduced1Click, &TFormQuote::Enlarged1Click}) {
+        (form_.get()->*step)();
+        testsupport::SpinEvents(20);
+        const QFontMetrics metrics(help.font());
+        int widest = 0;
+        for (const QString& line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+        }
+        SCOPED_TRACE(help.width());
+        EXPECT_LE(widest + 2 * help.document()->documentMargin(), help.viewport()->width())
+            << "a line is cut or wrapped";
+        EXPECT_LE(help.geometry().right(), form_->Historical->width()) << "off the page";
+        int shownLines = 0;
+        for (QTextBlock block = help.document()->begin(); block.isValid(); block = block.next()) {
+            shownLines += block.layout()->lineCount();
+        }
+        EXPECT_EQ(shownLines, 4);
+    }
+
+    TCreatePort1 dialog(*form_, nullptr);
+    QLabel& prompt = *dialog.Label1;
+    EXPECT_EQ(prompt.text(), "Enter portfolio name (e.g. \"SP500_Stocks):");
+    EXPECT_GE(prompt.width(), prompt.sizeHint().width());
+    EXPECT_LE(prompt.geometry().right(), dialog.width() - prompt.x()) << "the prompt is cut";
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog.Edit1, dialog.Button1, dialog.Button2}) {
+        EXPECT_LE(control->geometry().right(), dialog.width());
+    }
 }
 
 TEST_F(WindowTest, SecondGetQuotesWhileTheLoadRunsStartsNothing) {
