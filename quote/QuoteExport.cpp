@@ -157,34 +157,47 @@ std::string RtCsv(const std::vector<RtFields>& rows) {
     return out;
 }
 
+namespace {
+
+// Writes "rows": one object per row with its symbol and whether it was found, then the fields
+// that `fields` adds for the row.
+template <typename Row, typename Fields>
+void AppendRows(std::string& out, JsonObject& object, const std::vector<Row>& rows, Fields fields) {
+    object.Name("rows");
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        JsonObject item(out);
+        item.String("symbol", rows[i].symbol);
+        item.Bool("found", rows[i].found);
+        fields(item, rows[i]);
+        item.End();
+    }
+    out += ']';
+}
+
+}  // namespace
+
 std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
                         const LoadSource& source, const std::vector<std::string>* alerts) {
     std::string out;
     JsonObject object(out);
     AppendHead(object, "delayed", source);
-    object.Name("rows");
-    out += '[';
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const DelayedFields& row = rows[i];
-        if (i > 0) {
-            out += ',';
+    AppendRows(out, object, rows, [](JsonObject& item, const DelayedFields& row) {
+        if (!row.found) {
+            return;
         }
-        JsonObject item(out);
-        item.String("symbol", row.symbol);
-        item.Bool("found", row.found);
-        if (row.found) {
-            const DelayedFigures figures = FiguresOf(row);
-            item.String("time", row.time);
-            item.String("zone", row.zone);
-            item.Number("price", figures.price);
-            item.Number("change", figures.change);
-            item.Number("percentChange", figures.percentChange);
-            item.Number("volume", figures.volume);
-            item.Bool("stale", row.stale);
-        }
-        item.End();
-    }
-    out += ']';
+        const DelayedFigures figures = FiguresOf(row);
+        item.String("time", row.time);
+        item.String("zone", row.zone);
+        item.Number("price", figures.price);
+        item.Number("change", figures.change);
+        item.Number("percentChange", figures.percentChange);
+        item.Number("volume", figures.volume);
+        item.Bool("stale", row.stale);
+    });
     object.Name("counts");
     JsonObject countsObject(out);
     countsObject.Number("advancers", counts.advancers);
@@ -202,34 +215,25 @@ std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
     std::string out;
     JsonObject object(out);
     AppendHead(object, "realtime", source);
-    object.Name("rows");
-    out += '[';
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const RtFields& row = rows[i];
-        if (i > 0) {
-            out += ',';
+    AppendRows(out, object, rows, [](JsonObject& item, const RtFields& row) {
+        if (!row.found) {
+            return;
         }
-        JsonObject item(out);
-        item.String("symbol", row.symbol);
-        item.Bool("found", row.found);
-        if (row.found) {
-            item.Bool("available", row.available);
+        item.Bool("available", row.available);
+        if (!row.available) {
+            return;
         }
-        if (row.found && row.available) {
-            const RtFigures figures = FiguresOf(row);
-            item.String("time", row.time);
-            item.Number("trade", figures.trade);
-            item.Number("change", figures.change);
-            item.Number("percentChange", figures.percentChange);
-            item.Number("afterHoursChange", figures.afterHours);
-            item.Number("afterHoursPercentChange", figures.afterHoursPercent);
-            item.Number("bid", figures.bid);
-            item.Number("ask", figures.ask);
-            item.Bool("stale", row.stale);
-        }
-        item.End();
-    }
-    out += ']';
+        const RtFigures figures = FiguresOf(row);
+        item.String("time", row.time);
+        item.Number("trade", figures.trade);
+        item.Number("change", figures.change);
+        item.Number("percentChange", figures.percentChange);
+        item.Number("afterHoursChange", figures.afterHours);
+        item.Number("afterHoursPercentChange", figures.afterHoursPercent);
+        item.Number("bid", figures.bid);
+        item.Number("ask", figures.ask);
+        item.Bool("stale", row.stale);
+    });
     AppendAlerts(out, object, alerts);
     object.End();
     out += '\n';

@@ -68,6 +68,17 @@ struct StooqSource::PageWait {
     std::function<void()> finish;
 };
 
+// Whatever upstream does, the page goes out in time with what the cache holds.
+void StooqSource::answerByDeadline(const std::shared_ptr<PageWait>& wait) {
+    const std::weak_ptr<PageWait> weak = wait;
+    QTimer::singleShot(settings_.timeoutMs + kPageGraceMs, this, [weak] {
+        if (const std::shared_ptr<PageWait> pending = weak.lock(); pending && !pending->finished) {
+            pending->finished = true;
+            pending->finish();
+        }
+    });
+}
+
 StooqSource::StooqSource(StooqSettings settings, SiteClock clock, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), clock_(std::move(clock)) {
     monotonic_.start();
@@ -337,14 +348,7 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
             }
         });
     }
-    // Whatever upstream does, the page goes out in time with what the cache holds.
-    const std::weak_ptr<PageWait> weak = wait;
-    QTimer::singleShot(settings_.timeoutMs + kPageGraceMs, this, [weak] {
-        if (const std::shared_ptr<PageWait> pending = weak.lock(); pending && !pending->finished) {
-            pending->finished = true;
-            pending->finish();
-        }
-    });
+    answerByDeadline(wait);
 }
 
 ChartResult StooqSource::chartFromCache(const QByteArray& symbol,
@@ -393,13 +397,7 @@ void StooqSource::chart(const QByteArray& symbol, ChartDone done) {
             wait->finish();
         }
     });
-    const std::weak_ptr<PageWait> weak = wait;
-    QTimer::singleShot(settings_.timeoutMs + kPageGraceMs, this, [weak] {
-        if (const std::shared_ptr<PageWait> pending = weak.lock(); pending && !pending->finished) {
-            pending->finished = true;
-            pending->finish();
-        }
-    });
+    answerByDeadline(wait);
 }
 
 }  // namespace quotesite

@@ -59,6 +59,7 @@ class StooqSource : public QObject, public QuoteSource {
     std::shared_ptr<Fetch> startFetch(const QUrl& url, const QList<QByteArray>& symbols,
                                       bool history);
     void finishFetch(const std::shared_ptr<Fetch>& fetch);
+    void answerByDeadline(const std::shared_ptr<PageWait>& wait);
     void storeQuotes(const Fetch& fetch, const StooqQuotes& parsed);
     void fail(const Fetch& fetch, const QByteArray& cause);
     QuoteBatch batchFromCache(const std::vector<QByteArray>& symbols,
