@@ -94,8 +94,10 @@ TEST(LoadControllerConcurrency, AStopEndsTheLoadAtOnceWhereverItWaits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int startsBefore = platform::SocketLayerStartCount();
-        const std::uint16_t port = c.site();
+        // Counted with no site up and checked after it is gone: a site may still hold the
+        // connection it accepted, which is not the load's.
         const int fdsBefore = testsupport::OpenFdCount();
+        const std::uint16_t port = c.site();
         auto table = std::make_unique<quote::QuoteTable>();
         quote::DelayedParserState parser;
         testsupport::RecordingDelayedView view;
@@ -120,10 +122,10 @@ TEST(LoadControllerConcurrency, AStopEndsTheLoadAtOnceWhereverItWaits) {
         EXPECT_EQ(platform::TThread::RunningCount(), 0);
         EXPECT_FALSE(view.outcome.has_value()) << "a stopped load asks nothing more of the window";
         EXPECT_EQ(platform::SocketLayerStartCount(), startsBefore);
-        EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore);
         silent.reset();
         full.reset();
         closed.reset();
+        EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore);
     }
 }
 
