@@ -28,8 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultRuns = 5;
-constexpr int kBoundMs = 30000;      // a run that takes longer is counted as hung and killed
-constexpr int kSettleMs = 300;       // the window is up and, with a load, waiting in its receive
+constexpr int kBoundMs = 30000;  // a run that takes longer is counted as hung and killed
+constexpr int kSettleMs = 300;   // the window is up and, with a load, waiting in its receive
 constexpr int kPollMs = 1;
 constexpr int kConnectionWaitMs = 20000;
 
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string program = argv[1];
-    const int runs = argc >= 4 && std::strcmp(argv[2], "--runs") == 0 ? std::atoi(argv[3])
-                                                                      : kDefaultRuns;
+    const int runs =
+        argc >= 4 && std::strcmp(argv[2], "--runs") == 0 ? std::atoi(argv[3]) : kDefaultRuns;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bench_close_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
