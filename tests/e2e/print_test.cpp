@@ -183,35 +183,6 @@ TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
               "File in use by another application.\n");
 }
 
-TEST_F(PrintTest, RowsAreColouredByChangeOnATerminalOnly) {
-    dir_.write("input.txt", "MSFT\nIBM\n");  // with the fixed clock: a fall, then a rise
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    std::FILE* terminal = ::fdopen(slave, "w");
-    std::FILE* errors = std::tmpfile();
-    const quote::QuoteServer previous = quote::CurrentQuoteServer();
-    quote::SetQuoteServerOverride({"127.0.0.1", site_.port()});
-    EXPECT_EQ(RunHeadlessListing(dir_.file("input.txt"), false, terminal, errors), 0);
-    quote::SetQuoteServerOverride(previous);
-    std::fclose(terminal);
-    std::fclose(errors);
-    std::string shown;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;) {
-        shown.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(master);
-
-    const auto msft = shown.find("\033[31mMSFT ");
-    const auto ibm = shown.find("\033[32mIBM ");
-    EXPECT_NE(msft, std::string::npos) << shown;
-    EXPECT_NE(ibm, std::string::npos) << shown;
-    EXPECT_LT(msft, ibm);
-    EXPECT_NE(shown.find("\033[0m"), std::string::npos);
-    EXPECT_NE(shown.find("\nAdv 1  Decl 1  UnChg 0"), std::string::npos) << "counts uncoloured";
-}
-
 // The listing written to a terminal (a pseudo-terminal here), as the user's shell shows it.
 std::string ListingOnATerminal(const std::string& portfolio, quint16 port) {
     int master = -1;
@@ -235,6 +206,18 @@ std::string ListingOnATerminal(const std::string& portfolio, quint16 port) {
     }
     ::close(master);
     return shown;
+}
+
+TEST_F(PrintTest, RowsAreColouredByChangeOnATerminalOnly) {
+    dir_.write("input.txt", "MSFT\nIBM\n");  // with the fixed clock: a fall, then a rise
+    const std::string shown = ListingOnATerminal(dir_.file("input.txt"), site_.port());
+    const auto msft = shown.find("\033[31mMSFT ");
+    const auto ibm = shown.find("\033[32mIBM ");
+    EXPECT_NE(msft, std::string::npos) << shown;
+    EXPECT_NE(ibm, std::string::npos) << shown;
+    EXPECT_LT(msft, ibm);
+    EXPECT_NE(shown.find("\033[0m"), std::string::npos);
+    EXPECT_NE(shown.find("\nAdv 1  Decl 1  UnChg 0"), std::string::npos) << "counts uncoloured";
 }
 
 TEST_F(PrintTest, TheColourBlindPaletteColoursTheTerminalListingBlueAndOrange) {

@@ -23,11 +23,15 @@
 #include "quote/QuoteTable.h"
 #include "sort/SortAandR.h"
 #include "support/TestSupport.h"
+#include "tests/ui/GridImages.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
 
+using testsupport::CellRect;
+using testsupport::Ink;
+using testsupport::Render;
 using ui::QuoteGrid;
 using ui::RowTextStore;
 using ui::SortView;
@@ -50,22 +54,6 @@ class GridPaintTest : public ::testing::Test {
         form_ = std::make_unique<TFormQuote>(*session_);
         form_->show();
         testsupport::SpinEvents(20);
-    }
-
-    // Renders the grid's cells as the screen shows them (the widths settle at the first paint).
-    static QImage Render(QuoteGrid& grid) {
-        grid.viewport()->grab();
-        return grid.viewport()->grab().toImage();
-    }
-
-    static QRect CellRect(QuoteGrid& grid, int column, int row) {
-        return grid.visualRect(grid.model()->index(row, column));
-    }
-
-    // A point inside the ink of a cell's text drawn at the given left offset.
-    static QColor Ink(const QImage& image, QuoteGrid& grid, int column, int row, int textLeft) {
-        const QRect cell = CellRect(grid, column, row);
-        return image.pixelColor(cell.left() + textLeft + 3, cell.center().y());
     }
 
     // A point of the cell that its (short) text does not reach.

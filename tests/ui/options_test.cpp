@@ -32,10 +32,14 @@
 #include "quote/RowTexts.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/GridImages.h"
 #include "ui/AlertsDialog.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
+using testsupport::CellImage;
+using testsupport::Ink;
+using testsupport::Render;
 using ui::QuoteGrid;
 using ui::TAlertsForm;
 using ui::TFormQuote;
@@ -80,18 +84,6 @@ class OptionsTest : public ::testing::Test {
         form_ = std::make_unique<TFormQuote>(*session_);
         form_->show();
         testsupport::SpinEvents(20);
-    }
-
-    static QImage Render(QuoteGrid& grid) {
-        grid.viewport()->grab();
-        return grid.viewport()->grab().toImage();
-    }
-    static QImage CellImage(QuoteGrid& grid, int column, int row) {
-        return Render(grid).copy(grid.visualRect(grid.model()->index(row, column)));
-    }
-    static QColor Ink(const QImage& image, QuoteGrid& grid, int column, int row, int textLeft) {
-        const QRect cell = grid.visualRect(grid.model()->index(row, column));
-        return image.pixelColor(cell.left() + textLeft + 3, cell.center().y());
     }
 
     void LoadFrom(testsupport::QuoteSiteProcess& site) {
