@@ -4,10 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace ui {
 
-QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent) : QTableWidget(parent) {
-    setColumnCount(kColumnCount);
+QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent)
+    : QTableView(parent), model_(new QuoteGridModel(this)) {
+    setModel(model_);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     // Fixed sections: the grid's rows keep their height at every window size and a row's
@@ -26,9 +29,13 @@ QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent) : QTableWi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setItemDelegate(new QuoteCellDelegate(this));
-    SetRowCount(rows);
-    setCurrentCell(0, 0);
-    connect(this, &QTableWidget::currentCellChanged, this, &QuoteGrid::CurrentCellMoved);
+    model_->Resize(rows < 1 ? 1 : rows);
+    setCurrentIndex(model_->index(0, 0));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &QuoteGrid::CurrentMoved);
+    catchUpTimer_.setSingleShot(true);
+    catchUpTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&catchUpTimer_, &QTimer::timeout, this, &QuoteGrid::CatchUpView);
+    sinceCaughtUp_.start();
 }
 
 void QuoteGrid::SetDrawCell(DrawCell draw) {
@@ -36,9 +43,11 @@ void QuoteGrid::SetDrawCell(DrawCell draw) {
 }
 
 void QuoteGrid::SetRowCount(int rows) {
-    setRowCount(rows < 1 ? 1 : rows);
-    if (currentRow() < 0) {
-        setCurrentCell(0, 0);
+    CatchUpView();
+    // Taking away the current row moves the view's current cell up, which reports a click.
+    model_->Resize(rows < 1 ? 1 : rows);
+    if (!currentIndex().isValid()) {
+        setCurrentIndex(model_->index(0, 0));
     }
 }
 
@@ -50,43 +59,87 @@ int QuoteGrid::DefaultRowHeight() const {
     return verticalHeader()->defaultSectionSize();
 }
 
-int QuoteGrid::Row() const {
-    const int row = currentRow();
-    return row < 0 ? 0 : row;
-}
-
 void QuoteGrid::SetRow(int row) {
-    if (row < 0 || row >= rowCount()) {
+    CatchUpView();
+    if (row < 0 || row >= RowCount()) {
         return;
     }
-    const int column = currentColumn() < 0 ? 0 : currentColumn();
-    setCurrentCell(row, column);
+    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
+    setCurrentIndex(model_->index(row, column));
 }
 
-QString QuoteGrid::Cell(int column, int row) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell != nullptr ? cell->text() : QString();
+QuoteGrid::RowCells QuoteGrid::CellsOf(int row) const {
+    return row >= 0 && row < RowCount() ? model_->Row(row) : RowCells{};
 }
 
 void QuoteGrid::SetCell(int column, int row, const QString& text) {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+    CatchUpView();
+    if (row < 0 || row >= RowCount() || column < 0 || column >= kColumnCount) {
         return;
     }
-    if (QTableWidgetItem* cell = item(row, column)) {
-        if (cell->text() == text) {
-            // The model reports no change for the same text, yet the cell's colours follow the
-            // quote now in its row (a sort, a load), so every write repaints the cell.
-            update(indexFromItem(cell));
-        } else {
-            cell->setText(text);
-        }
-    } else {
-        setItem(row, column, new QTableWidgetItem(text));
-    }
+    model_->MutableRow(row)[static_cast<size_t>(column)] = text;
+    // Also for the same text: the cell's colours follow the quote now in its row (a sort, a
+    // load), so every write repaints the cell.
+    model_->AnnounceChangedCell(column, row);
 }
 
 void QuoteGrid::SetCellLatin1(int column, int row, const char* text, int length) {
     SetCell(column, row, QString::fromLatin1(text, length));
+}
+
+void QuoteGrid::SetRowCells(int row, const RowCells& cells) {
+    CatchUpView();
+    if (row < 0 || row >= RowCount()) {
+        return;
+    }
+    model_->MutableRow(row) = cells;
+    // Cell by cell: a view repaints only a changed cell, but the whole view for a changed range.
+    for (int column = 0; column < kColumnCount; ++column) {
+        model_->AnnounceChangedCell(column, row);
+    }
+}
+
+void QuoteGrid::AddRow(const RowCells& cells) {
+    model_->StoreBlankRow();
+    const int written = row_;
+    model_->MutableRow(written) = cells;
+    if (written < model_->AnnouncedRows()) {
+        changedFirst_ = changedFirst_ < 0 ? written : std::min(changedFirst_, written);
+        changedLast_ = std::max(changedLast_, written);
+    }
+    row_ = written + 1;
+    behind_ = true;
+    ScheduleCatchUp();
+    emit click();
+}
+
+void QuoteGrid::ScheduleCatchUp() {
+    if (catchUpTimer_.isActive()) {
+        return;
+    }
+    const qint64 waited = sinceCaughtUp_.elapsed();
+    catchUpTimer_.start(waited >= kViewCatchUpMs ? 0 : static_cast<int>(kViewCatchUpMs - waited));
+}
+
+void QuoteGrid::CatchUpView() {
+    if (!behind_) {
+        return;
+    }
+    behind_ = false;
+    catchUpTimer_.stop();
+    model_->AnnounceStoredRows();
+    model_->AnnounceChangedRows(changedFirst_, changedLast_);
+    changedFirst_ = -1;
+    changedLast_ = -1;
+    ShowCurrentRow();
+    sinceCaughtUp_.restart();
+}
+
+void QuoteGrid::ShowCurrentRow() {
+    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
+    showingRow_ = true;
+    setCurrentIndex(model_->index(row_, column));
+    showingRow_ = false;
 }
 
 void QuoteGrid::SetColumnWidthIfChanged(int column, int width) {
@@ -95,10 +148,45 @@ void QuoteGrid::SetColumnWidthIfChanged(int column, int width) {
     }
 }
 
+// Whatever the user does to the grid meets the rows the grid holds, not the view's older picture.
+void QuoteGrid::CatchUpOnInput(const QEvent* event) {
+    if (!behind_) {
+        return;
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::FocusIn:
+        case QEvent::ContextMenu:
+        case QEvent::Resize:
+        case QEvent::Show:
+            CatchUpView();
+            break;
+        default:
+            break;
+    }
+}
+
+bool QuoteGrid::event(QEvent* event) {
+    CatchUpOnInput(event);
+    return QTableView::event(event);
+}
+
+bool QuoteGrid::viewportEvent(QEvent* event) {
+    CatchUpOnInput(event);
+    return QTableView::viewportEvent(event);
+}
+
 void QuoteGrid::mousePressEvent(QMouseEvent* event) {
     inMousePress_ = true;
     clickReported_ = false;
-    QTableWidget::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
     inMousePress_ = false;
     // A click on the current row moves nothing but is still a click.
     if (!clickReported_ && event->button() == Qt::LeftButton &&
@@ -108,21 +196,26 @@ void QuoteGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void QuoteGrid::focusInEvent(QFocusEvent* event) {
-    QTableWidget::focusInEvent(event);
+    QTableView::focusInEvent(event);
     if (focusFrame_) {
         viewport()->update();  // the frame spans the whole row
     }
 }
 
 void QuoteGrid::focusOutEvent(QFocusEvent* event) {
-    QTableWidget::focusOutEvent(event);
+    QTableView::focusOutEvent(event);
     if (focusFrame_) {
         viewport()->update();
     }
 }
 
-void QuoteGrid::CurrentCellMoved(int row, int, int previousRow, int) {
-    if (row == previousRow) {
+void QuoteGrid::CurrentMoved(const QModelIndex& current, const QModelIndex& previous) {
+    if (showingRow_) {
+        return;  // the view catches up with row_, which reported its click when it moved
+    }
+    const int row = current.isValid() ? current.row() : -1;
+    row_ = row < 0 ? 0 : row;
+    if (row == (previous.isValid() ? previous.row() : -1)) {
         return;
     }
     if (inMousePress_) {
@@ -147,7 +240,7 @@ void QuoteCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         if (index.column() == 0) {
             painter->drawLine(cell.topLeft(), cell.bottomLeft());
         }
-        if (index.column() == grid_->columnCount() - 1) {
+        if (index.column() == QuoteGrid::kColumnCount - 1) {
             painter->drawLine(cell.topRight(), cell.bottomRight());
         }
     }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
+#include <QElapsedTimer>
 #include <QPen>
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 
 #include <functional>
+
+#include "ui/QuoteGridModel.h"
 
 class QPainter;
 class QRect;
@@ -16,11 +20,19 @@ namespace ui {
 // selection, a vertical scroll bar only, whose every cell is painted by the window's draw handler.
 // The grid always has at least one row and a current row, like the grids the window was drawn
 // for, and it reports a "click" for every mouse click and every change of the current row.
-class QuoteGrid : public QTableWidget {
+//
+// The grid's rows, cells and current row live in the grid itself and are always current; the
+// view shows them. A load adds its rows with AddRow, which leaves the view to catch up at most
+// once a display frame (or before any input, resize or other change reaches the grid), so
+// that thousands of rows cost one insertion, one scroll and one paint per frame, not per row.
+class QuoteGrid : public QTableView {
     Q_OBJECT
 
   public:
-    static constexpr int kColumnCount = 7;
+    static constexpr int kColumnCount = QuoteGridModel::kColumnCount;
+    // The longest the view lags behind rows added by AddRow: one frame of a 60 Hz display.
+    static constexpr int kViewCatchUpMs = 16;
+    using RowCells = QuoteGridModel::RowCells;
 
     // Paints one cell: (painter, column, row, cell rectangle in the viewport).
     using DrawCell = std::function<void(QPainter&, int, int, const QRect&)>;
@@ -30,7 +42,7 @@ class QuoteGrid : public QTableWidget {
     void SetDrawCell(DrawCell draw);
     const DrawCell& Draw() const { return draw_; }
 
-    int RowCount() const { return rowCount(); }
+    int RowCount() const { return model_->StoredRows(); }
     // Sets the number of rows; the grid keeps at least one.
     void SetRowCount(int rows);
 
@@ -38,22 +50,30 @@ class QuoteGrid : public QTableWidget {
     int DefaultRowHeight() const;
 
     // The current row (0 while the grid has none yet).
-    int Row() const;
+    int Row() const { return row_; }
     // Makes the row current and scrolls it into view; reports a click only when the current row
     // changes. Rows outside the grid are ignored.
     void SetRow(int row);
 
-    QString Cell(int column, int row) const;
+    QString Cell(int column, int row) const { return model_->Cell(column, row); }
+    // The texts of a row (blank for a row outside the grid).
+    RowCells CellsOf(int row) const;
     // Writes the cell and repaints it, also when the text stays the same.
     void SetCell(int column, int row, const QString& text);
     // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
     void SetCellLatin1(int column, int row, const char* text, int length);
+    // Writes a whole row and repaints it.
+    void SetRowCells(int row, const RowCells& cells);
+
+    // One step of a load: adds a blank row at the end, writes the cells into the current row and
+    // makes the next row current (a click, as SetRow). The view catches up within a frame.
+    void AddRow(const RowCells& cells);
+    // Brings the view up to date with rows added by AddRow now rather than within the frame.
+    void CatchUpView();
 
     // A dotted frame around the current row while the grid has the keyboard focus.
     void SetFocusFrame(bool shown) { focusFrame_ = shown; }
-    bool FramesFocusedRow(int row) const {
-        return focusFrame_ && hasFocus() && row == currentRow();
-    }
+    bool FramesFocusedRow(int row) const { return focusFrame_ && hasFocus() && row == row_; }
     const QPen& FocusPen() const { return focusPen_; }
 
     // Sets a column's width only when it differs, so that a paint that sets the widths does not
@@ -64,15 +84,29 @@ class QuoteGrid : public QTableWidget {
     void click();
 
   protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    void CurrentCellMoved(int row, int column, int previousRow, int previousColumn);
-    QTableWidgetItem* ItemForWrite(int column, int row);
+    void CurrentMoved(const QModelIndex& current, const QModelIndex& previous);
+    // Moves the view's current cell to the grid's current row, in the current column.
+    void ShowCurrentRow();
+    void CatchUpOnInput(const QEvent* event);
+    void ScheduleCatchUp();
 
+    QuoteGridModel* model_;
     DrawCell draw_;
+    int row_ = 0;
+    // Rows written by AddRow that the view already showed, to repaint on catching up.
+    int changedFirst_ = -1;
+    int changedLast_ = -1;
+    bool behind_ = false;      // the view has not caught up with AddRow
+    bool showingRow_ = false;  // the view's current cell follows row_: no click
+    QTimer catchUpTimer_;
+    QElapsedTimer sinceCaughtUp_;
     bool focusFrame_ = false;
     QPen focusPen_{Qt::black, 1, Qt::DotLine};
     bool inMousePress_ = false;

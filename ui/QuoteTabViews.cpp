@@ -15,16 +15,18 @@ namespace ui {
 
 namespace {
 
-// Writes the slices of a row text into one grid row. A slice that runs past the end of the text
-// is cut short; one that starts past it is empty.
+// Writes the slices of a row text into the cells of one grid row; a column without a slice keeps
+// its text. A slice that runs past the end of the text is cut short; one that starts past it is
+// empty.
 template <size_t N>
-void WriteSlices(QuoteGrid& grid, int gridRow, const char* text, int textCapacity,
-                 const quote::RowSlice (&slices)[N]) {
+void FillSlices(QuoteGrid::RowCells& cells, const char* text, int textCapacity,
+                const quote::RowSlice (&slices)[N]) {
     const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
     for (const quote::RowSlice& slice : slices) {
         const int first = slice.first < length ? slice.first : length;
         const int end = slice.first + slice.length < length ? slice.first + slice.length : length;
-        grid.SetCellLatin1(slice.gridColumn, gridRow, text + first, end - first);
+        cells[static_cast<size_t>(slice.gridColumn)] =
+            QString::fromLatin1(text + first, end - first);
     }
 }
 
@@ -58,11 +60,10 @@ void DelayedTabView::ShowStatus(const char* text) {
 
 void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
     QuoteGrid& grid = *form_.QT1;
-    grid.SetRowCount(grid.RowCount() + 1);
     form_.DisplayQR.AppendLine(row.Text, colour);
-    const int current = grid.Row();
-    WriteSlices(grid, current, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
-    grid.SetRow(current + 1);
+    QuoteGrid::RowCells cells = grid.CellsOf(grid.Row());
+    FillSlices(cells, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+    grid.AddRow(cells);
 }
 
 void DelayedTabView::ShowCounts(int advancers, int decliners, int unchanged) {
@@ -116,21 +117,20 @@ void RtTabView::ShowStatus(const char* text) {
 void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colour,
                                 bool notAvailable) {
     QuoteGrid& grid = *form_.RT1;
-    grid.SetRowCount(grid.RowCount() + 1);
     form_.DisplayQR1.AppendLine(row.Text, colour);
-    const int current = grid.Row();
+    QuoteGrid::RowCells cells = grid.CellsOf(grid.Row());
     if (notAvailable) {
         // Only the symbol is worth showing when the page gave no figures.
         const quote::RowSlice symbol[] = {quote::kRt1Slices[0]};
-        WriteSlices(grid, current, row.Text, quote::kRtRowLength + 1, symbol);
-        grid.SetCell(1, current, QString::fromLatin1(quote::kNotAvailableCell));
-        for (int column = 2; column < QuoteGrid::kColumnCount; ++column) {
-            grid.SetCell(column, current, QString());
+        FillSlices(cells, row.Text, quote::kRtRowLength + 1, symbol);
+        cells[1] = QString::fromLatin1(quote::kNotAvailableCell);
+        for (size_t column = 2; column < cells.size(); ++column) {
+            cells[column] = QString();
         }
     } else {
-        WriteSlices(grid, current, row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
+        FillSlices(cells, row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
     }
-    grid.SetRow(current + 1);
+    grid.AddRow(cells);
 }
 
 void RtTabView::SetGridRowCount(int rows) {
@@ -155,7 +155,10 @@ void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
 }
 
 void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
-    WriteSlices(*form_.QT1, r, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+    QuoteGrid& grid = *form_.QT1;
+    QuoteGrid::RowCells cells = grid.CellsOf(r);
+    FillSlices(cells, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
+    grid.SetRowCells(r, cells);
     lastWrittenRow_ = r;
 }
 

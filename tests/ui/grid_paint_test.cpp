@@ -64,7 +64,7 @@ class GridPaintTest : public ::testing::Test {
 
     static std::vector<int> Widths(const QuoteGrid& grid) {
         std::vector<int> widths;
-        for (int column = 0; column < grid.columnCount(); ++column) {
+        for (int column = 0; column < grid.model()->columnCount(); ++column) {
             widths.push_back(grid.columnWidth(column));
         }
         return widths;
@@ -224,7 +224,7 @@ TEST_F(GridPaintTest, ARepaintDrawsEachVisibleCellOnceAndAsksForNoOther) {
     const int height = grid.viewport()->height();
     const int lastRow = grid.rowAt(height - 1) < 0 ? grid.RowCount() - 1 : grid.rowAt(height - 1);
     int columns = 0;
-    for (int column = 0; column < grid.columnCount(); ++column) {
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
         columns += grid.columnViewportPosition(column) < grid.viewport()->width() ? 1 : 0;
     }
     EXPECT_EQ(calls, (lastRow - grid.rowAt(0) + 1) * columns);
@@ -267,7 +267,7 @@ TEST_F(GridPaintTest, AnAutomaticSortPaintsEachVisibleRowAsItIsWrittenAndNothing
     sort::AutomaticSortBySymbol(table, view);
 
     int columns = 0;
-    for (int column = 0; column < grid.columnCount(); ++column) {
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
         columns += grid.columnViewportPosition(column) < grid.viewport()->width() ? 1 : 0;
     }
     ASSERT_EQ(static_cast<int>(draws.size()), visibleRows * columns);

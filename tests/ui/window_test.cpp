@@ -187,7 +187,7 @@ TEST_F(WindowTest, GridsHaveTheirRowsFontsAndPlainLook) {
     };
     for (const Case& c : {Case{form_->QT1, 40, 16, 12}, Case{form_->RT1, 45, 12, 16}}) {
         SCOPED_TRACE(c.grid->objectName().toStdString());
-        EXPECT_EQ(c.grid->columnCount(), 7);
+        EXPECT_EQ(c.grid->model()->columnCount(), 7);
         EXPECT_EQ(c.grid->RowCount(), c.rows);
         EXPECT_EQ(c.grid->rowHeight(0), c.rowHeight);
         EXPECT_EQ(c.grid->rowHeight(c.rows - 1), c.rowHeight);
