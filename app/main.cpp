@@ -1,44 +1,33 @@
-// Ticklane: the window, or with --print the headless listing.
+// Ticklane: the window, or with --print the headless listing. The program itself links no
+// widgets; it loads the window library only to open the window.
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-#include <QUrl>
 
-#include <csignal>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/HeadlessListing.h"
 #include "app/Options.h"
 #include "app/PrivateQuoteSite.h"
-#include "app/UserFolder.h"
-#include "platform/Browser.h"
-#include "platform/MessageBox.h"
-#include "platform/TerminationSignals.h"
+#include "app/StartSteps.h"
+#include "app/WindowLibrary.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
-#include "ui/GuardedApplication.h"
-#include "ui/StartupWindows.h"
-#include "ui/Tickform.h"
 
-using ui::TFormQuote;
+using app::kProgramName;
 
 namespace {
 
-constexpr const char* kProgramName = "Ticklane";
-constexpr const char* kDesktopName = "ticklane";
 constexpr const char* kVersionText = "Ticklane 1.5";
 constexpr int kExitNoDisplay = 1;
-constexpr int kExitUserFolder = 1;
-constexpr int kExitNoSite = 1;
+constexpr int kExitNoWindowLibrary = 1;
 
 bool HasDisplay() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -50,105 +39,48 @@ bool HasDisplay() {
     return false;
 }
 
-bool EnterUserFolderBesideProgram() {
-    std::string error;
-    if (EnterUserFolder(QCoreApplication::applicationDirPath().toStdString(), &error)) {
-        return true;
-    }
-    std::fprintf(stderr, "%s: cannot use the working folder %s: %s\n", kProgramName,
-                 UserFolderPath().c_str(), error.c_str());
-    return false;
-}
-
-// With --with-site and no quote site set, this session's own site; false when it cannot start.
-bool StartPrivateSiteIfAsked(const app::Options& options, app::PrivateQuoteSite& site) {
-    const char* setting = std::getenv(quote::kQuoteHostVariable);
-    if (!options.withSite || options.quoteHost || (setting != nullptr && setting[0] != '\0')) {
-        return true;
-    }
-    const std::optional<quote::QuoteServer> server =
-        site.Start(QCoreApplication::applicationDirPath());
-    if (!server) {
-        std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
-        return false;
-    }
-    quote::SetQuoteServerOverride(*server);
-    return true;
-}
-
-platform::MessageAnswer ShowBox(QWidget* owner, const platform::MessageRequest& request) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, owner);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(ok);
-    if (request.buttons == platform::MessageButtons::OkCancel) {
-        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    }
-    box.exec();
-    return box.clickedButton() == ok ? platform::MessageAnswer::Ok
-                                     : platform::MessageAnswer::Cancel;
-}
-
-// A termination signal closes the main window like its close button. A box on screen may be a
-// load's window step; it goes first, and the closing waits until its step has returned, since
-// closing joins that load.
-void CloseForSignal(TFormQuote& form) {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->hide();
-        QTimer::singleShot(0, &form, [&form] { CloseForSignal(form); });
-        return;
-    }
-    form.close();
-    QCoreApplication::quit();
-}
-
-int RunWindow(int argc, char** argv, const app::Options& options) {
-    ui::GuardedApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kProgramName));
-    // The installed desktop entry and its icon carry this name.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
-    if (options.userFolder && !EnterUserFolderBesideProgram()) {
-        return kExitUserFolder;
-    }
-    app::PrivateQuoteSite site;
-    if (!StartPrivateSiteIfAsked(options, site)) {
-        return kExitNoSite;
-    }
-    platform::SetUrlOpener([](const std::string& url) {
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-    });
-
-    TFormQuote form;
-    platform::SetMessageHandler(
-        [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
-    CreateStartupWindows(form);
-    platform::OnTerminationSignals(&form, {SIGTERM, SIGINT, SIGHUP},
-                                   [&form] { CloseForSignal(form); });
-    form.show();
-    if (options.load) {
-        QTimer::singleShot(0, &form, &TFormQuote::BtnQuoteClick);
-    }
-    QApplication::exec();
-    // The window has stopped and joined its loads when it closed; nothing runs any more.
-    platform::SetMessageHandler({});
-    return 0;
-}
-
 int RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
     QCoreApplication application(argc, argv);
-    if (options.userFolder && !EnterUserFolderBesideProgram()) {
-        return kExitUserFolder;
+    if (options.userFolder && !app::EnterUserFolderBesideProgram()) {
+        return app::kExitUserFolder;
     }
     app::PrivateQuoteSite site;
-    if (!StartPrivateSiteIfAsked(options, site)) {
-        return kExitNoSite;
+    if (!app::StartPrivateSiteIfAsked(options, site)) {
+        return app::kExitNoSite;
     }
     return RunHeadlessListing(ListingRequest{options.portfolio.value_or(quote::kDefaultPortfolio),
                                              options.realtime, options.format, options.alertsFile},
                               stdout, stderr);
+}
+
+// Loads the window library from the program's folder (or its private folder) and runs the window.
+// The library is looked for by full path only: never in the working folder or a search path.
+int RunWindow(int argc, char** argv, const app::Options& options) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot find the program's folder: %s\n", kProgramName,
+                     error.message().c_str());
+        return kExitNoWindowLibrary;
+    }
+    std::string reasons;
+    for (const char* folder : app::kWindowLibraryFolders) {
+        const std::filesystem::path library =
+            program.parent_path() / folder / app::kWindowLibraryName;
+        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            // Kept loaded to the end: the window's objects live until the process exits.
+            const auto entry =
+                reinterpret_cast<app::WindowEntry>(dlsym(handle, app::kWindowEntryName));
+            if (entry != nullptr) {
+                return entry(argc, argv, options);
+            }
+        }
+        reasons += std::string("\n  ") + dlerror();
+    }
+    std::fprintf(stderr, "%s: cannot load the window library:%s\n", kProgramName, reasons.c_str());
+    return kExitNoWindowLibrary;
 }
 
 }  // namespace

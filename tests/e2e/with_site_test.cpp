@@ -32,6 +32,8 @@ class WithSiteTest : public ::testing::Test {
     void SetUp() override {
         program_ = fs::path(install_.path()) / "Ticklane";
         fs::copy_file(TICKLANE_BIN, program_);
+        fs::copy_file(TICKLANE_WINDOW_LIBRARY,
+                      fs::path(install_.path()) / fs::path(TICKLANE_WINDOW_LIBRARY).filename());
         fs::copy_file(TICKLANE_QUOTESITE_BIN, fs::path(install_.path()) / "quotesite");
         fs::copy_file(TICKLANE_LISTINGS_FILE, fs::path(install_.path()) / "listings.csv");
         home_.write("input.txt", testsupport::kListedPortfolio);
@@ -87,6 +89,20 @@ TEST_F(WithSiteTest, TheListingAsksItsOwnSiteAndStopsItAtExit) {
     EXPECT_EQ(run.out.find("symbol not found"), std::string::npos) << "every symbol is listed";
     EXPECT_NE(run.out.find("Adv "), std::string::npos);
     EXPECT_EQ(SitesRunning(), 0) << "the site outlived the program";
+}
+
+// The listing runs without the window library (it never loads the widget libraries); the window
+// says plainly that its library is missing.
+TEST_F(WithSiteTest, OnlyTheWindowNeedsTheWindowLibrary) {
+    fs::remove(fs::path(install_.path()) / fs::path(TICKLANE_WINDOW_LIBRARY).filename());
+    const ProgramRun listing = RunProgram({"--with-site", "--print"});
+    ASSERT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find("AAPL"), std::string::npos) << listing.out;
+
+    const ProgramRun window = RunProgram({"--load"});
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_NE(window.err.find("Ticklane: cannot load the window library:"), std::string::npos)
+        << window.err;
 }
 
 TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {

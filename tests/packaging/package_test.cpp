@@ -129,6 +129,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/lib/ticklane/Ticklane",
         "/usr/lib/ticklane/private/libticklane_quote.so.1",
         "/usr/lib/ticklane/private/libticklane_platform.so.1",
+        "/usr/lib/ticklane/private/libticklane_window.so",
         "/usr/lib/ticklane/quotesite",
         "/usr/lib/ticklane/listings.csv",
         "/usr/lib/ticklane/uninstall",

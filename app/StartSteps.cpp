@@ -1,0 +1,40 @@
+#include "app/StartSteps.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/UserFolder.h"
+#include "quote/QuoteServer.h"
+
+namespace app {
+
+bool EnterUserFolderBesideProgram() {
+    std::string error;
+    if (EnterUserFolder(QCoreApplication::applicationDirPath().toStdString(), &error)) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: cannot use the working folder %s: %s\n", kProgramName,
+                 UserFolderPath().c_str(), error.c_str());
+    return false;
+}
+
+bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
+    const char* setting = std::getenv(quote::kQuoteHostVariable);
+    if (!options.withSite || options.quoteHost || (setting != nullptr && setting[0] != '\0')) {
+        return true;
+    }
+    const std::optional<quote::QuoteServer> server =
+        site.Start(QCoreApplication::applicationDirPath());
+    if (!server) {
+        std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
+        return false;
+    }
+    quote::SetQuoteServerOverride(*server);
+    return true;
+}
+
+}  // namespace app

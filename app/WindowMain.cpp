@@ -1,0 +1,89 @@
+// The window half of Ticklane: the widget application, the main window and its start-up boxes.
+// Built as the window library, which the program loads only to open the window.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <string>
+
+#include "app/StartSteps.h"
+#include "app/WindowLibrary.h"
+#include "platform/Browser.h"
+#include "platform/MessageBox.h"
+#include "platform/TerminationSignals.h"
+#include "ui/GuardedApplication.h"
+#include "ui/StartupWindows.h"
+#include "ui/Tickform.h"
+
+using ui::TFormQuote;
+
+namespace {
+
+constexpr const char* kDesktopName = "ticklane";
+
+platform::MessageAnswer ShowBox(QWidget* owner, const platform::MessageRequest& request) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text), QMessageBox::NoButton, owner);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    if (request.buttons == platform::MessageButtons::OkCancel) {
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    }
+    box.exec();
+    return box.clickedButton() == ok ? platform::MessageAnswer::Ok
+                                     : platform::MessageAnswer::Cancel;
+}
+
+// A termination signal closes the main window like its close button. A box on screen may be a
+// load's window step; it goes first, and the closing waits until its step has returned, since
+// closing joins that load.
+void CloseForSignal(TFormQuote& form) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->hide();
+        QTimer::singleShot(0, &form, [&form] { CloseForSignal(form); });
+        return;
+    }
+    form.close();
+    QCoreApplication::quit();
+}
+
+}  // namespace
+
+int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
+    ui::GuardedApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(app::kProgramName));
+    // The installed desktop entry and its icon carry this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
+    if (options.userFolder && !app::EnterUserFolderBesideProgram()) {
+        return app::kExitUserFolder;
+    }
+    app::PrivateQuoteSite site;
+    if (!app::StartPrivateSiteIfAsked(options, site)) {
+        return app::kExitNoSite;
+    }
+    platform::SetUrlOpener([](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+    });
+
+    TFormQuote form;
+    platform::SetMessageHandler(
+        [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
+    CreateStartupWindows(form);
+    platform::OnTerminationSignals(&form, {SIGTERM, SIGINT, SIGHUP},
+                                   [&form] { CloseForSignal(form); });
+    form.show();
+    if (options.load) {
+        QTimer::singleShot(0, &form, &TFormQuote::BtnQuoteClick);
+    }
+    QApplication::exec();
+    // The window has stopped and joined its loads when it closed; nothing runs any more.
+    platform::SetMessageHandler({});
+    return 0;
+}
