@@ -97,7 +97,6 @@ class QuoteGrid : public QTableView {
     void CatchUpOnInput(const QEvent* event);
     void ScheduleCatchUp();
 
-    QuoteGridModel* model_;
     DrawCell draw_;
     int row_ = 0;
     // Rows written by AddRow that the view already showed, to repaint on catching up.
@@ -111,6 +110,8 @@ class QuoteGrid : public QTableView {
     QPen focusPen_{Qt::black, 1, Qt::DotLine};
     bool inMousePress_ = false;
     bool clickReported_ = false;
+    // Last: making the model sends the grid an event, which reads the state above.
+    QuoteGridModel* model_;
 };
 
 // Hands every cell paint of a grid to its draw handler; nothing of the default look is drawn.
