@@ -68,10 +68,6 @@ void QuoteGrid::SetRow(int row) {
     setCurrentIndex(model_->index(row, column));
 }
 
-QuoteGrid::RowCells QuoteGrid::CellsOf(int row) const {
-    return row >= 0 && row < RowCount() ? model_->Row(row) : RowCells{};
-}
-
 void QuoteGrid::SetCell(int column, int row, const QString& text) {
     CatchUpView();
     if (row < 0 || row >= RowCount() || column < 0 || column >= kColumnCount) {
@@ -87,22 +83,34 @@ void QuoteGrid::SetCellLatin1(int column, int row, const char* text, int length)
     SetCell(column, row, QString::fromLatin1(text, length));
 }
 
-void QuoteGrid::SetRowCells(int row, const RowCells& cells) {
+void QuoteGrid::WriteTexts(int row, std::span<const CellText> texts) {
+    QuoteGridModel::RowCells& cells = model_->MutableRow(row);
+    for (const CellText& cell : texts) {
+        if (cell.column >= 0 && cell.column < kColumnCount) {
+            cells[static_cast<size_t>(cell.column)] = QString::fromLatin1(cell.text, cell.length);
+        }
+    }
+}
+
+void QuoteGrid::SetRowTexts(int row, std::span<const CellText> texts) {
     CatchUpView();
     if (row < 0 || row >= RowCount()) {
         return;
     }
-    model_->MutableRow(row) = cells;
-    // Cell by cell: a view repaints only a changed cell, but the whole view for a changed range.
-    for (int column = 0; column < kColumnCount; ++column) {
-        model_->AnnounceChangedCell(column, row);
+    WriteTexts(row, texts);
+    // Cell by cell, as the same text is repainted too (see SetCell): a view repaints only a
+    // changed cell, but the whole view for a changed range.
+    for (const CellText& cell : texts) {
+        if (cell.column >= 0 && cell.column < kColumnCount) {
+            model_->AnnounceChangedCell(cell.column, row);
+        }
     }
 }
 
-void QuoteGrid::AddRow(const RowCells& cells) {
+void QuoteGrid::AddRow(std::span<const CellText> texts) {
     model_->StoreBlankRow();
     const int written = row_;
-    model_->MutableRow(written) = cells;
+    WriteTexts(written, texts);
     if (written < model_->AnnouncedRows()) {
         changedFirst_ = changedFirst_ < 0 ? written : std::min(changedFirst_, written);
         changedLast_ = std::max(changedLast_, written);

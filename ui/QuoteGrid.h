@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <span>
 
 #include "ui/QuoteGridModel.h"
 
@@ -32,7 +33,12 @@ class QuoteGrid : public QTableView {
     static constexpr int kColumnCount = QuoteGridModel::kColumnCount;
     // The longest the view lags behind rows added by AddRow: one frame of a 60 Hz display.
     static constexpr int kViewCatchUpMs = 16;
-    using RowCells = QuoteGridModel::RowCells;
+    // The text of one cell of a row: length characters (Latin-1) for a column.
+    struct CellText {
+        int column;
+        const char* text;
+        int length;
+    };
 
     // Paints one cell: (painter, column, row, cell rectangle in the viewport).
     using DrawCell = std::function<void(QPainter&, int, int, const QRect&)>;
@@ -56,18 +62,17 @@ class QuoteGrid : public QTableView {
     void SetRow(int row);
 
     QString Cell(int column, int row) const { return model_->Cell(column, row); }
-    // The texts of a row (blank for a row outside the grid).
-    RowCells CellsOf(int row) const;
     // Writes the cell and repaints it, also when the text stays the same.
     void SetCell(int column, int row, const QString& text);
     // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
     void SetCellLatin1(int column, int row, const char* text, int length);
-    // Writes a whole row and repaints it.
-    void SetRowCells(int row, const RowCells& cells);
+    // Writes cells of a row and repaints them; the row's other cells keep their text.
+    void SetRowTexts(int row, std::span<const CellText> texts);
 
-    // One step of a load: adds a blank row at the end, writes the cells into the current row and
-    // makes the next row current (a click, as SetRow). The view catches up within a frame.
-    void AddRow(const RowCells& cells);
+    // One step of a load: adds a blank row at the end, writes the cells into the current row (its
+    // other cells keep their text) and makes the next row current (a click, as SetRow). The view
+    // catches up within a frame.
+    void AddRow(std::span<const CellText> texts);
     // Brings the view up to date with rows added by AddRow now rather than within the frame.
     void CatchUpView();
 
@@ -91,6 +96,7 @@ class QuoteGrid : public QTableView {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    void WriteTexts(int row, std::span<const CellText> texts);
     void CurrentMoved(const QModelIndex& current, const QModelIndex& previous);
     // Moves the view's current cell to the grid's current row, in the current column.
     void ShowCurrentRow();

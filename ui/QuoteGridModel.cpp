@@ -42,7 +42,7 @@ void QuoteGridModel::AnnounceChangedRows(int first, int last) {
     if (first < 0 || first > last) {
         return;
     }
-    emit dataChanged(index(first, 0), index(last, kColumnCount - 1), {Qt::DisplayRole});
+    emit dataChanged(index(first, 0), index(last, kColumnCount - 1));
 }
 
 void QuoteGridModel::AnnounceChangedCell(int column, int row) {
@@ -50,7 +50,7 @@ void QuoteGridModel::AnnounceChangedCell(int column, int row) {
         return;
     }
     const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    emit dataChanged(cell, cell);
 }
 
 int QuoteGridModel::rowCount(const QModelIndex& parent) const {

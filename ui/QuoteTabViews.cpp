@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <array>
 #include <cstring>
 
 #include "ui/QuoteGrid.h"
@@ -15,19 +16,20 @@ namespace ui {
 
 namespace {
 
-// Writes the slices of a row text into the cells of one grid row; a column without a slice keeps
-// its text. A slice that runs past the end of the text is cut short; one that starts past it is
-// empty.
+// The cell texts of the slices of a row text. A slice that runs past the end of the text is cut
+// short; one that starts past it is empty.
 template <size_t N>
-void FillSlices(QuoteGrid::RowCells& cells, const char* text, int textCapacity,
-                const quote::RowSlice (&slices)[N]) {
+std::array<QuoteGrid::CellText, N> SliceTexts(const char* text, int textCapacity,
+                                              const quote::RowSlice (&slices)[N]) {
     const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
-    for (const quote::RowSlice& slice : slices) {
+    std::array<QuoteGrid::CellText, N> texts{};
+    for (size_t i = 0; i < N; ++i) {
+        const quote::RowSlice& slice = slices[i];
         const int first = slice.first < length ? slice.first : length;
         const int end = slice.first + slice.length < length ? slice.first + slice.length : length;
-        cells[static_cast<size_t>(slice.gridColumn)] =
-            QString::fromLatin1(text + first, end - first);
+        texts[i] = {slice.gridColumn, text + first, end - first};
     }
+    return texts;
 }
 
 std::string FileName(const QLineEdit& box) {
@@ -61,9 +63,7 @@ void DelayedTabView::ShowStatus(const char* text) {
 void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
     QuoteGrid& grid = *form_.QT1;
     form_.DisplayQR.AppendLine(row.Text, colour);
-    QuoteGrid::RowCells cells = grid.CellsOf(grid.Row());
-    FillSlices(cells, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
-    grid.AddRow(cells);
+    grid.AddRow(SliceTexts(row.Text, quote::kQuoteRowSize, quote::kQt1Slices));
 }
 
 void DelayedTabView::ShowCounts(int advancers, int decliners, int unchanged) {
@@ -118,19 +118,17 @@ void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colo
                                 bool notAvailable) {
     QuoteGrid& grid = *form_.RT1;
     form_.DisplayQR1.AppendLine(row.Text, colour);
-    QuoteGrid::RowCells cells = grid.CellsOf(grid.Row());
+    std::array<QuoteGrid::CellText, QuoteGrid::kColumnCount> texts =
+        SliceTexts(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
     if (notAvailable) {
         // Only the symbol is worth showing when the page gave no figures.
-        const quote::RowSlice symbol[] = {quote::kRt1Slices[0]};
-        FillSlices(cells, row.Text, quote::kRtRowLength + 1, symbol);
-        cells[1] = QString::fromLatin1(quote::kNotAvailableCell);
-        for (size_t column = 2; column < cells.size(); ++column) {
-            cells[column] = QString();
+        texts[1] = {1, quote::kNotAvailableCell,
+                    static_cast<int>(std::strlen(quote::kNotAvailableCell))};
+        for (int column = 2; column < QuoteGrid::kColumnCount; ++column) {
+            texts[static_cast<size_t>(column)] = {column, "", 0};
         }
-    } else {
-        FillSlices(cells, row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
     }
-    grid.AddRow(cells);
+    grid.AddRow(texts);
 }
 
 void RtTabView::SetGridRowCount(int rows) {
@@ -155,10 +153,7 @@ void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
 }
 
 void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
-    QuoteGrid& grid = *form_.QT1;
-    QuoteGrid::RowCells cells = grid.CellsOf(r);
-    FillSlices(cells, row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
-    grid.SetRowCells(r, cells);
+    form_.QT1->SetRowTexts(r, SliceTexts(row.Text, quote::kQuoteRowSize, quote::kQt1Slices));
     lastWrittenRow_ = r;
 }
 

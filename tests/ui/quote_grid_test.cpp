@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <string>
 
 #include "support/TestSupport.h"
 #include "ui/QuoteGrid.h"
@@ -19,11 +21,9 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr int kVisibleRows = 10;
 
-QuoteGrid::RowCells Cells(const QString& symbol) {
-    QuoteGrid::RowCells cells;
-    cells[0] = symbol;
-    cells[1] = QStringLiteral("4:00pm");
-    return cells;
+// A row's symbol and time; the symbol's text must outlive the call that writes it.
+std::array<QuoteGrid::CellText, 2> Cells(const std::string& symbol) {
+    return {{{0, symbol.c_str(), static_cast<int>(symbol.size())}, {1, "4:00pm", 6}}};
 }
 
 class QuoteGridTest : public ::testing::Test {
@@ -48,7 +48,7 @@ class QuoteGridTest : public ::testing::Test {
 TEST_F(QuoteGridTest, RowsAddedByALoadReachTheViewWithinAFrame) {
     QSignalSpy clicks(&grid_, &QuoteGrid::click);
     for (int i = 0; i < 50; ++i) {
-        grid_.AddRow(Cells(QString("S%1").arg(i)));
+        grid_.AddRow(Cells("S" + std::to_string(i)));
     }
     // The grid itself is current at once: its rows, cells and current row, one click per row.
     EXPECT_EQ(grid_.RowCount(), 51);
@@ -64,7 +64,7 @@ TEST_F(QuoteGridTest, RowsAddedByALoadReachTheViewWithinAFrame) {
 
 TEST_F(QuoteGridTest, KeysAndClicksActOnTheRowsTheGridHolds) {
     for (int i = 0; i < 30; ++i) {
-        grid_.AddRow(Cells(QString("S%1").arg(i)));
+        grid_.AddRow(Cells("S" + std::to_string(i)));
     }
     // No event has run: the view has not caught up, yet Up moves from the grid's current row.
     QTest::keyClick(&grid_, Qt::Key_Up);
@@ -72,7 +72,7 @@ TEST_F(QuoteGridTest, KeysAndClicksActOnTheRowsTheGridHolds) {
     ExpectViewCaughtUp();
 
     for (int i = 30; i < 60; ++i) {
-        grid_.AddRow(Cells(QString("S%1").arg(i)));
+        grid_.AddRow(Cells("S" + std::to_string(i)));
     }
     // A click on the top visible row picks the row shown there once the rows have arrived.
     QSignalSpy clicks(&grid_, &QuoteGrid::click);
@@ -85,7 +85,7 @@ TEST_F(QuoteGridTest, KeysAndClicksActOnTheRowsTheGridHolds) {
 TEST_F(QuoteGridTest, RowsRewrittenByAReloadArePaintedAgain) {
     grid_.SetRowCount(kVisibleRows + 5);
     for (int row = 0; row < grid_.RowCount(); ++row) {
-        grid_.SetRowCells(row, Cells(QStringLiteral("OLD")));
+        grid_.SetRowTexts(row, Cells("OLD"));
     }
     grid_.SetRow(0);
     std::map<int, QString> lastPainted;  // row -> the symbol its latest paint showed
@@ -99,7 +99,7 @@ TEST_F(QuoteGridTest, RowsRewrittenByAReloadArePaintedAgain) {
 
     // A second load writes over the rows shown from the first, from the top.
     for (int i = 0; i < 5; ++i) {
-        grid_.AddRow(Cells(QString("NEW%1").arg(i)));
+        grid_.AddRow(Cells("NEW" + std::to_string(i)));
     }
     testsupport::SpinEvents(QuoteGrid::kViewCatchUpMs * 3);
     ExpectViewCaughtUp();
