@@ -23,7 +23,6 @@ class QuoteGridModel : public QAbstractTableModel {
     // The store: every row, announced or not.
     int StoredRows() const { return static_cast<int>(rows_.size()); }
     const QString& Cell(int column, int row) const;
-    const RowCells& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
     RowCells& MutableRow(int row) { return rows_[static_cast<size_t>(row)]; }
     // Adds a blank row to the store only; AnnounceStoredRows tells the view.
     void StoreBlankRow() { rows_.emplace_back(); }
