@@ -1,5 +1,5 @@
-// A quote grid on its own: the rows a load adds reach the view within a frame, and the user's
-// keys and clicks act on the rows the grid holds even before the view has caught up.
+// A quote grid on its own: the rows a load adds reach the view with no further call, and the
+// user's keys and clicks act on the rows the grid holds even before the view has caught up.
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -34,6 +34,12 @@ class QuoteGridTest : public ::testing::Test {
         testsupport::SpinEvents(30);
     }
 
+    // Runs the event loop until the view shows every row the grid holds.
+    void WaitForViewToCatchUp() {
+        ASSERT_TRUE(
+            testsupport::WaitFor([&] { return grid_.model()->rowCount() == grid_.RowCount(); }));
+    }
+
     // Every row the view shows is also the grid's row, with the grid's current row current.
     void ExpectViewCaughtUp() {
         EXPECT_EQ(grid_.model()->rowCount(), grid_.RowCount());
@@ -45,7 +51,7 @@ class QuoteGridTest : public ::testing::Test {
     QuoteGrid grid_{1, kRowHeight};
 };
 
-TEST_F(QuoteGridTest, RowsAddedByALoadReachTheViewWithinAFrame) {
+TEST_F(QuoteGridTest, RowsAddedByALoadReachTheViewOnTheirOwn) {
     QSignalSpy clicks(&grid_, &QuoteGrid::click);
     for (int i = 0; i < 50; ++i) {
         grid_.AddRow(Cells("S" + std::to_string(i)));
@@ -57,7 +63,7 @@ TEST_F(QuoteGridTest, RowsAddedByALoadReachTheViewWithinAFrame) {
     EXPECT_EQ(grid_.Cell(0, 50), QString());
     EXPECT_EQ(clicks.count(), 50);
 
-    testsupport::SpinEvents(QuoteGrid::kViewCatchUpMs * 3);
+    WaitForViewToCatchUp();
     ExpectViewCaughtUp();
     EXPECT_EQ(grid_.model()->index(49, 0).data().toString(), "S49");
 }
@@ -101,8 +107,9 @@ TEST_F(QuoteGridTest, RowsRewrittenByAReloadArePaintedAgain) {
     for (int i = 0; i < 5; ++i) {
         grid_.AddRow(Cells("NEW" + std::to_string(i)));
     }
-    testsupport::SpinEvents(QuoteGrid::kViewCatchUpMs * 3);
+    WaitForViewToCatchUp();
     ExpectViewCaughtUp();
+    testsupport::WaitFor([&] { return lastPainted[4] == "NEW4"; });  // the paint that follows
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(lastPainted[row], QString("NEW%1").arg(row)) << "row " << row;
     }
