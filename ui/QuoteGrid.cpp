@@ -29,8 +29,7 @@ QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setItemDelegate(new QuoteCellDelegate(this));
-    model_->Resize(rows < 1 ? 1 : rows);
-    setCurrentIndex(model_->index(0, 0));
+    SetRowCount(rows);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &QuoteGrid::CurrentMoved);
     catchUpTimer_.setSingleShot(true);
     catchUpTimer_.setTimerType(Qt::PreciseTimer);
@@ -64,8 +63,11 @@ void QuoteGrid::SetRow(int row) {
     if (row < 0 || row >= RowCount()) {
         return;
     }
-    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
-    setCurrentIndex(model_->index(row, column));
+    setCurrentIndex(model_->index(row, CurrentColumn()));
+}
+
+int QuoteGrid::CurrentColumn() const {
+    return currentIndex().column() < 0 ? 0 : currentIndex().column();
 }
 
 void QuoteGrid::SetCell(int column, int row, const QString& text) {
@@ -144,9 +146,8 @@ void QuoteGrid::CatchUpView() {
 }
 
 void QuoteGrid::ShowCurrentRow() {
-    const int column = currentIndex().column() < 0 ? 0 : currentIndex().column();
     showingRow_ = true;
-    setCurrentIndex(model_->index(row_, column));
+    setCurrentIndex(model_->index(row_, CurrentColumn()));
     showingRow_ = false;
 }
 

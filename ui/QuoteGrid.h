@@ -98,6 +98,8 @@ class QuoteGrid : public QTableView {
   private:
     void WriteTexts(int row, std::span<const CellText> texts);
     void CurrentMoved(const QModelIndex& current, const QModelIndex& previous);
+    // The view's current column (0 while it has no current cell).
+    int CurrentColumn() const;
     // Moves the view's current cell to the grid's current row, in the current column.
     void ShowCurrentRow();
     void CatchUpOnInput(const QEvent* event);

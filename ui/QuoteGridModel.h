@@ -31,7 +31,7 @@ class QuoteGridModel : public QAbstractTableModel {
     int AnnouncedRows() const { return announced_; }
     // Tells the view of the rows stored since the last announcement.
     void AnnounceStoredRows();
-    // Sets the number of rows, announced at once (the store must have nothing unannounced).
+    // Sets the number of rows, announced at once (after any stored rows not announced yet).
     void Resize(int rows);
     // Tells the view that cells of rows first..last changed.
     void AnnounceChangedRows(int first, int last);

@@ -6,10 +6,18 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
+#include <QString>
 
 #include "ui/QuoteGrid.h"
 
 namespace testsupport {
+
+// A cell text of two full blocks gives solid ink, so its colour is one exact pixel.
+inline const QString kInk = QStringLiteral("\u2588\u2588");
+// The default palette's rise and fall colours, and black.
+inline const QColor kGreen(0, 128, 0);
+inline const QColor kRed(255, 0, 0);
+inline const QColor kBlack(0, 0, 0);
 
 // Renders the grid's cells as the screen shows them (the widths settle at the first paint).
 inline QImage Render(ui::QuoteGrid& grid) {

@@ -31,6 +31,10 @@
 
 using testsupport::CellRect;
 using testsupport::Ink;
+using testsupport::kBlack;
+using testsupport::kGreen;
+using testsupport::kInk;
+using testsupport::kRed;
 using testsupport::Render;
 using ui::QuoteGrid;
 using ui::RowTextStore;
@@ -39,13 +43,9 @@ using ui::TFormQuote;
 
 namespace {
 
-const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks
 const QColor kWhite(255, 255, 255);
 const QColor kGrey(212, 212, 212);
 const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
-const QColor kBlack(0, 0, 0);
 
 class GridPaintTest : public ::testing::Test {
   protected:

@@ -23,6 +23,7 @@
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/ui/WindowFixture.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
@@ -36,33 +37,12 @@ using platform::MessageRequest;
 constexpr const char* kFindRefused =
     "Find symbol function is not available until all quotes have loaded";
 
-class LoadOwnershipTest : public ::testing::Test {
+class LoadOwnershipTest : public testsupport::WindowInHomeFolder {
   protected:
     void SetUp() override {
-        startFolder_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(home_.path()));
-        platform::SetMessageHandler([this](const MessageRequest& request) {
-            messages_.push_back(request);
-            return platform::MessageAnswer::Ok;
-        });
-        session_ = std::make_unique<QuoteSession>();
-        form_ = std::make_unique<TFormQuote>(*session_);
+        WindowInHomeFolder::SetUp();
         form_->FindPauseMs = 0;
-        form_->show();
-        testsupport::SpinEvents(20);
     }
-
-    void TearDown() override {
-        form_.reset();
-        platform::SetMessageHandler(nullptr);
-        QDir::setCurrent(startFolder_);
-    }
-
-    testsupport::TempDir home_;
-    QString startFolder_;
-    std::vector<MessageRequest> messages_;
-    std::unique_ptr<QuoteSession> session_;
-    std::unique_ptr<TFormQuote> form_;
 };
 
 // Calls `then` on the next turn of the event loop after "Get Quotes" becomes enabled.

@@ -39,6 +39,10 @@
 
 using testsupport::CellImage;
 using testsupport::Ink;
+using testsupport::kBlack;
+using testsupport::kGreen;
+using testsupport::kInk;
+using testsupport::kRed;
 using testsupport::Render;
 using ui::QuoteGrid;
 using ui::TAlertsForm;
@@ -46,12 +50,8 @@ using ui::TFormQuote;
 
 namespace {
 
-const QString kInk = QStringLiteral("\u2588\u2588");  // two full blocks: solid ink
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 90, 181);
 const QColor kOrange(220, 50, 32);
-const QColor kBlack(0, 0, 0);
 
 class OptionsTest : public ::testing::Test {
   protected:

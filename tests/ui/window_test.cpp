@@ -35,6 +35,7 @@
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/WindowFixture.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
@@ -45,28 +46,11 @@ using ui::TFormQuote;
 
 namespace {
 
-using platform::MessageRequest;
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public testsupport::WindowInHomeFolder {
   protected:
-    void SetUp() override {
-        startFolder_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(home_.path()));
-        platform::SetMessageHandler([this](const MessageRequest& request) {
-            messages_.push_back(request);
-            return platform::MessageAnswer::Ok;
-        });
-        session_ = std::make_unique<QuoteSession>();
-        form_ = std::make_unique<TFormQuote>(*session_);
-        form_->show();
-        testsupport::SpinEvents(20);
-    }
-
     void TearDown() override {
         EXPECT_TRUE(testsupport::WaitFor([] { return platform::TThread::RunningCount() == 0; }));
-        form_.reset();
-        platform::SetMessageHandler(nullptr);
-        QDir::setCurrent(startFolder_);
+        WindowInHomeFolder::TearDown();
     }
 
     QSize Size() const { return form_->size(); }
@@ -74,12 +58,6 @@ class WindowTest : public ::testing::Test {
         return {form_->Reduced1->isChecked(), form_->Normal->isChecked(),
                 form_->Enlarged1->isChecked()};
     }
-
-    testsupport::TempDir home_;
-    QString startFolder_;
-    std::vector<MessageRequest> messages_;
-    std::unique_ptr<QuoteSession> session_;
-    std::unique_ptr<TFormQuote> form_;
 };
 
 TEST_F(WindowTest, FixedWindowWithThreeTabsAndAClientAreaOf641By522) {

@@ -15,20 +15,14 @@
 
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "tests/uninstall/FixedFileList.h"
 #include "uninstall/uninstallprgt.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kFixedList = {
-    "ReadMe.txt",
-    "libticklane_quote.so.1",
-    "libticklane_platform.so.1",
-    "Install Notes.txt",
-    "Ticklane",
-    "Software License Agreement.txt",
-};
+using testsupport::kFixedList;
 const std::vector<std::string> kOtherProgramFiles = {"quotesite", "listings.csv", "input.txt"};
 const std::vector<std::string> kUserFiles = {"input_data_qt1.txt", "input_data_qt2.txt",
                                              "input_alerts.txt", "mine.txt", "Ticklane.conf"};

@@ -12,20 +12,14 @@
 
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "tests/uninstall/FixedFileList.h"
 #include "uninstall/uninstallprgt.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kListed = {
-    "ReadMe.txt",
-    "libticklane_quote.so.1",
-    "libticklane_platform.so.1",
-    "Install Notes.txt",
-    "Ticklane",
-    "Software License Agreement.txt",
-};
+const std::vector<std::string>& kListed = testsupport::kFixedList;
 // Files of the same folder that are not Ticklane's to remove.
 const std::vector<std::string> kKept = {
     "uninstall", "input.txt",    "input_data_qt1.txt", "input_data_qt2.txt",
