@@ -12,6 +12,9 @@
 
 namespace app {
 
+namespace {
+
+// Makes the user folder the working folder, its sample portfolio taken from beside the program.
 bool EnterUserFolderBesideProgram() {
     std::string error;
     if (EnterUserFolder(QCoreApplication::applicationDirPath().toStdString(), &error)) {
@@ -22,6 +25,7 @@ bool EnterUserFolderBesideProgram() {
     return false;
 }
 
+// With --with-site and no quote site set, this session's own site.
 bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
     const char* setting = std::getenv(quote::kQuoteHostVariable);
     if (!options.withSite || options.quoteHost || (setting != nullptr && setting[0] != '\0')) {
@@ -35,6 +39,18 @@ bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
     }
     quote::SetQuoteServerOverride(*server);
     return true;
+}
+
+}  // namespace
+
+std::optional<int> StartSession(const Options& options, PrivateQuoteSite& site) {
+    if (options.userFolder && !EnterUserFolderBesideProgram()) {
+        return kExitUserFolder;
+    }
+    if (!StartPrivateSiteIfAsked(options, site)) {
+        return kExitNoSite;
+    }
+    return std::nullopt;
 }
 
 }  // namespace app

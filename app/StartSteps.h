@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "app/Options.h"
 #include "app/PrivateQuoteSite.h"
 
@@ -10,12 +12,9 @@ inline constexpr char kProgramName[] = "Ticklane";
 inline constexpr int kExitUserFolder = 1;
 inline constexpr int kExitNoSite = 1;
 
-// Makes the user folder the working folder, its sample portfolio taken from beside the program;
-// says why on standard error when it cannot.
-bool EnterUserFolderBesideProgram();
-
-// With --with-site and no quote site set, this session's own site; false, said on standard
-// error, when it cannot start.
-bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site);
+// Enters the user folder (--user-folder) and starts the session's own quote site (--with-site,
+// when no quote site is set), as the options ask. When one of them fails it is said on standard
+// error and the program's exit status is returned.
+std::optional<int> StartSession(const Options& options, PrivateQuoteSite& site);
 
 }  // namespace app

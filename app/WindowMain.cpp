@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "app/StartSteps.h"
@@ -61,12 +62,9 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     // The installed desktop entry and its icon carry this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
-    if (options.userFolder && !app::EnterUserFolderBesideProgram()) {
-        return app::kExitUserFolder;
-    }
     app::PrivateQuoteSite site;
-    if (!app::StartPrivateSiteIfAsked(options, site)) {
-        return app::kExitNoSite;
+    if (const std::optional<int> failed = app::StartSession(options, site)) {
+        return *failed;
     }
     platform::SetUrlOpener([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));

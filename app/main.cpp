@@ -43,12 +43,9 @@ int RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
     QCoreApplication application(argc, argv);
-    if (options.userFolder && !app::EnterUserFolderBesideProgram()) {
-        return app::kExitUserFolder;
-    }
     app::PrivateQuoteSite site;
-    if (!app::StartPrivateSiteIfAsked(options, site)) {
-        return app::kExitNoSite;
+    if (const std::optional<int> failed = app::StartSession(options, site)) {
+        return *failed;
     }
     return RunHeadlessListing(ListingRequest{options.portfolio.value_or(quote::kDefaultPortfolio),
                                              options.realtime, options.format, options.alertsFile},
