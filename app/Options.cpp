@@ -8,13 +8,15 @@ namespace app {
 namespace {
 
 constexpr const char* kUsageText =
-    "Usage: Ticklane [--quote-host HOST[:PORT]] [--with-site] [--print [--realtime] [PORTFOLIO]]\n"
-    "                [--format text|csv|json] [--alerts FILE]\n"
-    "                [--user-folder] [--load] [--help] [--version]\n"
+    "Usage: Ticklane [OPTIONS] [PORTFOLIO]\n"
+    "       Ticklane --print [--realtime] [PORTFOLIO]\n"
     "\n"
     "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
-    "(one symbol per line; \"input.txt\" in the current folder by default).\n"
+    "(one symbol per line; \"input.txt\" in the current folder by default). The window\n"
+    "opens with PORTFOLIO in the Quotes tab's portfolio box (--load loads it at once);\n"
+    "a relative PORTFOLIO names a file in the folder the command was typed in.\n"
     "\n"
+    "Options:\n"
     "  --quote-host HOST[:PORT]  the quote site to ask (default: $TICKLANE_QUOTE_HOST,\n"
     "                            else localhost:8080; port 80 when none is given)\n"
     "  --with-site               when no quote site is set, start the quotesite beside\n"
@@ -29,7 +31,8 @@ constexpr const char* kUsageText =
     "                            the rows and print each firing one after them; exit status\n"
     "                            3 when one fired\n"
     "  --user-folder             work in ~/.local/share/Ticklane (made on first use)\n"
-    "  --load                    start a delayed load as soon as the window opens\n"
+    "  --load                    load the Quotes tab's portfolio as soon as the window\n"
+    "                            opens\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
@@ -122,8 +125,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (!positional.isEmpty()) {
         options.portfolio = positional.first().toLocal8Bit().toStdString();
     }
-    if (!options.print && (options.portfolio || options.realtime)) {
-        parsed.error = "a portfolio and --realtime go with --print";
+    if (!options.print && options.realtime) {
+        parsed.error = "--realtime goes with --print";
     }
     if (!options.print && (parser.isSet(format) || options.alertsFile)) {
         parsed.error = "--format and --alerts go with --print";

@@ -3,15 +3,19 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/StartSteps.h"
 #include "app/WindowLibrary.h"
@@ -27,6 +31,19 @@ using ui::TFormQuote;
 namespace {
 
 constexpr const char* kDesktopName = "ticklane";
+
+// A relative portfolio named on the command line is a file of the folder the command was typed
+// in: once the session has moved to its user folder, the box names it by its full path.
+QString PortfolioOfCommandLine(const std::string& portfolio,
+                               const std::filesystem::path& launchFolder) {
+    std::filesystem::path path(portfolio);
+    std::error_code error;
+    const std::filesystem::path workingFolder = std::filesystem::current_path(error);
+    if (path.is_relative() && !launchFolder.empty() && (error || workingFolder != launchFolder)) {
+        path = (launchFolder / path).lexically_normal();
+    }
+    return QFile::decodeName(path.string().c_str());
+}
 
 platform::MessageAnswer ShowBox(QWidget* owner, const platform::MessageRequest& request) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
@@ -62,6 +79,8 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     // The installed desktop entry and its icon carry this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
+    std::error_code noFolder;
+    const std::filesystem::path launchFolder = std::filesystem::current_path(noFolder);
     app::PrivateQuoteSite site;
     if (const std::optional<int> failed = app::StartSession(options, site)) {
         return *failed;
@@ -73,6 +92,9 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     TFormQuote form;
     platform::SetMessageHandler(
         [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
+    if (options.portfolio) {
+        form.Portfolio->setText(PortfolioOfCommandLine(*options.portfolio, launchFolder));
+    }
     CreateStartupWindows(form);
     platform::OnTerminationSignals(&form, {SIGTERM, SIGINT, SIGHUP},
                                    [&form] { CloseForSignal(form); });

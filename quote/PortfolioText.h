@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/FileOps.h"
 
@@ -10,10 +9,10 @@
 // on disk, the bytes it saves of its text, and the safe save itself.
 namespace quote {
 
-// The lines the editor shows: the file read in pieces of at most kPortfolioReadChunk
-// characters (a longer line comes as several pieces); a piece that is empty or starts with a
-// blank is left out; the line break goes ("\r\n" too), and with it one blank directly before it.
-std::vector<std::string> EditorLines(std::string_view bytes);
+// The text the editor shows of a file: every line exactly as it is, blanks, empty lines and
+// long lines included, with "\r\n" line breaks as "\n". Saving that text gives back the file
+// (a last line without a break gets one), so a save drops no line the user did not delete.
+std::string EditorText(std::string_view bytes);
 
 // The bytes a save writes of the editor's text: every line followed by a line feed.
 std::string ListFileBytes(std::string_view text);

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/FileOps.h"
@@ -26,6 +29,14 @@ constexpr const char* kHelp =
     "(a change beyond PERCENT either way). Lines starting with # are comments.";
 constexpr QSize kSize{480, 360};
 const QColor kBadLineColour(255, 220, 220);
+constexpr int kRulesLinesAtLeast = 10;  // the editor never shrinks below these
+constexpr int kErrorLinesAtMost = 4;    // a longer list of bad lines scrolls
+
+// The height of a plain text box that shows the given number of lines.
+int HeightForLines(const QPlainTextEdit& box, int lines) {
+    const int margin = static_cast<int>(box.document()->documentMargin());
+    return lines * box.fontMetrics().lineSpacing() + 2 * margin + 2 * box.frameWidth();
+}
 
 }  // namespace
 
@@ -43,12 +54,17 @@ TAlertsForm::TAlertsForm(QWidget* parent) : QDialog(parent) {
     RulesEdit->setObjectName(QStringLiteral("RulesEdit"));
     RulesEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     RulesEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RulesEdit->setMinimumHeight(HeightForLines(*RulesEdit, kRulesLinesAtLeast));
     layout->addWidget(RulesEdit, 1);
-    ErrorsLabel = new QLabel(this);
-    ErrorsLabel->setObjectName(QStringLiteral("ErrorsLabel"));
-    ErrorsLabel->setWordWrap(true);
-    ErrorsLabel->setTextFormat(Qt::PlainText);
-    layout->addWidget(ErrorsLabel);
+    ErrorsList = new QPlainTextEdit(this);
+    ErrorsList->setObjectName(QStringLiteral("ErrorsList"));
+    ErrorsList->setReadOnly(true);
+    ErrorsList->setFrameShape(QFrame::NoFrame);
+    ErrorsList->setBackgroundRole(QPalette::Window);
+    ErrorsList->viewport()->setAutoFillBackground(false);
+    ErrorsList->setFixedHeight(HeightForLines(*ErrorsList, kErrorLinesAtMost));
+    ErrorsList->hide();
+    layout->addWidget(ErrorsList);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     SaveButton = new QPushButton(QStringLiteral("Save"), this);
@@ -94,7 +110,8 @@ void TAlertsForm::RulesChanged() {
                          .arg(QString::fromStdString(error.message)));
     }
     RulesEdit->setExtraSelections(marks);
-    ErrorsLabel->setText(lines.join(QLatin1Char('\n')));
+    ErrorsList->setPlainText(lines.join(QLatin1Char('\n')));
+    ErrorsList->setVisible(!lines.isEmpty());
 }
 
 void TAlertsForm::SaveButtonClick() {

@@ -10,7 +10,8 @@ class QPushButton;
 namespace ui {
 
 // "Price Alerts": edits the alerts file beside a portfolio in a plain text box, marks every line
-// that cannot be read and says why, and saves with Save (safely: a failed save loses nothing) or
+// that cannot be read and says why (a list that scrolls, so the rules keep at least ten lines of
+// room), and saves with Save (safely: a failed save loses nothing) or
 // leaves the file alone with Cancel. Bad lines may be saved; the checks skip them.
 class TAlertsForm : public QDialog {
     Q_OBJECT
@@ -20,7 +21,7 @@ class TAlertsForm : public QDialog {
 
     QLabel* FileLabel = nullptr;
     QPlainTextEdit* RulesEdit = nullptr;
-    QLabel* ErrorsLabel = nullptr;
+    QPlainTextEdit* ErrorsList = nullptr;  // the bad lines and why; hidden when there are none
     QPushButton* SaveButton = nullptr;
     QPushButton* CancelButton = nullptr;
 

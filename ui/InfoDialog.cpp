@@ -5,17 +5,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
-
-#include <algorithm>
 
 namespace ui {
 
 namespace {
 
 constexpr qreal kTextPointSize = 8;
-constexpr int kCaretAfterCreate = 1000;
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -58,7 +54,8 @@ QTextEdit* InfoDialog::NewTextBox(const QRect& bounds, const QString& text) {
     auto* box = new QTextEdit(this);
     box->setGeometry(bounds);
     box->setLineWrapMode(QTextEdit::NoWrap);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A horizontal bar only when a line is wider than the box.
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setPlainText(text);
     return box;
@@ -67,8 +64,9 @@ QTextEdit* InfoDialog::NewTextBox(const QRect& bounds, const QString& text) {
 void InfoDialog::ShowForReading(QTextEdit& box) {
     box.selectAll();
     box.setFontPointSize(kTextPointSize);
+    // The caret at the start, so that the box opens on the first lines of its text.
     QTextCursor cursor = box.textCursor();
-    cursor.setPosition(std::min(kCaretAfterCreate, box.document()->characterCount() - 1));
+    cursor.setPosition(0);
     box.setTextCursor(cursor);
     box.setReadOnly(true);
     box.repaint();

@@ -26,9 +26,10 @@ class InfoDialog : public QDialog {
 
     // A frame over the whole client area that draws only a line along its top.
     QFrame* NewTopLine();
-    // An unwrapped text box with both scroll bars always shown.
+    // An unwrapped text box; its vertical scroll bar always shown, the horizontal one when a
+    // line is wider than the box.
     QTextEdit* NewTextBox(const QRect& bounds, const QString& text);
-    // All of the text in 8 points, the caret at 1000 or the end, and no editing.
+    // All of the text in 8 points, the caret at the start, and no editing.
     static void ShowForReading(QTextEdit& box);
 };
 

@@ -1,8 +1,10 @@
 #include "ui/QuoteGrid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -39,6 +41,10 @@ QuoteGrid::QuoteGrid(int rows, int defaultRowHeight, QWidget* parent)
 
 void QuoteGrid::SetDrawCell(DrawCell draw) {
     draw_ = std::move(draw);
+}
+
+QString QuoteGrid::TipOf(int column, int row, const QRect& rect) const {
+    return tip_ ? tip_(column, row, rect) : QString();
 }
 
 void QuoteGrid::SetRowCount(int rows) {
@@ -257,6 +263,21 @@ void QuoteCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize QuoteCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     return QSize(grid_->columnWidth(index.column()), grid_->rowHeight(index.row()));
+}
+
+bool QuoteCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+        return false;
+    }
+    const QString tip = grid_->TipOf(index.column(), index.row(), option.rect);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 }  // namespace ui

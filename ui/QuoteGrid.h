@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "ui/QuoteGridModel.h"
 
+class QHelpEvent;
 class QPainter;
 class QRect;
 
@@ -47,6 +49,10 @@ class QuoteGrid : public QTableView {
 
     void SetDrawCell(DrawCell draw);
     const DrawCell& Draw() const { return draw_; }
+    // The tooltip of one cell: (column, row, cell rectangle); an empty text shows none.
+    using CellTip = std::function<QString(int, int, const QRect&)>;
+    void SetCellTip(CellTip tip) { tip_ = std::move(tip); }
+    QString TipOf(int column, int row, const QRect& rect) const;
 
     int RowCount() const { return model_->StoredRows(); }
     // Sets the number of rows; the grid keeps at least one.
@@ -106,6 +112,7 @@ class QuoteGrid : public QTableView {
     void ScheduleCatchUp();
 
     DrawCell draw_;
+    CellTip tip_;
     int row_ = 0;
     // Rows written by AddRow that the view already showed, to repaint on catching up.
     int changedFirst_ = -1;
@@ -132,6 +139,9 @@ class QuoteCellDelegate : public QAbstractItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The grid's own tooltip of the cell under the pointer, or none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   private:
     QuoteGrid* grid_;

@@ -6,9 +6,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "quote/QuoteTable.h"
+#include "quote/RtQuoteTable.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
@@ -16,21 +19,60 @@ namespace ui {
 
 namespace {
 
-// The cell texts of the slices of a row text. A slice that runs past the end of the text is cut
-// short; one that starts past it is empty.
+// A figure that runs on past its cell's slice is not cut: the cell grows to the figure's last
+// character, at most to the last column of the figure's field. By grid column, the last row
+// column the cell may grow to (-1: it never grows; the time cell keeps "symbol no" of a
+// not-found row).
+constexpr int kQt1CellsGrowTo[] = {-1, -1, 34, -1, 43, 54, 78};  // price, change, %, volume
+constexpr int kRt1CellsGrowTo[] = {-1, -1, 33, 51, 69, -1, -1};  // trade and both changes
+
+// The cells of one row text: each its slice, grown to the last character of a figure that runs
+// on past the slice (up to growsTo of its grid column), and blank in the columns that the cell on
+// its left shows only because it grew, so that no character shows twice. A slice that runs past
+// the end of the text is cut short; one that starts past it is empty. The cells point into the
+// row text, or into a copy of their own where a column is blanked.
 template <size_t N>
-std::array<QuoteGrid::CellText, N> SliceTexts(const char* text, int textCapacity,
-                                              const quote::RowSlice (&slices)[N]) {
-    const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
-    std::array<QuoteGrid::CellText, N> texts{};
-    for (size_t i = 0; i < N; ++i) {
-        const quote::RowSlice& slice = slices[i];
-        const int first = slice.first < length ? slice.first : length;
-        const int end = slice.first + slice.length < length ? slice.first + slice.length : length;
-        texts[i] = {slice.gridColumn, text + first, end - first};
+class RowCells {
+  public:
+    RowCells(const char* text, int textCapacity, const quote::RowSlice (&slices)[N],
+             const int (&growsTo)[QuoteGrid::kColumnCount]) {
+        const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
+        int grownFrom = 0;  // the row columns the cell on the left shows only because it grew
+        int grownTo = -1;
+        for (size_t i = 0; i < N; ++i) {
+            const quote::RowSlice& slice = slices[i];
+            const int first = std::min(slice.first, length);
+            const int sliceEnd = std::min(slice.first + slice.length, length);
+            int end = sliceEnd;
+            for (int column = sliceEnd; column <= growsTo[slice.gridColumn] && column < length;
+                 ++column) {
+                if (text[column] != ' ') {
+                    end = column + 1;
+                }
+            }
+            texts_[i] = {slice.gridColumn, text + first, end - first};
+            const int blankFrom = std::max(first, grownFrom);
+            const int blankTo = std::min(grownTo, end - 1);
+            if (blankFrom <= blankTo) {
+                char* copy = copies_[i].data();
+                std::memcpy(copy, text + first, static_cast<size_t>(end - first));
+                std::memset(copy + (blankFrom - first), ' ',
+                            static_cast<size_t>(blankTo - blankFrom + 1));
+                texts_[i].text = copy;
+            }
+            grownFrom = sliceEnd;
+            grownTo = end - 1;
+        }
     }
-    return texts;
-}
+    RowCells(const RowCells&) = delete;
+    RowCells& operator=(const RowCells&) = delete;
+
+    std::array<QuoteGrid::CellText, N>& Texts() { return texts_; }
+
+  private:
+    std::array<QuoteGrid::CellText, N> texts_{};
+    std::array<std::array<char, quote::kRtRowLength + 1>, N> copies_;
+};
 
 std::string FileName(const QLineEdit& box) {
     return QFile::encodeName(box.text()).toStdString();
@@ -63,7 +105,8 @@ void DelayedTabView::ShowStatus(const char* text) {
 void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
     QuoteGrid& grid = *form_.QT1;
     form_.DisplayQR.AppendLine(row.Text, colour);
-    grid.AddRow(SliceTexts(row.Text, quote::kQuoteRowSize, quote::kQt1Slices));
+    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices, kQt1CellsGrowTo);
+    grid.AddRow(cells.Texts());
 }
 
 void DelayedTabView::ShowCounts(int advancers, int decliners, int unchanged) {
@@ -118,8 +161,8 @@ void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colo
                                 bool notAvailable) {
     QuoteGrid& grid = *form_.RT1;
     form_.DisplayQR1.AppendLine(row.Text, colour);
-    std::array<QuoteGrid::CellText, QuoteGrid::kColumnCount> texts =
-        SliceTexts(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
+    RowCells cells(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices, kRt1CellsGrowTo);
+    std::array<QuoteGrid::CellText, QuoteGrid::kColumnCount>& texts = cells.Texts();
     if (notAvailable) {
         // Only the symbol is worth showing when the page gave no figures.
         texts[1] = {1, quote::kNotAvailableCell,
@@ -153,7 +196,8 @@ void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
 }
 
 void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
-    form_.QT1->SetRowTexts(r, SliceTexts(row.Text, quote::kQuoteRowSize, quote::kQt1Slices));
+    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices, kQt1CellsGrowTo);
+    form_.QT1->SetRowTexts(r, cells.Texts());
     lastWrittenRow_ = r;
 }
 

@@ -1,5 +1,6 @@
 // The painting of the quote grids' cells: row colours, the find mark, the colour of a
-// quote's rise or fall, and the italics of a stale row when that mark is on.
+// quote's rise or fall, the italics of a stale row when that mark is on, and the ellipsis and
+// tooltip of a text too wide for its cell.
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "quote/QuoteFields.h"
 #include "quote/QuoteTable.h"
 #include "quote/RtQuoteTable.h"
+#include "ui/CellFit.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 #include "ui/WindowLook.h"
@@ -43,6 +45,37 @@ void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int d
     }
 }
 
+bool Qt1RowIsStale(const TFormQuote& form, int row) {
+    return form.MarksStaleQuotes() && row >= 0 && row < form.Session.QuoteTbl.RowsStored &&
+           quote::DelayedRowIsStale(form.Session.QuoteTbl.Rows[row]);
+}
+
+bool Rt1RowIsStale(const TFormQuote& form, int row) {
+    return form.MarksStaleQuotes() && row >= 0 && row < form.DisplayQR1.LineCount() &&
+           quote::RtRowIsStale(form.DisplayQR1.LineAt(row).text,
+                               form.Session.RtQuoteTbl.ChangeIndicators[row]);
+}
+
+// Draws the cell's text with its left edge textLeft pixels into the cell, clipped to the cell;
+// a text too wide for the cell ends in an ellipsis.
+void DrawCellText(QPainter& painter, const QRect& rect, int textLeft, int baseline,
+                  const QString& text) {
+    painter.setClipRect(rect);
+    painter.drawText(QPoint(rect.left() + textLeft, baseline),
+                     ShownCellText(painter.fontMetrics(), text, rect.width() - textLeft));
+    painter.setClipping(false);
+}
+
+// The tooltip of a cell: its whole text when the cell cannot show all of it, else none.
+QString CutCellTip(const QuoteGrid& grid, const QFont& font, int column, int row, const QRect& rect,
+                   int textLeft) {
+    const QString text = grid.Cell(column, row);
+    if (CellTextFits(QFontMetrics(font, grid.viewport()), text, rect.width() - textLeft)) {
+        return QString();
+    }
+    return text.trimmed();
+}
+
 }  // namespace
 
 void TFormQuote::SetUpCellPainting() {
@@ -57,6 +90,14 @@ void TFormQuote::SetUpCellPainting() {
     });
     RT1->SetDrawCell([this](QPainter& painter, int column, int row, const QRect& rect) {
         RT1DrawCell(painter, column, row, rect);
+    });
+    QT1->SetCellTip([this](int column, int row, const QRect& rect) {
+        const QFont& font = Qt1RowIsStale(*this, row) ? cellStyle_->staleFont : cellStyle_->font;
+        return CutCellTip(*QT1, font, column, row, rect, kQt1TextLeft);
+    });
+    RT1->SetCellTip([this](int column, int row, const QRect& rect) {
+        const QFont& font = Rt1RowIsStale(*this, row) ? cellStyle_->staleFont : cellStyle_->font;
+        return CutCellTip(*RT1, font, column, row, rect, kRt1TextLeft);
     });
 }
 
@@ -87,15 +128,11 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
 
     const bool falling =
         ARow >= 0 && ARow < quote::kTableCapacity && Session.QuoteTbl.PctChanges[ARow] < 0.0f;
-    const bool stale = markStale_ && ARow >= 0 && ARow < Session.QuoteTbl.RowsStored &&
-                       quote::DelayedRowIsStale(Session.QuoteTbl.Rows[ARow]);
-    painter.setFont(stale ? style.staleFont : style.font);
+    painter.setFont(Qt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
     painter.setPen(falling ? style.fall : style.rise);
     painter.fillRect(rect, *background);
-    painter.setClipRect(rect);
-    painter.drawText(QPoint(rect.left() + kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent),
-                     QT1->Cell(ACol, ARow));
-    painter.setClipping(false);
+    DrawCellText(painter, rect, kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent,
+                 QT1->Cell(ACol, ARow));
 }
 
 void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect) {
@@ -115,16 +152,11 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
             pen = &style.fall;
         }
     }
-    const bool stale = markStale_ && ARow >= 0 && ARow < DisplayQR1.LineCount() &&
-                       quote::RtRowIsStale(DisplayQR1.LineAt(ARow).text,
-                                           Session.RtQuoteTbl.ChangeIndicators[ARow]);
-    painter.setFont(stale ? style.staleFont : style.font);
+    painter.setFont(Rt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
     painter.setPen(*pen);
     painter.fillRect(rect, background);
-    painter.setClipRect(rect);
-    painter.drawText(QPoint(rect.left() + kRt1TextLeft, rect.top() + kRt1TextTop + style.ascent),
-                     RT1->Cell(ACol, ARow));
-    painter.setClipping(false);
+    DrawCellText(painter, rect, kRt1TextLeft, rect.top() + kRt1TextTop + style.ascent,
+                 RT1->Cell(ACol, ARow));
 }
 
 }  // namespace ui

@@ -24,6 +24,7 @@
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteExport.h"
 #include "quote/QuoteTexts.h"
+#include "ui/AlertStatus.h"
 #include "ui/AlertWatch.h"
 #include "ui/AlertsDialog.h"
 #include "ui/Palette.h"
@@ -133,24 +134,23 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
                  : alertWatch_->CheckDelayed(Portfolio->text().toStdString(), Session.QuoteTbl);
     QStringList unsaid;
     for (const quote::AlertFiring& firing : firings) {
-        if (platform::Notify({kAlertSummary, firing.message})) {
-            continue;
-        }
-        const QString text = QString::fromStdString(firing.message);
-        if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
-            if (TrayIcon == nullptr) {
-                TrayIcon = new QSystemTrayIcon(windowIcon(), this);
-            }
-            TrayIcon->show();
-            TrayIcon->showMessage(QString::fromLatin1(kAlertSummary), text,
-                                  QSystemTrayIcon::Information, kTrayMessageMs);
-        } else {
-            unsaid.append(text);
+        if (!platform::Notify({kAlertSummary, firing.message})) {
+            unsaid.append(QString::fromStdString(firing.message));
         }
     }
-    if (!unsaid.isEmpty()) {
-        // The status bar holds one text: every firing of the load goes into it.
-        (realTime ? StatusBar2 : StatusBar1)->showMessage(unsaid.join(QLatin1String("; ")));
+    if (unsaid.isEmpty()) {
+        return;
+    }
+    // The status bar keeps every one of them readable; a tray message can hold only one text.
+    AlertStatus& status = AlertStatus::Of(*(realTime ? StatusBar2 : StatusBar1));
+    status.Show(unsaid);
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        if (TrayIcon == nullptr) {
+            TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+        }
+        TrayIcon->show();
+        TrayIcon->showMessage(QString::fromLatin1(kAlertSummary), AlertStatus::SummaryOf(unsaid),
+                              QSystemTrayIcon::Information, kTrayMessageMs);
     }
 }
 

@@ -165,10 +165,8 @@ void TFormQuote::Button5Click() {
     EditedPortfolio = name;
     EditedFolder = folder;
     ShowListOpen(*this);
-    for (const std::string& line :
-         quote::EditorLines(std::string_view(bytes.data(), bytes.size()))) {
-        RichEdit2->appendPlainText(QString::fromLocal8Bit(line));
-    }
+    RichEdit2->setPlainText(QString::fromLocal8Bit(
+        quote::EditorText(std::string_view(bytes.data(), static_cast<size_t>(bytes.size())))));
 }
 
 void TFormQuote::Button6Click() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "support/RawServer.h"
@@ -59,6 +60,54 @@ TEST(WindowClose, ClosingDuringAStalledLoadEndsAtOnceWithStatusZero) {
     const std::string capture = home.read("input_data_qt1.txt");
     EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), kBatch);
     EXPECT_NE(capture.find(" S0 symbol not found"), std::string::npos);
+}
+
+// "ticklane [OPTIONS] [PORTFOLIO]": the window loads the portfolio named on the command line
+// (--load), a relative name found in the folder the command was typed in, also when
+// --user-folder moves the working folder; its capture file lands beside it.
+TEST(CommandLine, TheWindowLoadsThePortfolioNamedOnTheCommandLine) {
+    testsupport::RawServerOptions options;
+    options.replies = {{testsupport::PageOfLength(2000)}};
+    testsupport::RawServer server(options);
+    for (const bool userFolder : {false, true}) {
+        SCOPED_TRACE(userFolder ? "--user-folder" : "the working folder");
+        testsupport::TempDir launch;
+        testsupport::TempDir data;
+        std::filesystem::create_directory(launch.file("lists"));
+        launch.write("lists/mine.txt", "S1\nS2\nS3\n");
+        launch.write("input.txt", "X1\n");
+        QProcess ticklane;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+        ticklane.setProcessEnvironment(environment);
+        ticklane.setWorkingDirectory(QString::fromStdString(launch.path()));
+        QStringList args{"--load", "--quote-host",
+                         QStringLiteral("127.0.0.1:%1").arg(server.port())};
+        if (userFolder) {
+            args << "--user-folder";
+        }
+        args << "lists/mine.txt";
+        ticklane.start(TICKLANE_BIN, args);
+        ASSERT_TRUE(ticklane.waitForStarted());
+        const bool loaded = testsupport::WaitFor(
+            [&] {
+                const std::string capture = launch.read("lists/mine_data_qt1.txt");
+                return std::count(capture.begin(), capture.end(), '\n') == 3 ||
+                       ticklane.state() != QProcess::Running;
+            },
+            kWaitMs);
+        const std::string err = ticklane.readAllStandardError().toStdString();
+        ASSERT_EQ(ticklane.state(), QProcess::Running) << err;
+        ASSERT_TRUE(loaded) << err;
+        ticklane.terminate();
+        ASSERT_TRUE(ticklane.waitForFinished(kWaitMs));
+        EXPECT_EQ(ticklane.exitCode(), 0);
+        EXPECT_NE(launch.read("lists/mine_data_qt1.txt").find(" S3 symbol not found"),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(launch.file("input_data_qt1.txt")));
+        EXPECT_FALSE(std::filesystem::exists(data.file("Ticklane/lists/mine_data_qt1.txt")));
+    }
 }
 
 TEST(CommandLine, AnswersBeforeAnyWindowOpens) {

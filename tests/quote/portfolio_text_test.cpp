@@ -6,34 +6,36 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "quote/PortfolioText.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-TEST(PortfolioText, EditorLinesOfAFile) {
+// The editor shows every line as it is, and saving what it shows gives the file back.
+TEST(PortfolioText, EditorTextIsEveryLineAsItIsAndSavesBackUnchanged) {
     struct Case {
         const char* name;
         std::string file;
-        std::vector<std::string> shown;
+        std::string shown;
+        std::string saved;  // the bytes a save of the unchanged text writes
     };
     const std::string longLine(85, 'X');
     const Case cases[] = {
-        {"empty line dropped", "IBM\n\nMSFT\n", {"IBM", "MSFT"}},
-        {"one blank before the break goes", "IBM \nMSFT  \n", {"IBM", "MSFT "}},
-        {"line starting with a blank not shown", "IBM\n AAPL\nMSFT\n", {"IBM", "MSFT"}},
-        {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", {"IBM", "GE", "F"}},
-        {"last line without a break keeps its blank", "IBM\nMSFT ", {"IBM", "MSFT "}},
-        {"long line comes in pieces of 79",
-         longLine + "\nIBM\n",
-         {std::string(79, 'X'), "XXXXXX", "IBM"}},
-        {"empty file", "", {}},
+        {"blanks around a symbol", "IBM\n ge \nMSFT\n", "IBM\n ge \nMSFT\n", "IBM\n ge \nMSFT\n"},
+        {"empty lines, also at the end", "IBM\n\nMSFT\n\n", "IBM\n\nMSFT\n\n", "IBM\n\nMSFT\n\n"},
+        {"blanks before the break", "IBM \nMSFT  \n", "IBM \nMSFT  \n", "IBM \nMSFT  \n"},
+        {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", "IBM\nGE \n\nF\n",
+         "IBM\nGE \n\nF\n"},
+        {"a lone carriage return stays", "I\rBM\n", "I\rBM\n", "I\rBM\n"},
+        {"last line without a break", "IBM\nMSFT ", "IBM\nMSFT ", "IBM\nMSFT \n"},
+        {"a long line whole", longLine + "\nIBM\n", longLine + "\nIBM\n", longLine + "\nIBM\n"},
+        {"empty file", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(quote::EditorLines(c.file), c.shown);
+        EXPECT_EQ(quote::EditorText(c.file), c.shown);
+        EXPECT_EQ(quote::ListFileBytes(quote::EditorText(c.file)), c.saved);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -120,14 +122,14 @@ TEST_F(DialogsTest, CaptionsAndClientSizes) {
     EXPECT_EQ(form_->LicenseAgr->RichEdit1->geometry(), QRect(16, 8, 409, 249));
 }
 
-TEST_F(DialogsTest, TextsAreReadOnlyInEightPointWithTheCaretAtTheEndOrAt1000) {
+TEST_F(DialogsTest, TextsAreReadOnlyInEightPointWithTheCaretAtTheStart) {
     for (const TextDialog& d : TextDialogs()) {
         SCOPED_TRACE(d.name);
         const QString before = d.box->toPlainText();
         EXPECT_TRUE(d.box->isReadOnly());
         EXPECT_EQ(d.box->lineWrapMode(), QTextEdit::NoWrap);
         const int length = static_cast<int>(before.size());
-        EXPECT_EQ(Caret(*d.box), std::min(1000, length));
+        EXPECT_EQ(Caret(*d.box), 0);
 
         for (int position : {0, length / 2, length - 1}) {
             QTextCursor cursor(d.box->document());
@@ -147,6 +149,25 @@ TEST_F(DialogsTest, TextsAreReadOnlyInEightPointWithTheCaretAtTheEndOrAt1000) {
             QApplication::sendEvent(d.box, &press);
         }
         EXPECT_EQ(d.box->toPlainText(), before);
+    }
+}
+
+// Opened from the menu, every text box shows its first line, and a horizontal scroll bar only
+// when a line is wider than the box (none of the three help texts has one).
+TEST_F(DialogsTest, OpenedTextsShowTheirFirstLinesAndNoNeedlessHorizontalBar) {
+    for (const TextDialog& d : TextDialogs()) {
+        SCOPED_TRACE(d.name);
+        (form_.get()->*d.open)();
+        testsupport::SpinEvents(20);
+        ASSERT_TRUE(d.box->isVisible());
+        EXPECT_EQ(d.box->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(d.box->verticalScrollBar()->isVisible());
+        const bool wider = d.box->document()->idealWidth() > d.box->viewport()->width();
+        EXPECT_EQ(d.box->horizontalScrollBar()->isVisible(), wider);
+        if (d.dialog != form_->LicenseAgr) {
+            EXPECT_FALSE(wider) << "a help line wider than its box";
+        }
+        d.dialog->close();
     }
 }
 

@@ -2,6 +2,8 @@
 // are read back. Cell texts of full blocks give solid ink, so a text colour is one exact pixel.
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 
 #include "platform/WorkerThread.h"
 #include "quote/QuoteTable.h"
+#include "quote/RtQuoteTable.h"
 #include "sort/SortAandR.h"
 #include "support/TestSupport.h"
 #include "tests/ui/GridImages.h"
@@ -28,6 +32,7 @@
 #include "ui/QuoteTabViews.h"
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
+#include "ui/WindowLook.h"
 
 using testsupport::CellRect;
 using testsupport::Ink;
@@ -207,6 +212,145 @@ TEST_F(GridPaintTest, ColumnWidthsFollowTheGridWidthAtTheNextPaint) {
     ASSERT_EQ(form_->QT1->width(), 469);
     Render(*form_->QT1);
     EXPECT_EQ(Widths(*form_->QT1), (std::vector<int>{48, 80, 72, 8, 75, 69, 99}));
+}
+
+// A delayed row of fixed-width fields, each text written from its field's first column.
+quote::QuoteRow DelayedRow(std::initializer_list<std::pair<int, const char*>> fields) {
+    quote::QuoteRow row;
+    std::memset(row.Text, ' ', quote::kQuoteRowLastColumn + 1);
+    row.Text[quote::kQuoteRowSize - 1] = '\0';
+    for (const auto& [column, text] : fields) {
+        std::memcpy(row.Text + column, text, std::strlen(text));
+    }
+    return row;
+}
+
+quote::RtQuoteRow RtRow(std::initializer_list<std::pair<int, const char*>> fields) {
+    quote::RtQuoteRow row;
+    std::memset(row.Text, ' ', quote::kRtRowLength);
+    row.Text[quote::kRtRowLength] = '\0';
+    for (const auto& [column, text] : fields) {
+        std::memcpy(row.Text + column, text, std::strlen(text));
+    }
+    return row;
+}
+
+std::vector<std::string> Cells(const QuoteGrid& grid, int row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
+        cells.push_back(grid.Cell(column, row).toStdString());
+    }
+    return cells;
+}
+
+// A figure that runs past its cell's slice of the row text grows the cell to its last character
+// (BRK.A's change, its real-time trade and changes); the cell to its right then starts with
+// blanks where the grown cell shows the figure. Rows whose figures fit keep their slices.
+TEST_F(GridPaintTest, CellsHoldWholeFiguresAndRowsThatFitKeepTheirSlices) {
+    ui::DelayedTabView delayed(*form_);
+    delayed.AddRowToViews(DelayedRow({{0, "BRK.A"},
+                                      {8, "4:01pm"},
+                                      {15, "ET"},
+                                      {21, "583694.48"},
+                                      {35, "-"},
+                                      {36, "12915.00"},
+                                      {45, "-2.16%"},
+                                      {55, "1,234"}}),
+                          quote::kColourRed);
+    delayed.AddRowToViews(DelayedRow({{0, "IBM"},
+                                      {8, "4:01pm"},
+                                      {15, "ET"},
+                                      {21, "182.45"},
+                                      {35, "+"},
+                                      {36, "1.20"},
+                                      {45, "+0.66%"},
+                                      {55, "3,456,789"}}),
+                          quote::kColourGreen);
+    EXPECT_EQ(Cells(*form_->QT1, 0),
+              (std::vector<std::string>{"BRK.A  ", " 4:01pm ET", " 583694.48  ", "", "   -12915.00",
+                                        "  -2.16%  ", " 1,234        "}));
+    EXPECT_EQ(Cells(*form_->QT1, 1),
+              (std::vector<std::string>{"IBM    ", " 4:01pm ET", " 182.45     ", "", "   +1.20  ",
+                                        "  +0.66%  ", " 3,456,789    "}));
+
+    ui::RtTabView realTime(*form_);
+    realTime.AddRtRowToViews(RtRow({{0, "BRK.A"},
+                                    {10, "11:08am ET"},
+                                    {22, "583694.48"},
+                                    {35, "+"},
+                                    {36, "12915.00 (2.16%)"},
+                                    {53, "-"},
+                                    {54, "12345.67 (2.01%)"},
+                                    {70, "583690.00"},
+                                    {81, "583699.00"}}),
+                             quote::kColourGreen, false);
+    realTime.AddRtRowToViews(RtRow({{0, "IBM"},
+                                    {10, "11:08am ET"},
+                                    {22, "182.45"},
+                                    {35, "+"},
+                                    {36, "1.20 (0.66%)"},
+                                    {54, "N/A"},
+                                    {70, "182.40"},
+                                    {81, "182.50"}}),
+                             quote::kColourGreen, false);
+    EXPECT_EQ(
+        Cells(*form_->RT1, 0),
+        (std::vector<std::string>{"BRK.A    ", " 11:08am ET ", "  583694.48", " +12915.00 (2.16%)",
+                                  " -12345.67 (2.01%)", " 583690.00  ", " 583699.00  "}));
+    EXPECT_EQ(Cells(*form_->RT1, 1),
+              (std::vector<std::string>{"IBM      ", " 11:08am ET ", "  182.45  ", " +1.20 (0.66%)",
+                                        "  N/A         ", " 182.40     ", " 182.50     "}));
+}
+
+// What a cut cell should show: the longest start of its text (less trailing blanks) that fits
+// together with the ellipsis.
+QString CutText(const QFontMetrics& metrics, QString text, int room) {
+    while (!text.isEmpty()) {
+        text.chop(1);
+        while (text.endsWith(QLatin1Char(' '))) {
+            text.chop(1);
+        }
+        if (!text.isEmpty() && metrics.horizontalAdvance(text + QChar(0x2026)) <= room) {
+            return text + QChar(0x2026);
+        }
+    }
+    return QString(QChar(0x2026));
+}
+
+// A cell whose text does not fit its column at the window's size ends in one ellipsis character
+// and has its whole text as its tooltip; a cell that fits is drawn whole and has none.
+TEST_F(GridPaintTest, ATextTooWideForItsCellEndsInAnEllipsisWithTheWholeTextAsTooltip) {
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    form_->Reduced1Click();
+    QuoteGrid& grid = *form_->RT1;
+    const QString wide = QStringLiteral(" +12915.00 (2.16%)");
+    const QString narrow = QStringLiteral(" +1.20 (0.66%");
+    grid.SetCell(3, 0, wide);
+    grid.SetCell(3, 1, narrow);
+    Render(grid);
+    const QRect cell = CellRect(grid, 3, 0);
+    QFont font = ui::look::MonoFont();
+    font.setPointSize(8);
+    constexpr int kTextLeft = 2;
+    const QFontMetrics metrics(font, grid.viewport());
+    ASSERT_GT(metrics.horizontalAdvance(wide), cell.width() - kTextLeft) << "the test needs a cut";
+    ASSERT_LE(metrics.horizontalAdvance(narrow), cell.width() - kTextLeft);
+
+    // The cut cell is painted as its start and the ellipsis would be (row 2 has row 0's shading).
+    const QString cut = CutText(metrics, wide, cell.width() - kTextLeft);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    grid.SetCell(3, 2, cut);
+    const QImage image = Render(grid);
+    EXPECT_EQ(image.copy(CellRect(grid, 3, 0)), image.copy(CellRect(grid, 3, 2)));
+
+    EXPECT_EQ(grid.TipOf(3, 0, cell).toStdString(), "+12915.00 (2.16%)");
+    EXPECT_TRUE(grid.TipOf(3, 1, CellRect(grid, 3, 1)).isEmpty());
+
+    // Hovering shows it, as the user sees it.
+    const QPoint over = cell.center();
+    QHelpEvent hover(QEvent::ToolTip, over, grid.viewport()->mapToGlobal(over));
+    QApplication::sendEvent(grid.viewport(), &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), "+12915.00 (2.16%)");
 }
 
 TEST_F(GridPaintTest, ARepaintDrawsEachVisibleCellOnceAndAsksForNoOther) {

@@ -3,8 +3,10 @@
 // and the export of the rows.
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +14,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
 #include "tests/ui/GridImages.h"
+#include "ui/AlertStatus.h"
 #include "ui/AlertsDialog.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
@@ -214,10 +220,10 @@ TEST_F(OptionsTest, AlertsDialogShowsLineErrorsInPlaceAndSavesSafely) {
         TAlertsForm& dialog = *form_->AlertsForm;
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.RulesEdit->toPlainText(), "IBM above 200\nIBM abov 1\n");
-        errorsShown = dialog.ErrorsLabel->text();
+        errorsShown = dialog.ErrorsList->toPlainText();
         marked = static_cast<int>(dialog.RulesEdit->extraSelections().size());
         dialog.RulesEdit->setPlainText("IBM above 200\nMSFT below 2x\nT move 3");
-        EXPECT_NE(dialog.ErrorsLabel->text().indexOf("Line 2: \"2x\" is not a number"), -1);
+        EXPECT_NE(dialog.ErrorsList->toPlainText().indexOf("Line 2: \"2x\" is not a number"), -1);
         dialog.SaveButton->click();
     });
     form_->PriceAlerts1Click();
@@ -244,6 +250,33 @@ TEST_F(OptionsTest, AlertsDialogShowsLineErrorsInPlaceAndSavesSafely) {
     form_->PriceAlerts1Click();
     EXPECT_EQ(home_.read("tech_alerts.txt"), "AAPL above 1\n");
     EXPECT_TRUE(messages_.empty());
+}
+
+// However many lines cannot be read, the rules keep at least ten lines of room: the list of bad
+// lines scrolls.
+TEST_F(OptionsTest, AlertsDialogKeepsTenLinesForTheRulesWhateverTheBadLines) {
+    std::string rules;
+    for (int i = 0; i < 40; ++i) {
+        rules += "bad line " + std::to_string(i) + "\n";
+    }
+    home_.write("input_alerts.txt", rules);
+    int linesOfRoom = 0;
+    int errorLines = 0;
+    bool errorsScroll = false;
+    QTimer::singleShot(0, [&] {
+        TAlertsForm& dialog = *form_->AlertsForm;
+        testsupport::SpinEvents(20);
+        QPlainTextEdit& edit = *dialog.RulesEdit;
+        linesOfRoom = edit.viewport()->height() / edit.fontMetrics().lineSpacing();
+        errorLines =
+            static_cast<int>(dialog.ErrorsList->toPlainText().count(QLatin1Char('\n'))) + 1;
+        errorsScroll = dialog.ErrorsList->verticalScrollBar()->maximum() > 0;
+        dialog.CancelButton->click();
+    });
+    form_->PriceAlerts1Click();
+    EXPECT_GE(linesOfRoom, 10);
+    EXPECT_EQ(errorLines, 40) << "every bad line is listed";
+    EXPECT_TRUE(errorsScroll);
 }
 
 TEST_F(OptionsTest, AFailedAlertsSaveSaysSoAndKeepsTheOldFile) {
@@ -290,20 +323,39 @@ TEST_F(OptionsTest, AlertsFireAfterLoadsOfBothTabs) {
     ASSERT_EQ(notifications_.size(), 2u);
     EXPECT_EQ(notifications_[1].rfind("IBM above 0.01: price ", 0), 0u);
 
-    // No notification service: the tab's status bar says it (offscreen has no tray).
+    // No notification service: the tab's status bar says how many fired and the first; its
+    // tooltip and the box a click on it opens hold every one (offscreen has no tray).
     notificationServiceUp_ = false;
-    home_.write("input_alerts.txt", "IBM above 0.02\nMSFT above 0.02\n");
+    home_.write("input_alerts.txt", "IBM above 0.02\nMSFT above 0.02\nAAPL above 0.02\n");
+    home_.write("input.txt", "IBM\nMSFT\nAAPL\nZZZZ\n");
     form_->PgC1->setCurrentWidget(form_->Quotes);
     GetQuotes();
-    ASSERT_EQ(notifications_.size(), 4u);
-    EXPECT_EQ(form_->StatusBar1->currentMessage().toStdString(),
-              notifications_[2] + "; " + notifications_[3]);
+    ASSERT_EQ(notifications_.size(), 5u);
+    QStatusBar& bar = *form_->StatusBar1;
+    EXPECT_EQ(bar.currentMessage().toStdString(), "3 price alerts: " + notifications_[2]);
+    const QString all = QString::fromStdString(notifications_[2] + "\n" + notifications_[3] + "\n" +
+                                               notifications_[4]);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(20, bar.height() / 2),
+                     bar.mapToGlobal(QPoint(20, bar.height() / 2)));
+    QApplication::sendEvent(&bar, &hover);
+    EXPECT_EQ(QToolTip::text(), all);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, bar.height() / 2));
+    ui::AlertStatus& status = ui::AlertStatus::Of(bar);
+    ASSERT_NE(status.ListBox(), nullptr);
+    EXPECT_TRUE(status.ListBox()->isVisible());
+    EXPECT_EQ(status.ListText()->toPlainText(), all);
+    status.ListBox()->close();
+    // The next status text takes the alerts' place, and a click then opens nothing.
+    bar.showMessage(QStringLiteral("Getting quotes"));
+    EXPECT_TRUE(status.Shown().isEmpty());
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(20, bar.height() / 2));
+    EXPECT_FALSE(status.ListBox()->isVisible());
 
     // A failed load checks nothing.
     home_.write("input_alerts.txt", "IBM above 0.03\n");
     site.stop();
     GetQuotes();
-    EXPECT_EQ(notifications_.size(), 4u);
+    EXPECT_EQ(notifications_.size(), 5u);
 }
 
 TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {

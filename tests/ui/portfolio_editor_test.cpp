@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -96,21 +97,24 @@ class PortfolioTest : public ::testing::Test {
     std::deque<MessageAnswer> answers_;
 };
 
-TEST_F(PortfolioTest, EditShowsTheSymbolLinesOfTheFile) {
+// Every line of the file shows as it is, and an unchanged list saved gives the file back: a
+// save drops no line the user did not delete.
+TEST_F(PortfolioTest, EditShowsEveryLineOfTheFileAndSavesItBackUnchanged) {
     struct Case {
         const char* name;
         std::string file;
         std::string shown;
+        std::string saved;
     };
     const std::string longLine(85, 'X');
     const Case cases[] = {
-        {"empty line dropped", "IBM\n\nMSFT\n", "IBM\nMSFT"},
-        {"one blank before the break goes", "IBM \nMSFT  \n", "IBM\nMSFT "},
-        {"line starting with a blank not shown", "IBM\n AAPL\nMSFT\n", "IBM\nMSFT"},
-        {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", "IBM\nGE\nF"},
-        {"last line without a break", "IBM\nMSFT", "IBM\nMSFT"},
-        {"long line comes in pieces of 79", longLine + "\nIBM\n",
-         std::string(79, 'X') + "\nXXXXXX\nIBM"},
+        {"blanks around a symbol", "IBM\n ge \nMSFT\n", "IBM\n ge \nMSFT\n", "IBM\n ge \nMSFT\n"},
+        {"empty lines", "IBM\n\nMSFT\n\n", "IBM\n\nMSFT\n\n", "IBM\n\nMSFT\n\n"},
+        {"blanks before the break", "IBM \nMSFT  \n", "IBM \nMSFT  \n", "IBM \nMSFT  \n"},
+        {"carriage return and line feed", "IBM\r\nGE \r\n\r\nF\r\n", "IBM\nGE \n\nF\n",
+         "IBM\nGE \n\nF\n"},
+        {"last line without a break", "IBM\nMSFT", "IBM\nMSFT", "IBM\nMSFT\n"},
+        {"a long line whole", longLine + "\nIBM\n", longLine + "\nIBM\n", longLine + "\nIBM\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +128,9 @@ TEST_F(PortfolioTest, EditShowsTheSymbolLinesOfTheFile) {
         EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
         EXPECT_EQ(folder.read("list.txt"), c.file) << "opening must not change the file";
         answers_ = {MessageAnswer::Ok};
-        form_->Button8Click();
+        form_->Button7Click();
         ASSERT_FALSE(ListOpen());
+        EXPECT_EQ(folder.read("list.txt"), c.saved);
     }
 }
 
@@ -145,7 +150,9 @@ TEST_F(PortfolioTest, EditAndCreateRefuseWhileAListIsOpen) {
     home_.write("a.txt", "IBM\n");
     home_.write("b.txt", "GE\n");
     EditList(home_, "a.txt");
-    form_->RichEdit2->appendPlainText("NEW");
+    // Typed on the empty line after the last symbol, where the file's last line break leaves it.
+    form_->RichEdit2->moveCursor(QTextCursor::End);
+    form_->RichEdit2->insertPlainText("NEW");
 
     Choose(home_.file("b.txt"));
     form_->Button5Click();
