@@ -26,8 +26,8 @@ struct ProgramRun {
     std::string err;
 };
 
-ProgramRun Run(const QString& program, const QStringList& arguments, const std::string& folder,
-               const std::string& input = {}) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      const std::string& folder, const std::string& input = {}) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -66,8 +66,8 @@ std::string ReadBackWithPython(const std::string& listing, const char* script) {
         ADD_FAILURE() << "python3 is missing (scripts/deps test installs it)";
         return {};
     }
-    const ProgramRun run = Run(python, {QStringLiteral("-c"), QString::fromLatin1(script)},
-                               testsupport::TempDir().path(), listing);
+    const ProgramRun run = RunProgram(python, {QStringLiteral("-c"), QString::fromLatin1(script)},
+                                      testsupport::TempDir().path(), listing);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
 }
@@ -123,8 +123,8 @@ class PrintHoldingsTest : public ::testing::Test {
     }
 
     ProgramRun Ticklane(QStringList arguments) {
-        return Run(QStringLiteral(TICKLANE_BIN),
-                   QStringList{"--quote-host", site_->hostPort()} + arguments, dir_.path());
+        return RunProgram(QStringLiteral(TICKLANE_BIN),
+                          QStringList{"--quote-host", site_->hostPort()} + arguments, dir_.path());
     }
 
     testsupport::TempDir dir_;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,23 +224,27 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
     EXPECT_EQ(Shown(0, kDayChange, Qt::ForegroundRole).value<QColor>(), kOrange);
     EXPECT_EQ(Shown(1, kGain, Qt::ForegroundRole).value<QColor>(), kBlue);
 
-    // The same colours on the screen: the table's pixels in the fall colour of the palette.
+    // The same colours on the screen: the darkest pixel of the cell's text is the palette's
+    // fall colour, as near as anti-aliasing draws it.
     form_->PgC1->setCurrentWidget(form_->HoldingsPage);
     testsupport::SpinEvents(5);
     const QImage image = page.HoldingsTable->viewport()->grab().toImage();
     const QRect cell =
         page.HoldingsTable->visualRect(page.HoldingsTable->model()->index(0, kDayChange));
-    int orange = 0;
-    int red = 0;
+    QColor ink = Qt::white;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            orange += pixel == kOrange;
-            red += pixel == kRed;
+            if (pixel.lightness() < ink.lightness()) {
+                ink = pixel;
+            }
         }
     }
-    EXPECT_GT(orange, 0);
-    EXPECT_EQ(red, 0);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 &&
+               std::abs(a.blue() - b.blue()) <= 24;
+    };
+    EXPECT_TRUE(near(ink, kOrange)) << ink.name().toStdString();
 
     // Another portfolio forgets these figures; it has no holdings file, so the tab goes.
     form_->Portfolio->setText(QStringLiteral("other.txt"));
