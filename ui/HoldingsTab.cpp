@@ -1,5 +1,6 @@
 #include "ui/HoldingsTab.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -69,9 +70,13 @@ QString Summary(const quote::HoldingsTotals& t) {
                          Text(quote::FormatMoney(*t.cost, {true})));
     }
     text += QLatin1Char('.');
-    const std::string note = quote::TotalsNote(t);
-    if (!note.empty()) {
-        text += QStringLiteral(" Not in the totals: %1.").arg(Text(note));
+    if (t.leftOut > 0) {
+        text += QStringLiteral(" %1 of %2 positions left out of the totals (no current quote).")
+                    .arg(t.leftOut)
+                    .arg(t.leftOut + t.counted);
+    }
+    if (t.withoutCost > 0) {
+        text += QStringLiteral(" %1 left out of cost and gain (no price paid).").arg(t.withoutCost);
     }
     return text;
 }
@@ -263,6 +268,8 @@ HoldingsTab::HoldingsTab(QWidget* parent) : QWidget(parent) {
     HoldingsTable->setObjectName(QStringLiteral("HoldingsTable"));
     HoldingsTable->setModel(Sorted);
     HoldingsTable->verticalHeader()->hide();
+    // Rows as high as their text, in whatever size the window's font has.
+    HoldingsTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     HoldingsTable->setAlternatingRowColors(true);
     HoldingsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     HoldingsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -324,6 +331,13 @@ void HoldingsTab::Refresh() {
     }
     ErrorsLabel->setText(lines.join(QLatin1Char('\n')));
     ErrorsLabel->setVisible(!lines.isEmpty());
+}
+
+void HoldingsTab::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        HoldingsTable->resizeColumnsToContents();
+    }
 }
 
 void HoldingsTab::SetColours(const QColor& rise, const QColor& fall) {

@@ -87,6 +87,10 @@ class HoldingsTab : public QWidget {
   signals:
     void EditRequested();
 
+  protected:
+    // A new window size brings a new font: the columns are measured again.
+    void changeEvent(QEvent* event) override;
+
   private:
     std::string portfolio_;
     std::optional<std::vector<quote::DelayedFields>> rows_;  // of the latest load of portfolio_

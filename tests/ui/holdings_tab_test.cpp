@@ -199,7 +199,9 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
               (std::vector<QString>{"current", "current", "stale", "not found", "not in portfolio",
                                     "3 left out (no current quote)"}));
     EXPECT_NE(page.SummaryLabel->text().indexOf(
-                  "Worth -1,100.00, today +80.00 (+6.78%), since purchase +350.00 (+24.14%)"),
+                  "Worth -1,100.00, today +80.00 (+6.78%), since purchase +350.00 (+24.14%) "
+                  "on a cost of -1,450.00. 3 of 5 positions left out of the totals (no current "
+                  "quote)."),
               -1)
         << page.SummaryLabel->text().toStdString();
 
@@ -270,6 +272,16 @@ TEST_F(HoldingsTabTest, AHeaderClickSortsAndTheTotalStaysLast) {
     const QPoint symbolHeader(header->sectionViewportPosition(kSymbol) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, symbolHeader);
     EXPECT_EQ(Column(kSymbol), (std::vector<QString>{"IBM", "MSFT", "OLD", "ZZZZ", "Total"}));
+
+    // A larger window's larger font cuts no figure short.
+    form_->Enlarged1->trigger();
+    testsupport::SpinEvents(5);
+    const QAbstractItemView& table = *form_->HoldingsPage->HoldingsTable;
+    for (int column = 0; column < table.model()->columnCount(); ++column) {
+        EXPECT_GE(form_->HoldingsPage->HoldingsTable->columnWidth(column),
+                  table.sizeHintForColumn(column))
+            << column;
+    }
 }
 
 TEST_F(HoldingsTabTest, EditHoldingsMarksBadLinesAndSavesSafely) {
