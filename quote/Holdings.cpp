@@ -138,13 +138,13 @@ std::optional<std::int64_t> PercentOfSize(const std::optional<std::int64_t>& par
     return PercentOf(*part, *whole < 0 ? -*whole : *whole);
 }
 
-const DelayedFields* RowOf(const std::vector<DelayedFields>& rows, const std::string& symbol) {
+// The first row of each symbol of the load, by upper-case symbol.
+std::map<std::string, const DelayedFields*> FirstRows(const std::vector<DelayedFields>& rows) {
+    std::map<std::string, const DelayedFields*> first;
     for (const DelayedFields& row : rows) {
-        if (Upper(row.symbol) == symbol) {
-            return &row;
-        }
+        first.try_emplace(Upper(row.symbol), &row);
     }
-    return nullptr;
+    return first;
 }
 
 // The figures of a position from its quote row.
@@ -260,11 +260,14 @@ HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
     std::optional<std::int64_t> cost = 0;
     std::optional<std::int64_t> gain = 0;
     int withCost = 0;
+    const std::map<std::string, const DelayedFields*> quoteRows =
+        rows ? FirstRows(*rows) : std::map<std::string, const DelayedFields*>();
     for (HoldingPosition& position : report.positions) {
+        const auto row = quoteRows.find(position.symbol);
         if (rows == nullptr) {
             position.state = QuoteState::NotLoaded;
-        } else if (const DelayedFields* row = RowOf(*rows, position.symbol)) {
-            Price(position, *row);
+        } else if (row != quoteRows.end()) {
+            Price(position, *row->second);
         } else {
             position.state = QuoteState::NotInPortfolio;
         }

@@ -152,6 +152,15 @@ TEST_F(PrintHoldingsTest, TextIsAlignedInColumnsWithTheTotalsLast) {
     EXPECT_NE(lines[5].find("not found"), std::string::npos);
     EXPECT_NE(lines[6].find("2 left out (no current quote); 1 without cost"), std::string::npos);
     EXPECT_EQ(run.out.find('\033'), std::string::npos);
+
+    // Alerts checked beside the holdings go to standard error and set the exit status.
+    dir_.write("rules.txt", "IBM above 100\n");
+    const ProgramRun alerted =
+        Ticklane({"--print", "--holdings", "--alerts", "rules.txt", "tech.txt"});
+    EXPECT_EQ(alerted.exitCode, 3);
+    EXPECT_EQ(alerted.out, run.out);
+    EXPECT_NE(alerted.err.find("ALERT IBM above 100: price 120.00"), std::string::npos)
+        << alerted.err;
 }
 
 TEST_F(PrintHoldingsTest, CsvAndJsonReadBackByRealReaders) {
