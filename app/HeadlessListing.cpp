@@ -8,6 +8,8 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "quote/Holdings.h"
+#include "quote/HoldingsListing.h"
 #include "quote/ListingWriter.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUnreadableAlerts = 2;
+constexpr int kExitUnreadableHoldings = 2;
 constexpr const char* kAnsiGreen = "\033[32m";
 constexpr const char* kAnsiRed = "\033[31m";
 
@@ -150,7 +153,8 @@ std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
 }
 
 int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
-                std::FILE* out, std::FILE* err) {
+                const std::optional<quote::HoldingsFile>& holdings, std::FILE* out,
+                std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
     HeadlessDelayedView view(request.portfolio, wait);
@@ -163,8 +167,17 @@ int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertR
         return ReportFailure(outcome, err);
     }
     const quote::QuoteTable& table = session.QuoteTbl;
-    const AlertsOfLoad alerts =
-        CheckAlerts(rules, quote::ReadingsOf(quote::ReadDelayedRows(table)));
+    const std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(table);
+    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
+    if (holdings) {
+        const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
+        quote::WriteHoldingsListing(out, request.format, report, request.portfolio,
+                                    quote::HoldingsFileName(request.portfolio), SourceNow());
+        for (const std::string& alert : alerts.lines) {
+            std::fprintf(err, "%s%s\n", quote::kAlertLinePrefix, alert.c_str());
+        }
+        return alerts.lines.empty() ? 0 : kExitAlertFired;
+    }
     quote::WriteDelayedListing({out, err}, request.format, table, view.counts(), SourceNow(),
                                TerminalColoursFor(out), alerts.Lines());
     return alerts.lines.empty() ? 0 : kExitAlertFired;
@@ -206,6 +219,26 @@ bool ReadRequestedRules(const ListingRequest& request, std::optional<quote::Aler
     return true;
 }
 
+// Reads the holdings file of --holdings; bad lines are said on standard error and skipped.
+bool ReadRequestedHoldings(const ListingRequest& request,
+                           std::optional<quote::HoldingsFile>& holdings, std::FILE* err) {
+    if (!request.holdings) {
+        return true;
+    }
+    const std::string path = quote::HoldingsFileName(request.portfolio);
+    platform::Result<quote::HoldingsFile> read = quote::ReadHoldingsFile(path);
+    if (!read) {
+        std::fprintf(err, "Ticklane: cannot read the holdings file %s: %s\n", path.c_str(),
+                     read.error().c_str());
+        return false;
+    }
+    for (const quote::HoldingsLineError& error : read.value().errors) {
+        std::fprintf(err, "%s:%d: %s (skipped)\n", path.c_str(), error.line, error.message.c_str());
+    }
+    holdings = std::move(read.value());
+    return true;
+}
+
 }  // namespace
 
 int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err) {
@@ -213,13 +246,17 @@ int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE*
     if (!ReadRequestedRules(request, rules, err)) {
         return kExitUnreadableAlerts;
     }
+    std::optional<quote::HoldingsFile> holdings;
+    if (!ReadRequestedHoldings(request, holdings, err)) {
+        return kExitUnreadableHoldings;
+    }
     platform::SetMessageHandler([err](const platform::MessageRequest& message) {
         std::fprintf(err, "%s\n", message.text.c_str());
         std::fflush(err);
         return platform::MessageAnswer::Ok;
     });
     const int status = request.realtime ? ListRealTime(request, rules, out, err)
-                                        : ListDelayed(request, rules, out, err);
+                                        : ListDelayed(request, rules, holdings, out, err);
     platform::SetMessageHandler({});
     return status;
 }

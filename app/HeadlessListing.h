@@ -24,6 +24,10 @@ struct ListingRequest {
     bool realtime = false;
     quote::ListingFormat format = quote::ListingFormat::Text;
     std::optional<std::string> alertsFile;
+    // --holdings: the holdings of the portfolio's holdings file priced by the delayed rows, in
+    // place of the rows; alerts that fire go to standard error. Exit status 2 when that file
+    // cannot be read (nothing is loaded then).
+    bool holdings = false;
 };
 inline constexpr int kExitAlertFired = 3;
 int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kUsageText =
     "Usage: Ticklane [OPTIONS] [PORTFOLIO]\n"
-    "       Ticklane --print [--realtime] [PORTFOLIO]\n"
+    "       Ticklane --print [--realtime | --holdings] [PORTFOLIO]\n"
     "\n"
     "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
     "(one symbol per line; \"input.txt\" in the current folder by default). The window\n"
@@ -30,6 +30,9 @@ constexpr const char* kUsageText =
     "  --alerts FILE             with --print: check the price alert rules of FILE against\n"
     "                            the rows and print each firing one after them; exit status\n"
     "                            3 when one fired\n"
+    "  --holdings                with --print: the holdings of PORTFOLIO_holdings.txt priced\n"
+    "                            by the delayed quotes, with their totals; exit status 2\n"
+    "                            when that file cannot be read\n"
     "  --user-folder             work in ~/.local/share/Ticklane (made on first use)\n"
     "  --load                    load the Quotes tab's portfolio as soon as the window\n"
     "                            opens\n"
@@ -57,8 +60,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     const QCommandLineOption format(QStringLiteral("format"), QString(),
                                     QStringLiteral("text|csv|json"));
     const QCommandLineOption alerts(QStringLiteral("alerts"), QString(), QStringLiteral("FILE"));
-    parser.addOptions(
-        {print, realtime, load, userFolder, withSite, help, version, quoteHost, format, alerts});
+    const QCommandLineOption holdings(QStringLiteral("holdings"));
+    parser.addOptions({print, realtime, load, userFolder, withSite, help, version, quoteHost,
+                       format, alerts, holdings});
     parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
 
     QStringList args{QStringLiteral("Ticklane")};
@@ -117,6 +121,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (parser.isSet(alerts)) {
         options.alertsFile = parser.value(alerts).toLocal8Bit().toStdString();
     }
+    options.holdings = parser.isSet(holdings);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         parsed.error = "only one portfolio may be given";
@@ -130,6 +135,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.print && (parser.isSet(format) || options.alertsFile)) {
         parsed.error = "--format and --alerts go with --print";
+    }
+    if (options.holdings && (!options.print || options.realtime)) {
+        parsed.error = "--holdings goes with --print, without --realtime";
     }
     return parsed;
 }

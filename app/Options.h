@@ -23,6 +23,7 @@ struct Options {
     std::optional<std::string> portfolio;
     quote::ListingFormat format = quote::ListingFormat::Text;  // --format, with --print
     std::optional<std::string> alertsFile;                     // --alerts, with --print
+    bool holdings = false;                                     // --holdings, with --print
 };
 
 struct ParsedOptions {

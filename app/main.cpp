@@ -47,9 +47,10 @@ int RunListing(int argc, char** argv, const app::Options& options) {
     if (const std::optional<int> failed = app::StartSession(options, site)) {
         return *failed;
     }
-    return RunHeadlessListing(ListingRequest{options.portfolio.value_or(quote::kDefaultPortfolio),
-                                             options.realtime, options.format, options.alertsFile},
-                              stdout, stderr);
+    ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
+                           options.format, options.alertsFile};
+    request.holdings = options.holdings;
+    return RunHeadlessListing(request, stdout, stderr);
 }
 
 // Loads the window library from the program's folder (or its private folder) and runs the window.

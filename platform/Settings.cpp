@@ -17,6 +17,7 @@ constexpr const char* kFolderName = "Ticklane";
 constexpr const char* kFileName = "Ticklane.conf";
 constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
 constexpr const char* kStaleKey = "Display/MarkStaleQuotes";
+constexpr const char* kHoldingsKey = "Display/HoldingsTab";
 
 // Every option is a yes or no; this is where each one lives in the file.
 struct BoolOption {
@@ -26,6 +27,7 @@ struct BoolOption {
 constexpr BoolOption kBoolOptions[] = {
     {kColourBlindKey, &Settings::colourBlindPalette},
     {kStaleKey, &Settings::markStaleQuotes},
+    {kHoldingsKey, &Settings::holdingsTab},
 };
 constexpr const char* kProgramName = "Ticklane";
 

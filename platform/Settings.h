@@ -12,6 +12,7 @@ namespace platform {
 struct Settings {
     bool colourBlindPalette = false;  // blue rises and orange falls in place of green and red
     bool markStaleQuotes = false;     // rows without a quote of today's session in italics
+    bool holdingsTab = false;         // the "Holdings" tab also without a holdings file
 };
 
 struct SettingsRead {

@@ -132,6 +132,7 @@ void DelayedTabView::LoadEnded(quote::LoadOutcome outcome) {
     // checked.
     if (outcome == quote::LoadOutcome::Completed) {
         form_.CheckAlertsAfterLoad(false);
+        form_.HoldingsAfterLoad();
     }
 }
 

@@ -45,6 +45,7 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     PgC1->setCurrentWidget(Quotes);
     ConnectHandlers();
     BuildOptionsMenu();
+    BuildHoldingsTab();
     SetStartSize();
     FormCreate();
 }

@@ -49,6 +49,8 @@ class TLicenseAgr;
 class TCreatePort1;
 class TAlertsForm;
 class AlertWatch;
+class HoldingsTab;
+class THoldingsForm;
 namespace look {
 struct CellStyle;
 }
@@ -91,6 +93,7 @@ class TFormQuote : public QMainWindow {
     QAction* ColourBlindPalette1 = nullptr;
     QAction* MarkStaleQuotes1 = nullptr;
     QAction* ExportQuotes1 = nullptr;
+    QAction* HoldingsTab1 = nullptr;  // "Holdings Tab": the tab also without a holdings file
 
     // ---- "Quotes" page ----
     // Column headers of QT1: "Last Trade" above "Symbol", "Time", "Price", "Change", "%Change",
@@ -152,6 +155,9 @@ class TFormQuote : public QMainWindow {
     TCreatePort1* CreatePort1 = nullptr;    // "Create Portfolio" dialog
     TAlertsForm* AlertsForm = nullptr;      // "Price Alerts" dialog, made on first use
     QSystemTrayIcon* TrayIcon = nullptr;    // alert fallback, made on the first alert that needs it
+    // "Holdings" page after "Portfolios", in the tabs only while it is wanted (TickformHoldings)
+    HoldingsTab* HoldingsPage = nullptr;
+    THoldingsForm* HoldingsForm = nullptr;  // "Edit Holdings" dialog, made on first use
 
     // ---- Private fields of the window definition ----
     int SavedHeight = 0;      // outer height at start: the Normal height
@@ -229,6 +235,8 @@ class TFormQuote : public QMainWindow {
     void ColourBlindPalette1Click();
     void MarkStaleQuotes1Click();
     void ExportQuotes1Click();
+    void HoldingsTab1Click();  // remembers the choice and shows or hides the tab
+    void EditHoldingsClick();  // "Edit Holdings..." of the Holdings page
 
   public:
     // Cell painting, called by the grids for every cell they repaint.
@@ -241,6 +249,12 @@ class TFormQuote : public QMainWindow {
     void SetUpRefreshLists();  // the items of ComboBox and ComboBox1
     void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
     void BuildOptionsMenu();   // the "Options" menu, after the other menus
+    void BuildHoldingsTab();   // the "Holdings" page and its Options item, after the menu
+
+    // The Holdings tab is in the tabs when the option is on or the delayed portfolio has a
+    // holdings file; it follows the portfolio box and each completed delayed load.
+    void UpdateHoldingsTab();
+    void HoldingsAfterLoad();
 
     // After each completed load of a tab: checks the price alerts of its portfolio and says
     // every firing (a desktop notification, else a tray message, else the tab's status bar).

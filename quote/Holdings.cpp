@@ -1,0 +1,307 @@
+#include "quote/Holdings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "quote/ExactMoney.h"
+#include "quote/QuoteLog.h"
+#include "quote/QuoteTable.h"
+
+namespace quote {
+namespace {
+
+constexpr char kCommentMark = '#';
+constexpr std::string_view kBlanks = " \t\r";
+constexpr size_t kLeastWords = 2;
+constexpr size_t kMostWords = 4;
+constexpr std::string_view kDateForm = "YYYY-MM-DD";
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(kBlanks, at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+std::string Quoted(std::string_view word) {
+    return "\"" + std::string(word) + "\"";
+}
+
+// A calendar date written YYYY-MM-DD.
+bool IsDate(std::string_view word) {
+    if (word.size() != kDateForm.size() || word[4] != '-' || word[7] != '-') {
+        return false;
+    }
+    int parts[3] = {0, 0, 0};
+    const size_t starts[3] = {0, 5, 8};
+    const size_t lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (size_t i = 0; i < lengths[part]; ++i) {
+            const char c = word[starts[part] + i];
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            parts[part] = parts[part] * 10 + (c - '0');
+        }
+    }
+    const std::chrono::year_month_day date{std::chrono::year(parts[0]),
+                                           std::chrono::month(static_cast<unsigned>(parts[1])),
+                                           std::chrono::day(static_cast<unsigned>(parts[2]))};
+    return date.ok();
+}
+
+std::optional<HoldingLot> ParseLot(std::string_view line, int number, std::string& error) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() < kLeastWords || words.size() > kMostWords) {
+        error = "expected SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
+        return std::nullopt;
+    }
+    HoldingLot lot;
+    lot.line = number;
+    lot.symbol = Upper(words[0]);
+    if (lot.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
+        error = "symbol " + Quoted(words[0]) + " is longer than " + std::to_string(kSlotMaxLength) +
+                " characters";
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> quantity =
+        ReadScaled(words[1], kQuantityDigits, ExtraDigits::Refuse);
+    if (!quantity) {
+        error = "quantity " + Quoted(words[1]) + " is not a number with at most " +
+                std::to_string(kQuantityDigits) + " decimals";
+        return std::nullopt;
+    }
+    lot.quantity = *quantity;
+    if (words.size() > 2) {
+        const std::string_view paid = words[2];
+        lot.pricePaid = ReadScaled(paid, kMoneyDigits, ExtraDigits::Refuse);
+        if (!lot.pricePaid || paid.front() == '-' || paid.front() == '+') {
+            error = "price paid " + Quoted(paid) + " is not a price with at most " +
+                    std::to_string(kMoneyDigits) + " decimals";
+            return std::nullopt;
+        }
+    }
+    if (words.size() > 3) {
+        if (!IsDate(words[3])) {
+            error = "date " + Quoted(words[3]) + " is not a date written " + std::string(kDateForm);
+            return std::nullopt;
+        }
+        lot.date = std::string(words[3]);
+    }
+    return lot;
+}
+
+std::optional<std::int64_t> Sum(const std::optional<std::int64_t>& a,
+                                const std::optional<std::int64_t>& b) {
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return CheckedSum(*a, *b);
+}
+
+std::optional<std::int64_t> Minus(const std::optional<std::int64_t>& a,
+                                  const std::optional<std::int64_t>& b) {
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return CheckedSum(*a, -*b);
+}
+
+// part against the size of whole, so that a short position's rise is a loss.
+std::optional<std::int64_t> PercentOfSize(const std::optional<std::int64_t>& part,
+                                          const std::optional<std::int64_t>& whole) {
+    if (!part || !whole) {
+        return std::nullopt;
+    }
+    return PercentOf(*part, *whole < 0 ? -*whole : *whole);
+}
+
+// The first row of each symbol of the load, by upper-case symbol.
+std::map<std::string, const DelayedFields*> FirstRows(const std::vector<DelayedFields>& rows) {
+    std::map<std::string, const DelayedFields*> first;
+    for (const DelayedFields& row : rows) {
+        first.try_emplace(Upper(row.symbol), &row);
+    }
+    return first;
+}
+
+// The figures of a position from its quote row.
+void Price(HoldingPosition& position, const DelayedFields& row) {
+    if (!row.found) {
+        position.state = QuoteState::NotFound;
+        return;
+    }
+    const std::optional<std::int64_t> price =
+        ReadScaled(row.price, kMoneyDigits, ExtraDigits::Round);
+    const std::optional<std::int64_t> change =
+        ReadScaled(row.change, kMoneyDigits, ExtraDigits::Round);
+    if (!price || !change) {
+        position.state = QuoteState::Unavailable;
+        return;
+    }
+    position.state = row.stale ? QuoteState::Stale : QuoteState::Current;
+    position.price = price;
+    position.value = MoneyTimes(position.quantity, *price);
+    position.dayChange = MoneyTimes(position.quantity, *change);
+    position.dayChangePercent =
+        PercentOfSize(position.dayChange, Minus(position.value, position.dayChange));
+    position.gain = Minus(position.value, position.cost);
+    position.gainPercent = PercentOfSize(position.gain, position.cost);
+    position.counted =
+        position.state == QuoteState::Current && position.value && position.dayChange;
+}
+
+}  // namespace
+
+HoldingsFile ParseHoldings(std::string_view text) {
+    HoldingsFile result;
+    int number = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        ++number;
+        at = end + 1;
+        if (const size_t comment = line.find(kCommentMark); comment != std::string_view::npos) {
+            line = line.substr(0, comment);
+        }
+        if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
+            continue;
+        }
+        std::string error;
+        if (std::optional<HoldingLot> lot = ParseLot(line, number, error)) {
+            result.lots.push_back(std::move(*lot));
+        } else {
+            result.errors.push_back({number, error});
+        }
+    }
+    return result;
+}
+
+std::string HoldingsFileName(const std::string& portfolio) {
+    return CaptureFileName(portfolio, kHoldingsSuffix);
+}
+
+platform::Result<HoldingsFile> ReadHoldingsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return platform::Result<HoldingsFile>::Fail(std::strerror(errno));
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return platform::Result<HoldingsFile>::Fail(std::strerror(errno));
+    }
+    return platform::Result<HoldingsFile>::Ok(ParseHoldings(text));
+}
+
+const char* QuoteStateText(QuoteState state) {
+    switch (state) {
+        case QuoteState::Current:
+            return "current";
+        case QuoteState::Stale:
+            return "stale";
+        case QuoteState::NotFound:
+            return "not found";
+        case QuoteState::Unavailable:
+            return "unavailable";
+        case QuoteState::NotInPortfolio:
+            return "not in portfolio";
+        case QuoteState::NotLoaded:
+            return "no quotes yet";
+    }
+    return "";
+}
+
+HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
+                               const std::vector<DelayedFields>* rows) {
+    HoldingsReport report;
+    std::map<std::string, size_t> indexOf;
+    for (const HoldingLot& lot : lots) {
+        auto [it, added] = indexOf.try_emplace(lot.symbol, report.positions.size());
+        if (added) {
+            HoldingPosition position;
+            position.symbol = lot.symbol;
+            position.cost = 0;
+            report.positions.push_back(std::move(position));
+        }
+        HoldingPosition& position = report.positions[it->second];
+        position.lots += 1;
+        position.quantity = CheckedSum(position.quantity, lot.quantity).value_or(position.quantity);
+        position.cost = lot.pricePaid ? Sum(position.cost, MoneyTimes(lot.quantity, *lot.pricePaid))
+                                      : std::nullopt;
+    }
+
+    HoldingsTotals& totals = report.totals;
+    std::optional<std::int64_t> value = 0;
+    std::optional<std::int64_t> dayChange = 0;
+    std::optional<std::int64_t> cost = 0;
+    std::optional<std::int64_t> gain = 0;
+    int withCost = 0;
+    const std::map<std::string, const DelayedFields*> quoteRows =
+        rows ? FirstRows(*rows) : std::map<std::string, const DelayedFields*>();
+    for (HoldingPosition& position : report.positions) {
+        const auto row = quoteRows.find(position.symbol);
+        if (rows == nullptr) {
+            position.state = QuoteState::NotLoaded;
+        } else if (row != quoteRows.end()) {
+            Price(position, *row->second);
+        } else {
+            position.state = QuoteState::NotInPortfolio;
+        }
+        if (!position.counted) {
+            totals.leftOut += 1;
+            continue;
+        }
+        totals.counted += 1;
+        value = Sum(value, position.value);
+        dayChange = Sum(dayChange, position.dayChange);
+        if (position.cost && position.gain) {
+            withCost += 1;
+            cost = Sum(cost, position.cost);
+            gain = Sum(gain, position.gain);
+        } else {
+            totals.withoutCost += 1;
+        }
+    }
+    if (totals.counted > 0) {
+        totals.value = value;
+        totals.dayChange = dayChange;
+        totals.dayChangePercent = PercentOfSize(dayChange, Minus(value, dayChange));
+    }
+    if (withCost > 0) {
+        totals.cost = cost;
+        totals.gain = gain;
+        totals.gainPercent = PercentOfSize(gain, cost);
+    }
+    for (HoldingPosition& position : report.positions) {
+        if (position.counted) {
+            position.weightPercent = PercentOfSize(position.value, totals.value);
+        }
+    }
+    return report;
+}
+
+}  // namespace quote

@@ -1,0 +1,215 @@
+// `Ticklane --print --holdings`: the holdings priced by one delayed load from the real quote site
+// (the user's price file as its source, so every figure is known), as text, CSV and JSON read
+// back by Python's csv and json modules, and the exit status of an unreadable holdings file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/QuoteSiteProcess.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun RunProgram(const QString& program, const QStringList& arguments,
+                      const std::string& folder, const std::string& input = {}) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("TICKLANE_QUOTE_HOST");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.write(input.data(), static_cast<qint64>(input.size()));
+    process.closeWriteChannel();
+    ProgramRun run;
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Python reads the listing from standard input with its own reader and writes back what it read.
+std::string ReadBackWithPython(const std::string& listing, const char* script) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        ADD_FAILURE() << "python3 is missing (scripts/deps test installs it)";
+        return {};
+    }
+    const ProgramRun run = RunProgram(python, {QStringLiteral("-c"), QString::fromLatin1(script)},
+                                      testsupport::TempDir().path(), listing);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+}
+
+constexpr const char* kCsvReader =
+    "import csv, io, sys\n"
+    "data = sys.stdin.buffer.read().decode('utf-8')\n"
+    "rows = list(csv.DictReader(io.StringIO(data, newline=''), strict=True))\n"
+    "for r in rows:\n"
+    "    print('|'.join([r['Symbol'], r['Quantity'], r['Value'], r['Day Change'], r['Gain'],\n"
+    "                    r['Gain %'], r['Weight'], r['Quote']]))\n";
+
+// Every figure must be a JSON number or null: repr() shows which.
+constexpr const char* kJsonReader =
+    "import json, sys\n"
+    "d = json.load(sys.stdin)\n"
+    "def fig(v):\n"
+    "    assert v is None or type(v) in (int, float), v\n"
+    "    return repr(v)\n"
+    "for p in d['positions']:\n"
+    "    print('|'.join([p['symbol'], fig(p['quantity']), fig(p['value']), fig(p['dayChange']),\n"
+    "                    fig(p['gain']), fig(p['gainPercent']), p['quote'], str(p['counted'])]))\n"
+    "t = d['totals']\n"
+    "print('|'.join(['totals', fig(t['value']), fig(t['dayChange']), fig(t['dayChangePercent']),\n"
+    "                fig(t['cost']), fig(t['gain']), str(t['positionsLeftOut']),\n"
+    "                str(t['positionsWithoutCost'])]))\n"
+    "print(d['portfolio'], d['holdingsFile'])\n";
+
+class PrintHoldingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // IBM, MSFT and H quoted today; OLD last traded the day before (a stale quote).
+        dir_.write("prices.csv",
+                   "symbol,price,previous close,time\n"
+                   "IBM,120.00,118.00,14:00\n"
+                   "MSFT,290.00,295.00,14:00\n"
+                   "H,10.01,10.00,14:00\n"
+                   "OLD,6.00,5.00,2026-12-14\n");
+        site_ = std::make_unique<testsupport::QuoteSiteProcess>(
+            QString::fromLatin1(testsupport::kDefaultClock), 1,
+            QStringList{"--source", "csv:" + QString::fromStdString(dir_.file("prices.csv"))});
+        ASSERT_TRUE(site_->started()) << site_->failure().toStdString();
+        dir_.write("tech.txt", "IBM\nMSFT\nH\nOLD\nZZZZ\n");
+        dir_.write("tech_holdings.txt",
+                   "# lots\n"
+                   "IBM 10 100 2024-01-02\n"
+                   "MSFT -10 300\n"
+                   "IBM 5 110\n"
+                   "H 0.5\n"
+                   "OLD 10 5\n"
+                   "ZZZZ 1 1\n"
+                   "IBM ten\n");  // line 8: skipped and said
+    }
+
+    ProgramRun Ticklane(QStringList arguments) {
+        return RunProgram(QStringLiteral(TICKLANE_BIN),
+                          QStringList{"--quote-host", site_->hostPort()} + arguments, dir_.path());
+    }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<testsupport::QuoteSiteProcess> site_;
+};
+
+TEST_F(PrintHoldingsTest, TextIsAlignedInColumnsWithTheTotalsLast) {
+    const ProgramRun run = Ticklane({"--print", "--holdings", "tech.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "tech_holdings.txt:8: quantity \"ten\" is not a number with at most 6 "
+              "decimals (skipped)\n");
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 7u) << run.out;  // header, 5 positions, total
+    EXPECT_EQ(lines[0].rfind("Symbol", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("IBM ", 0), 0u);
+    EXPECT_EQ(lines[6].rfind("Total ", 0), 0u);
+    // Figures end under the end of their heading.
+    const std::size_t valueEnd = lines[0].find("Value") + 5;
+    EXPECT_EQ(lines[1].find("1,800.00") + 8, valueEnd) << run.out;
+    EXPECT_EQ(lines[2].find("-2,900.00") + 9, valueEnd) << run.out;
+    EXPECT_EQ(lines[6].find("-1,095.00") + 9, valueEnd) << run.out;
+    EXPECT_NE(lines[3].find("5.01"), std::string::npos) << "0.5 x 10.01 rounds up at half a cent";
+    EXPECT_NE(lines[4].find("stale"), std::string::npos);
+    EXPECT_NE(lines[5].find("not found"), std::string::npos);
+    EXPECT_NE(lines[6].find("2 left out (no current quote); 1 without cost"), std::string::npos);
+    EXPECT_EQ(run.out.find('\033'), std::string::npos);
+
+    // Alerts checked beside the holdings go to standard error and set the exit status.
+    dir_.write("rules.txt", "IBM above 100\n");
+    const ProgramRun alerted =
+        Ticklane({"--print", "--holdings", "--alerts", "rules.txt", "tech.txt"});
+    EXPECT_EQ(alerted.exitCode, 3);
+    EXPECT_EQ(alerted.out, run.out);
+    EXPECT_NE(alerted.err.find("ALERT IBM above 100: price 120.00"), std::string::npos)
+        << alerted.err;
+}
+
+TEST_F(PrintHoldingsTest, CsvAndJsonReadBackByRealReaders) {
+    const ProgramRun csv = Ticklane({"--print", "--holdings", "--format", "csv", "tech.txt"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("Symbol,Quantity,Price,Value,Day Change,Day %,Cost,Gain,Gain %,"
+                            "Weight,Quote\r\n",
+                            0),
+              0u);
+    EXPECT_EQ(
+        ReadBackWithPython(csv.out, kCsvReader),
+        "IBM|15|1800.00|30.00|250.00|16.13|164.38|current\n"
+        "MSFT|-10|-2900.00|50.00|100.00|3.33|-264.84|current\n"
+        "H|0.5|5.01|0.01|||0.46|current\n"
+        "OLD|10|60.00|10.00|10.00|20.00||stale\n"
+        "ZZZZ|1||||||not found\n"
+        "Total||-1095.00|80.01|350.00|24.14||2 left out (no current quote); 1 without cost\n");
+
+    const ProgramRun json = Ticklane({"--print", "--holdings", "--format", "json", "tech.txt"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(ReadBackWithPython(json.out, kJsonReader),
+              "IBM|15|1800.0|30.0|250.0|16.13|current|True\n"
+              "MSFT|-10|-2900.0|50.0|100.0|3.33|current|True\n"
+              "H|0.5|5.01|0.01|None|None|current|True\n"
+              "OLD|10|60.0|10.0|10.0|20.0|stale|False\n"
+              "ZZZZ|1|None|None|None|None|not found|False\n"
+              "totals|-1095.0|80.01|6.81|-1450.0|350.0|2|1\n"
+              "tech.txt tech_holdings.txt\n");
+}
+
+TEST_F(PrintHoldingsTest, AnUnreadableHoldingsFileIsExitTwoWithTheReason) {
+    dir_.write("other.txt", "IBM\n");
+    const ProgramRun missing = Ticklane({"--print", "--holdings", "other.txt"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "Ticklane: cannot read the holdings file other_holdings.txt: No such file or "
+              "directory\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.file("other_data_qt1.txt"))))
+        << "nothing is loaded";
+
+    for (const QStringList& misuse :
+         {QStringList{"--holdings"}, QStringList{"--print", "--realtime", "--holdings"}}) {
+        const ProgramRun run = Ticklane(misuse);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("--holdings goes with --print, without --realtime"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+}  // namespace

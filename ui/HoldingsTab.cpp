@@ -1,0 +1,347 @@
+#include "ui/HoldingsTab.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "quote/ExactMoney.h"
+
+namespace ui {
+
+namespace {
+
+enum Column {
+    kSymbol,
+    kQuantity,
+    kPrice,
+    kValue,
+    kDayChange,
+    kDayPercent,
+    kCost,
+    kGain,
+    kGainPercent,
+    kWeight,
+    kQuote
+};
+
+constexpr const char* kEditCaption = "Edit Holdings...";
+constexpr const char* kFormHint = "one lot a line: SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
+constexpr const char* kNoLoadText =
+    "No quotes of this portfolio yet: Get Quotes on the Quotes tab prices these holdings.";
+
+bool IsChange(int column) {
+    return column == kDayChange || column == kDayPercent || column == kGain ||
+           column == kGainPercent;
+}
+
+QString Text(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Signed(std::int64_t units) {
+    return Text(quote::FormatMoney(units, {true, true}));
+}
+
+QString SignedPercent(const std::optional<std::int64_t>& hundredths) {
+    return hundredths
+               ? QStringLiteral(" (%1)").arg(Text(quote::FormatPercent(*hundredths, {true, true})))
+               : QString();
+}
+
+QString Summary(const quote::HoldingsTotals& t) {
+    if (t.counted == 0) {
+        return QStringLiteral("No position has a current quote.");
+    }
+    QString text = QStringLiteral("Worth %1").arg(Text(quote::FormatMoney(*t.value, {true})));
+    if (t.dayChange) {
+        text += QStringLiteral(", today %1%2")
+                    .arg(Signed(*t.dayChange), SignedPercent(t.dayChangePercent));
+    }
+    if (t.gain && t.cost) {
+        text += QStringLiteral(", since purchase %1%2 on a cost of %3")
+                    .arg(Signed(*t.gain), SignedPercent(t.gainPercent),
+                         Text(quote::FormatMoney(*t.cost, {true})));
+    }
+    text += QLatin1Char('.');
+    if (t.leftOut > 0) {
+        text += QStringLiteral(" %1 of %2 positions left out of the totals (no current quote).")
+                    .arg(t.leftOut)
+                    .arg(t.leftOut + t.counted);
+    }
+    if (t.withoutCost > 0) {
+        text += QStringLiteral(" %1 left out of cost and gain (no price paid).").arg(t.withoutCost);
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- HoldingsModel ----
+
+void HoldingsModel::SetReport(quote::HoldingsReport report) {
+    beginResetModel();
+    report_ = std::move(report);
+    cells_.clear();
+    for (const quote::HoldingPosition& position : report_.positions) {
+        cells_.push_back(quote::PositionCells(position));
+    }
+    cells_.push_back(quote::TotalCells(report_.totals));
+    endResetModel();
+}
+
+void HoldingsModel::SetColours(const QColor& rise, const QColor& fall) {
+    rise_ = rise;
+    fall_ = fall;
+    if (!cells_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole});
+    }
+}
+
+int HoldingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(cells_.size());
+}
+
+int HoldingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : quote::kHoldingsColumnCount;
+}
+
+std::optional<std::int64_t> HoldingsModel::FigureAt(int row, int column) const {
+    if (row == static_cast<int>(report_.positions.size())) {
+        const quote::HoldingsTotals& t = report_.totals;
+        switch (column) {
+            case kValue:
+                return t.value;
+            case kDayChange:
+                return t.dayChange;
+            case kDayPercent:
+                return t.dayChangePercent;
+            case kCost:
+                return t.cost;
+            case kGain:
+                return t.gain;
+            case kGainPercent:
+                return t.gainPercent;
+            default:
+                return std::nullopt;
+        }
+    }
+    const quote::HoldingPosition& p = report_.positions[static_cast<size_t>(row)];
+    switch (column) {
+        case kQuantity:
+            return p.quantity;
+        case kPrice:
+            return p.price;
+        case kValue:
+            return p.value;
+        case kDayChange:
+            return p.dayChange;
+        case kDayPercent:
+            return p.dayChangePercent;
+        case kCost:
+            return p.cost;
+        case kGain:
+            return p.gain;
+        case kGainPercent:
+            return p.gainPercent;
+        case kWeight:
+            return p.weightPercent;
+        default:
+            return std::nullopt;
+    }
+}
+
+QVariant HoldingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    const int row = index.row();
+    const int column = index.column();
+    const bool total = row == static_cast<int>(report_.positions.size());
+    switch (role) {
+        case Qt::DisplayRole:
+            return Text(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+        case Qt::TextAlignmentRole:
+            return column == kSymbol || column == kQuote
+                       ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ForegroundRole: {
+            if (!IsChange(column)) {
+                return {};
+            }
+            const std::optional<std::int64_t> figure = FigureAt(row, column);
+            if (!figure || *figure == 0) {
+                return {};
+            }
+            return *figure > 0 ? rise_ : fall_;
+        }
+        case Qt::FontRole:
+            if (total) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case kSortRole:
+            if (column == kSymbol || column == kQuote) {
+                return Text(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+            }
+            if (const std::optional<std::int64_t> figure = FigureAt(row, column)) {
+                return QVariant::fromValue<qlonglong>(*figure);
+            }
+            return {};
+        case kTotalRole:
+            return total;
+        default:
+            return {};
+    }
+}
+
+QVariant HoldingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= quote::kHoldingsColumnCount) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::InitialSortOrderRole) {
+        // The first click on a header sorts upwards, the second downwards, the third not at all.
+        return static_cast<int>(Qt::AscendingOrder);
+    }
+    if (role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return QString::fromLatin1(quote::kHoldingsColumns[section]);
+}
+
+// ---- HoldingsSortModel ----
+
+bool HoldingsSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const bool leftTotal = left.data(HoldingsModel::kTotalRole).toBool();
+    const bool rightTotal = right.data(HoldingsModel::kTotalRole).toBool();
+    if (leftTotal || rightTotal) {
+        // A descending sort places a row first when it is not less than the other.
+        if (leftTotal == rightTotal) {
+            return false;
+        }
+        return sortOrder() == Qt::AscendingOrder ? rightTotal : leftTotal;
+    }
+    const QVariant a = left.data(HoldingsModel::kSortRole);
+    const QVariant b = right.data(HoldingsModel::kSortRole);
+    if (!a.isValid() || !b.isValid()) {
+        return !a.isValid() && b.isValid();
+    }
+    if (a.typeId() == QMetaType::QString) {
+        return a.toString() < b.toString();
+    }
+    return a.toLongLong() < b.toLongLong();
+}
+
+// ---- HoldingsTab ----
+
+HoldingsTab::HoldingsTab(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    FileLabel = new QLabel(this);
+    FileLabel->setObjectName(QStringLiteral("HoldingsFileLabel"));
+    FileLabel->setWordWrap(true);
+    FileLabel->setTextFormat(Qt::PlainText);
+    top->addWidget(FileLabel, 1);
+    EditButton = new QPushButton(QString::fromLatin1(kEditCaption), this);
+    EditButton->setObjectName(QStringLiteral("EditHoldings"));
+    top->addWidget(EditButton, 0, Qt::AlignTop);
+    layout->addLayout(top);
+    SummaryLabel = new QLabel(this);
+    SummaryLabel->setObjectName(QStringLiteral("HoldingsSummary"));
+    SummaryLabel->setWordWrap(true);
+    SummaryLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(SummaryLabel);
+
+    Model = new HoldingsModel(this);
+    Sorted = new HoldingsSortModel(this);
+    Sorted->setSourceModel(Model);
+    HoldingsTable = new QTableView(this);
+    HoldingsTable->setObjectName(QStringLiteral("HoldingsTable"));
+    HoldingsTable->setModel(Sorted);
+    HoldingsTable->verticalHeader()->hide();
+    // Rows as high as their text, in whatever size the window's font has.
+    HoldingsTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    HoldingsTable->setAlternatingRowColors(true);
+    HoldingsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    HoldingsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    HoldingsTable->setWordWrap(false);
+    // File order until a header is clicked.
+    HoldingsTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    HoldingsTable->setSortingEnabled(true);
+    HoldingsTable->horizontalHeader()->setSortIndicatorClearable(true);
+    layout->addWidget(HoldingsTable, 1);
+
+    ErrorsLabel = new QLabel(this);
+    ErrorsLabel->setObjectName(QStringLiteral("HoldingsErrors"));
+    ErrorsLabel->setWordWrap(true);
+    ErrorsLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(ErrorsLabel);
+
+    connect(EditButton, &QPushButton::clicked, this, &HoldingsTab::EditRequested);
+}
+
+void HoldingsTab::SetPortfolio(const std::string& portfolio) {
+    if (portfolio != portfolio_ || Model->rowCount() == 0) {
+        portfolio_ = portfolio;
+        rows_.reset();
+        Refresh();
+    }
+}
+
+void HoldingsTab::ShowLoad(const std::string& portfolio, std::vector<quote::DelayedFields> rows) {
+    portfolio_ = portfolio;
+    rows_ = std::move(rows);
+    Refresh();
+}
+
+void HoldingsTab::Refresh() {
+    const std::string path = quote::HoldingsFileName(portfolio_);
+    const QString shownPath = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+    platform::Result<quote::HoldingsFile> read = quote::ReadHoldingsFile(path);
+    quote::HoldingsFile file;
+    if (read) {
+        file = std::move(read.value());
+        FileLabel->setText(QStringLiteral("Holdings of %1").arg(shownPath));
+    } else {
+        FileLabel->setText(
+            QStringLiteral("No holdings file %1 (%2). Edit Holdings... makes one, %3.")
+                .arg(shownPath, QString::fromLocal8Bit(read.error()),
+                     QString::fromLatin1(kFormHint)));
+    }
+    quote::HoldingsReport report = quote::ComputeHoldings(file.lots, rows_ ? &*rows_ : nullptr);
+    SummaryLabel->setText(file.lots.empty() ? QString()
+                          : rows_           ? Summary(report.totals)
+                                            : QString::fromLatin1(kNoLoadText));
+    Model->SetReport(std::move(report));
+    HoldingsTable->resizeColumnsToContents();
+    QStringList lines;
+    for (const quote::HoldingsLineError& error : file.errors) {
+        lines.append(QStringLiteral("Line %1: %2 (skipped)")
+                         .arg(error.line)
+                         .arg(QString::fromStdString(error.message)));
+    }
+    ErrorsLabel->setText(lines.join(QLatin1Char('\n')));
+    ErrorsLabel->setVisible(!lines.isEmpty());
+}
+
+void HoldingsTab::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        HoldingsTable->resizeColumnsToContents();
+    }
+}
+
+void HoldingsTab::SetColours(const QColor& rise, const QColor& fall) {
+    Model->SetColours(rise, fall);
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QSortFilterProxyModel>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quote/Holdings.h"
+#include "quote/HoldingsListing.h"
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace ui {
+
+// The cells of the holdings table: one row per position, then the total row.
+class HoldingsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    static constexpr int kSortRole = Qt::UserRole;       // a number or a text; none sorts first
+    static constexpr int kTotalRole = Qt::UserRole + 1;  // true on the total row
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetReport(quote::HoldingsReport report);
+    const quote::HoldingsReport& Report() const { return report_; }
+    void SetColours(const QColor& rise, const QColor& fall);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    // The exact figure behind a cell; empty for the texts and the unknown figures.
+    std::optional<std::int64_t> FigureAt(int row, int column) const;
+
+    quote::HoldingsReport report_;
+    std::vector<quote::HoldingsCells> cells_;
+    QColor rise_;
+    QColor fall_;
+};
+
+// Sorts the positions by the clicked column; the total row stays last in either order.
+class HoldingsSortModel : public QSortFilterProxyModel {
+    Q_OBJECT
+
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
+
+// The "Holdings" page: what the lots of the holdings file beside the delayed portfolio are worth
+// by the latest completed load of that portfolio. The window tells it the portfolio and each load.
+class HoldingsTab : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit HoldingsTab(QWidget* parent = nullptr);
+
+    QLabel* FileLabel = nullptr;     // the holdings file, or how to make one
+    QLabel* SummaryLabel = nullptr;  // the totals in one sentence
+    QTableView* HoldingsTable = nullptr;
+    QLabel* ErrorsLabel = nullptr;      // the lines of the file that could not be read
+    QPushButton* EditButton = nullptr;  // "Edit Holdings..."
+    HoldingsModel* Model = nullptr;
+    HoldingsSortModel* Sorted = nullptr;
+
+    // The delayed portfolio; the figures of another portfolio's load are forgotten. The same
+    // portfolio again changes nothing.
+    void SetPortfolio(const std::string& portfolio);
+    const std::string& Portfolio() const { return portfolio_; }
+    // A completed delayed load of `portfolio`: its rows price the holdings.
+    void ShowLoad(const std::string& portfolio, std::vector<quote::DelayedFields> rows);
+    // Reads the holdings file again and shows its figures.
+    void Refresh();
+    void SetColours(const QColor& rise, const QColor& fall);
+
+  signals:
+    void EditRequested();
+
+  protected:
+    // A new window size brings a new font: the columns are measured again.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    std::string portfolio_;
+    std::optional<std::vector<quote::DelayedFields>> rows_;  // of the latest load of portfolio_
+};
+
+}  // namespace ui
