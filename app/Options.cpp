@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kUsageText =
     "Usage: Ticklane [OPTIONS] [PORTFOLIO]\n"
-    "       Ticklane --print [--realtime | --holdings] [PORTFOLIO]\n"
+    "       Ticklane --print [--realtime] [PORTFOLIO]\n"
+    "       Ticklane --print --holdings [PORTFOLIO]\n"
     "\n"
     "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
     "(one symbol per line; \"input.txt\" in the current folder by default). The window\n"
