@@ -181,6 +181,9 @@ int ListRealTime(const ListingRequest& request, const std::optional<quote::Alert
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }
+    if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl); leftOut > 0) {
+        std::fprintf(err, "Ticklane: %s\n", quote::RtLeftOutNote(leftOut).c_str());
+    }
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(view.rows()));
     quote::WriteRtListing({out, err}, request.format, view.lines(), view.rows(), SourceNow(),
                           alerts.Lines());

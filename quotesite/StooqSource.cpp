@@ -291,8 +291,8 @@ QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
             const StooqRow& row = it->row;
             figures.state = QuoteState::Trades;
             figures.lastCents = row.closeCents;
-            figures.previousCloseCents = row.previousCloseCents.value_or(row.closeCents);
-            figures.volume = row.volume.value_or(0);
+            figures.previousCloseCents = row.previousCloseCents;
+            figures.volume = row.volume;
             figures.tradeTime = row.tradeTime;
             figures.timeKnown = row.timeKnown;
         }

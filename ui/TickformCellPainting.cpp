@@ -85,12 +85,15 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     }
     SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
 
-    const bool falling =
-        ARow >= 0 && ARow < quote::kTableCapacity && Session.QuoteTbl.PctChanges[ARow] < 0.0f;
+    const float pctChange =
+        ARow >= 0 && ARow < quote::kTableCapacity ? Session.QuoteTbl.PctChanges[ARow] : 0.0f;
     const bool stale = markStale_ && ARow >= 0 && ARow < Session.QuoteTbl.RowsStored &&
                        quote::DelayedRowIsStale(Session.QuoteTbl.Rows[ARow]);
     painter.setFont(stale ? style.staleFont : style.font);
-    painter.setPen(falling ? style.fall : style.rise);
+    // A row without a percent change is neither a rise nor a fall.
+    painter.setPen(!quote::HasPctChange(pctChange) ? style.plain
+                   : pctChange < 0.0f              ? style.fall
+                                                   : style.rise);
     painter.fillRect(rect, *background);
     painter.setClipRect(rect);
     painter.drawText(QPoint(rect.left() + kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent),

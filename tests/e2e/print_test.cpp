@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,60 @@ TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
     EXPECT_EQ(lines[1], "NOSUCH        N/A");
     EXPECT_EQ(lines[2], "TWTR          N/A");
     EXPECT_EQ(Lines(dir_.read("rt_data_qt2.txt")).size(), 3u);
+}
+
+// Each symbol's capture line holds its own quote only, a delisted one's too.
+TEST_F(PrintTest, EveryRealTimeCaptureLineIsOneSymbolsQuote) {
+    dir_.write("rt.txt", "LEH\nIBM\nTWTR\nMSFT\n");
+    ASSERT_EQ(RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "rt.txt"})).exitCode, 0);
+    const auto capture = Lines(dir_.read("rt_data_qt2.txt"));
+    ASSERT_EQ(capture.size(), 4u);
+    EXPECT_EQ(capture[0], " LEH   no longer quoted ");
+    EXPECT_EQ(capture[1].substr(0, 7), " IBM   ");
+    EXPECT_EQ(capture[2], " TWTR   no longer quoted ");
+    EXPECT_EQ(capture[3].substr(0, 8), " MSFT   ");
+    for (const std::string& line : capture) {
+        EXPECT_EQ(line.find("IBM", 5), std::string::npos) << line;
+        EXPECT_EQ(line.find("MSFT", 5), std::string::npos) << line;
+    }
+}
+
+// The real-time listing shows the first 60 symbols and says on standard error how many it left.
+TEST_F(PrintTest, RealTimeListingSaysHowManySymbolsItLeftOut) {
+    std::string symbols;
+    for (int i = 0; i < 61; ++i) {
+        symbols += "IBM\n";
+    }
+    dir_.write("long.txt", symbols);
+    const ProgramRun run =
+        RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "long.txt"}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Lines(run.out).size(), 60u);
+    EXPECT_EQ(run.err, "Ticklane: 1 symbol left out: the RealTime tab shows the first 60\n");
+}
+
+// A load that reached no page (no site at all) leaves the capture file of the last load that
+// did as it was, and nothing beside it.
+TEST_F(PrintTest, ALoadThatReachedNoPageKeepsThePreviousCaptureFile) {
+    testsupport::ClosedPort closed;
+    testsupport::RawServer dead(testsupport::RawReply{""});
+    dir_.write("input.txt", "IBM\nMSFT\n");
+    for (const bool realTime : {false, true}) {
+        const std::string capture = realTime ? "input_data_qt2.txt" : "input_data_qt1.txt";
+        QStringList tab = realTime ? QStringList{"--realtime"} : QStringList{};
+        ASSERT_EQ(RunTicklane(dir_.path(), Arguments(QStringList{"--print"} + tab)).exitCode, 0);
+        const std::string good = dir_.read(capture);
+        ASSERT_EQ(Lines(good).size(), 2u);
+        for (const quint16 port : {closed.port(), dead.port()}) {
+            SCOPED_TRACE(capture + " port " + std::to_string(port));
+            const ProgramRun failed = RunTicklane(
+                dir_.path(),
+                QStringList{"--quote-host", QString("127.0.0.1:%1").arg(port), "--print"} + tab);
+            EXPECT_EQ(failed.exitCode, 1);
+            EXPECT_EQ(dir_.read(capture), good);
+            EXPECT_FALSE(std::filesystem::exists(dir_.file(capture + ".part")));
+        }
+    }
 }
 
 TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
