@@ -17,6 +17,7 @@
 #include "app/Options.h"
 #include "app/PrivateQuoteSite.h"
 #include "app/StartSteps.h"
+#include "app/UserFolder.h"
 #include "app/WindowLibrary.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
@@ -43,13 +44,25 @@ int RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
     QCoreApplication application(argc, argv);
+    // Files named on the command line are where the user typed the command, also when
+    // --user-folder moves the working folder; the default portfolio is the user folder's.
+    std::error_code noFolder;
+    const std::string typedIn = std::filesystem::current_path(noFolder).string();
+    ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
+                           options.format, options.alertsFile};
+    if (options.userFolder) {
+        if (options.portfolio) {
+            request.portfolio = FromFolderTypedIn(*options.portfolio, typedIn);
+        }
+        if (options.alertsFile) {
+            request.alertsFile = FromFolderTypedIn(*options.alertsFile, typedIn);
+        }
+    }
     app::PrivateQuoteSite site;
     if (const std::optional<int> failed = app::StartSession(options, site)) {
         return *failed;
     }
-    return RunHeadlessListing(ListingRequest{options.portfolio.value_or(quote::kDefaultPortfolio),
-                                             options.realtime, options.format, options.alertsFile},
-                              stdout, stderr);
+    return RunHeadlessListing(request, stdout, stderr);
 }
 
 // Loads the window library from the program's folder (or its private folder) and runs the window.

@@ -203,9 +203,12 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
         std::string message;
     };
     const Case cases[] = {
-        {Arguments({"--print", "missing.txt"}), "File in use by another application.\n"},
+        // The system's reason, where the window's box says "File in use by another application."
+        {Arguments({"--print", "missing.txt"}),
+         "cannot open missing.txt: No such file or directory\n"},
         {Arguments({"--print", "--realtime", "missing.txt"}),
-         "File in use by another application.\n"},
+         "cannot open missing.txt: No such file or directory\n"},
+        {Arguments({"--print", "."}), "cannot open .: Is a directory\n"},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"},
          "Connection lost...Reload quotes\n"},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print", "--realtime"},
@@ -222,6 +225,40 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     }
 }
 
+// With --user-folder (as the packaged command starts) a portfolio and an alerts file named by a
+// relative path are those of the folder the command was typed in; the default portfolio and the
+// capture files of the default are the user folder's.
+TEST_F(PrintTest, RelativeFilesAreTakenFromTheFolderTheCommandWasTypedIn) {
+    const testsupport::TempDir data;
+    dir_.write("mine.txt", "IBM\n");
+    dir_.write("rules.txt", "IBM above 1\n");
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(dir_.path()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TICKLANE_BIN),
+                      Arguments(QStringList{"--user-folder", "--print"} + arguments));
+        EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
+        return std::pair{process.exitCode(), process.readAllStandardError().toStdString()};
+    };
+    const auto [status, err] = run({"--alerts", "rules.txt", "mine.txt"});
+    EXPECT_EQ(status, 3) << err;
+    EXPECT_EQ(Lines(dir_.read("mine_data_qt1.txt")).size(), 1u);
+
+    const auto [missing, reason] = run({"nosuchfile.txt"});
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(reason,
+              "cannot open " + dir_.file("nosuchfile.txt") + ": No such file or directory\n");
+    // The default portfolio is the user folder's sample (none here): named there.
+    const auto [none, where] = run({});
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(where, "cannot open input.txt: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(data.file("Ticklane")));
+}
+
 TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
     for (const char* setting : {"host:notaport", "host:70000", ":8080"}) {
         SCOPED_TRACE(setting);
@@ -229,13 +266,13 @@ TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, std::string("Ticklane: ignoring TICKLANE_QUOTE_HOST=\"") + setting +
                                "\": expected HOST or HOST:PORT; asking localhost:8080\n"
-                               "File in use by another application.\n");
+                               "cannot open missing.txt: No such file or directory\n");
     }
     // A usable setting, or --quote-host over a bad one, is taken without a word.
     EXPECT_EQ(RunTicklane(dir_.path(), {"--print", "missing.txt"}, site_.hostPort()).err,
-              "File in use by another application.\n");
+              "cannot open missing.txt: No such file or directory\n");
     EXPECT_EQ(RunTicklane(dir_.path(), Arguments({"--print", "missing.txt"}), "host:x").err,
-              "File in use by another application.\n");
+              "cannot open missing.txt: No such file or directory\n");
 }
 
 // The listing written to a terminal (a pseudo-terminal here), as the user's shell shows it.
