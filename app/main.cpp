@@ -132,11 +132,14 @@ int main(int argc, char** argv) {
         return RunListing(argc, argv, options);
     }
     if (!HasDisplay()) {
+        // The hint names the command as the user started it ("ticklane" when installed).
+        const std::string command =
+            argc > 0 ? std::filesystem::path(argv[0]).filename().string() : kProgramName;
         std::fprintf(stderr,
                      "%s needs a display (X11 or Wayland) to open its window.\n"
-                     "Without one, use \"Ticklane --print [PORTFOLIO]\" for a listing of the "
+                     "Without one, use \"%s --print [PORTFOLIO]\" for a listing of the "
                      "quotes.\n",
-                     kProgramName);
+                     kProgramName, command.c_str());
         return kExitNoDisplay;
     }
     return RunWindow(argc, argv, options);

@@ -225,38 +225,68 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     }
 }
 
-// With --user-folder (as the packaged command starts) a portfolio and an alerts file named by a
-// relative path are those of the folder the command was typed in; the default portfolio and the
-// capture files of the default are the user folder's.
-TEST_F(PrintTest, RelativeFilesAreTakenFromTheFolderTheCommandWasTypedIn) {
-    const testsupport::TempDir data;
-    dir_.write("mine.txt", "IBM\n");
-    dir_.write("rules.txt", "IBM above 1\n");
-    const auto run = [&](const QStringList& arguments) {
+// The packaged command: the launcher from the source tree in a folder laid out as installed,
+// its program a link to the built one.
+class LauncherTest : public PrintTest {
+  protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        std::filesystem::create_directories(install_.file("bin"));
+        std::filesystem::create_directories(install_.file("lib/ticklane"));
+        std::filesystem::copy_file(TICKLANE_SOURCE_DIR "/packaging/ticklane.sh",
+                                   install_.file("bin/ticklane"));
+        std::filesystem::create_symlink(TICKLANE_BIN, install_.file("lib/ticklane/Ticklane"));
+    }
+
+    // Runs `ticklane ARGUMENTS` in dir_, the user folder under data_, without a display.
+    std::pair<int, std::string> Run(const QStringList& arguments) {
         QProcess process;
         process.setWorkingDirectory(QString::fromStdString(dir_.path()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(display);
+        }
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(data_.path()));
+        environment.insert(
+            "PATH", QString::fromStdString(install_.file("bin")) + ":" + environment.value("PATH"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(TICKLANE_BIN),
-                      Arguments(QStringList{"--user-folder", "--print"} + arguments));
+        process.start("ticklane", arguments);
         EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
-        return std::pair{process.exitCode(), process.readAllStandardError().toStdString()};
-    };
-    const auto [status, err] = run({"--alerts", "rules.txt", "mine.txt"});
+        return {process.exitCode(), process.readAllStandardError().toStdString()};
+    }
+
+    testsupport::TempDir install_;
+    testsupport::TempDir data_;
+};
+
+// Without a display the hint names the command as it was typed.
+TEST_F(LauncherTest, TheNoDisplayHintNamesTheInstalledCommand) {
+    const auto [status, err] = Run({});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("use \"ticklane --print [PORTFOLIO]\""), std::string::npos) << err;
+}
+
+// A portfolio and an alerts file named by a relative path are those of the folder the command
+// was typed in; the default portfolio is the user folder's.
+TEST_F(LauncherTest, RelativeFilesAreTakenFromTheFolderTheCommandWasTypedIn) {
+    dir_.write("mine.txt", "IBM\n");
+    dir_.write("rules.txt", "IBM above 1\n");
+    const QStringList host{"--quote-host", site_.hostPort()};
+    const auto [status, err] =
+        Run(host + QStringList{"--print", "--alerts", "rules.txt", "mine.txt"});
     EXPECT_EQ(status, 3) << err;
     EXPECT_EQ(Lines(dir_.read("mine_data_qt1.txt")).size(), 1u);
 
-    const auto [missing, reason] = run({"nosuchfile.txt"});
+    const auto [missing, reason] = Run(host + QStringList{"--print", "nosuchfile.txt"});
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(reason,
               "cannot open " + dir_.file("nosuchfile.txt") + ": No such file or directory\n");
-    // The default portfolio is the user folder's sample (none here): named there.
-    const auto [none, where] = run({});
+
+    // The user folder's own portfolio (no sample beside this program): named as it is there.
+    const auto [none, where] = Run(host + QStringList{"--print"});
     EXPECT_EQ(none, 1);
     EXPECT_EQ(where, "cannot open input.txt: No such file or directory\n");
-    EXPECT_TRUE(std::filesystem::is_directory(data.file("Ticklane")));
+    EXPECT_TRUE(std::filesystem::is_directory(data_.file("Ticklane")));
 }
 
 TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
