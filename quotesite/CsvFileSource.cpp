@@ -177,7 +177,10 @@ CsvFileSource::CsvFileSource(QString path, SiteClock clock)
     : path_(std::move(path)), clock_(std::move(clock)) {}
 
 QString CsvFileSource::load() {
+    // The caller says why the start failed: the fault is not logged here as well.
+    logFaults_ = false;
     refresh();
+    logFaults_ = true;
     return lastFault_;
 }
 
@@ -193,7 +196,7 @@ void CsvFileSource::refresh() {
     const QFileInfo info(path_);
     QString fault;
     if (!info.exists()) {
-        fault = QStringLiteral("it is gone");
+        fault = readOnce_ ? QStringLiteral("it is gone") : QStringLiteral("there is no such file");
     } else if (info.lastModified() == loadedModified_ && info.size() == loadedSize_) {
         return;
     } else if (info.size() > kMaxFileBytes) {
@@ -213,6 +216,7 @@ void CsvFileSource::refresh() {
                             "; line skipped");
                 }
                 prices_ = std::move(read);
+                readOnce_ = true;
                 loadedModified_ = info.lastModified();
                 loadedSize_ = info.size();
                 lastFault_.clear();
@@ -221,8 +225,11 @@ void CsvFileSource::refresh() {
         }
     }
     if (fault != lastFault_) {
-        LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " + fault.toLocal8Bit() +
-                (prices_.bySymbol.isEmpty() ? QByteArray() : "; keeping the last good prices"));
+        if (logFaults_) {
+            LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " +
+                    fault.toLocal8Bit() +
+                    (prices_.bySymbol.isEmpty() ? QByteArray() : "; keeping the last good prices"));
+        }
         lastFault_ = fault;
     }
     // Read again once it is back, even with the same time and size.

@@ -57,6 +57,8 @@ class CsvFileSource : public QuoteSource {
     QDateTime loadedModified_;
     qint64 loadedSize_ = -1;
     QString lastFault_;
+    bool readOnce_ = false;  // the file has been read at least once
+    bool logFaults_ = true;  // false while load() runs: its caller reports the fault
 };
 
 }  // namespace quotesite

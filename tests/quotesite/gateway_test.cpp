@@ -408,4 +408,24 @@ TEST(Gateway, FiguresTheUpstreamDoesNotGiveAreNotAvailable) {
               QByteArray("IBM       ") + "4:00pm ET  " + " " + "182.34      " + " " + " " + "N/A");
 }
 
+// Stooq's own forms of a symbol, typed into a portfolio in lower case, are found by Ticklane on
+// the page where the site writes them in upper case.
+TEST(Gateway, TicklaneFindsStooqsOwnFormsOfASymbol) {
+    testsupport::RawServer upstream(testsupport::RawReply{
+        Http(200, "OK",
+             std::string(kHeader) + "T.US,2026-12-15,22:00:00,27,28,27,27.21,27.63,100\r\n" +
+                 "^SPX,2026-12-15,22:30:00,6000,6010,5990,6005.5,6000,\r\n" +
+                 "BRK-B.US,2026-12-15,22:00:00,480,481,479,480.82,480,200\r\n")});
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("input.txt", "t.us\n^spx\nbrk.b\n");
+    const QList<QByteArray> lines = ListingThrough(*site, dir.path(), {}).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("T.US    4:00pm ET    27.21")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("^SPX    4:30pm ET    6005.50")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("BRK.B   4:00pm ET    480.82")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3].simplified(), "Adv 2 Decl 1 UnChg 0");
+}
+
 }  // namespace

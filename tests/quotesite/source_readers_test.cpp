@@ -122,6 +122,21 @@ TEST(PriceFile, AFileWithoutTheNeededColumnsStopsTheStart) {
         << site.standardError().toStdString();
 }
 
+// A price file that is not there stops the start with one line that says so.
+TEST(PriceFile, AMissingFileIsSaidOnce) {
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("none.csv"));
+    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
+                                       {"--source", "csv:" + path});
+    EXPECT_FALSE(site.started());
+    EXPECT_EQ(site.stop(), 1);
+    const QString log = site.standardError();
+    EXPECT_EQ(log.count(path), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("cannot use the price file " + path + ": there is no such file"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("gone")) << log.toStdString();
+}
+
 // A price file without a previous close (no such column, or an empty field) gives no change:
 // the pages show N/A rather than a change of zero.
 TEST(PriceFile, APriceWithoutAPreviousCloseHasNoChange) {
