@@ -280,6 +280,7 @@ void CsvFileSource::chart(const QByteArray& symbol, ChartDone done) {
                                                   : clock_.now().toTimeZone(NewYorkZone()).date();
         result.series.known = true;
         result.series.name = it->name.isEmpty() ? symbol : it->name;
+        result.series.previousCloseCents = it->previousCloseCents;
         if (it->previousCloseCents) {
             result.series.bars.push_back(
                 {TradingDayDate(TradingDayIndex(day) - 1), *it->previousCloseCents, 0});

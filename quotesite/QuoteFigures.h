@@ -59,6 +59,9 @@ struct ChartSeries {
     QByteArray symbol;
     QByteArray name;
     std::vector<ChartBar> bars;  // oldest first, at least one when known
+    // The previous close of the symbol's quote, which the chart marks; empty when the source
+    // gives none. The history may end a session before the quote, so it is not read from there.
+    std::optional<qint64> previousCloseCents;
 };
 
 }  // namespace quotesite

@@ -271,6 +271,9 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
         if (request.find("/q/d/l/?s=ibm.us&i=d") != std::string::npos) {
             return testsupport::RawReply{Http(200, "OK", history)};
         }
+        if (request.find("/q/l/?s=ibm.us&") != std::string::npos) {
+            return testsupport::RawReply{Http(200, "OK", std::string(kHeader) + kIbmRow)};
+        }
         return testsupport::RawReply{Http(200, "OK", "No data")};
     };
     testsupport::RawServer upstream(options);
@@ -280,7 +283,9 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
         ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
     ASSERT_EQ(chart.status, 200);
     EXPECT_TRUE(chart.body.contains("<polyline"));
-    EXPECT_TRUE(chart.body.contains("Previous close"));
+    // The previous close is the quote's (181.10), not the close before the history's last day.
+    EXPECT_TRUE(chart.body.contains("Previous close: <b>181.10</b>"));
+    EXPECT_TRUE(chart.body.contains(">Previous close 181.10</text>"));
     EXPECT_TRUE(chart.body.contains("<title>"));
     // The last year before the newest day only.
     EXPECT_FALSE(chart.body.contains("Jan 1 2025"));
@@ -289,7 +294,7 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
     // Asked again the same day: from the cache.
     EXPECT_EQ(ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes).body,
               chart.body);
-    EXPECT_EQ(upstream.connections(), 1);
+    EXPECT_EQ(upstream.connections(), 2) << "the history and the quote";
     EXPECT_EQ(ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=NOSUCH&t=1y")).bytes).status,
               404);
 }
