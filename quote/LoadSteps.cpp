@@ -117,6 +117,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     int countedBatch = -1;
     int shortPages = 0;
     int emptyPages = 0;
+    bool askedForPage = false;
     while (batchIndex < plan.maxBatches) {
         if (stop.Raised()) {
             EndAsStopped(files);
@@ -153,6 +154,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             break;
         }
 
+        askedForPage = true;
         platform::SocketAddress address;
         if (!ResolveHost(server.host, server.port, address)) {
             if (parse(batchIndex++, 0)) {
@@ -208,6 +210,10 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         }
     }
 
+    // A list that needed no page at all (an empty portfolio) is done: its capture file is empty.
+    if (!askedForPage) {
+        KeepCapture(files);
+    }
     CloseFiles(files);
     platform::ReleaseSocketLayer();
     return true;

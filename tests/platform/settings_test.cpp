@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include "platform/Settings.h"
