@@ -235,6 +235,8 @@ class LauncherTest : public PrintTest {
         std::filesystem::create_directories(install_.file("lib/ticklane"));
         std::filesystem::copy_file(TICKLANE_SOURCE_DIR "/packaging/ticklane.sh",
                                    install_.file("bin/ticklane"));
+        std::filesystem::permissions(install_.file("bin/ticklane"),
+                                     std::filesystem::perms::owner_all);
         std::filesystem::create_symlink(TICKLANE_BIN, install_.file("lib/ticklane/Ticklane"));
     }
 
@@ -247,10 +249,8 @@ class LauncherTest : public PrintTest {
             environment.remove(display);
         }
         environment.insert("XDG_DATA_HOME", QString::fromStdString(data_.path()));
-        environment.insert(
-            "PATH", QString::fromStdString(install_.file("bin")) + ":" + environment.value("PATH"));
         process.setProcessEnvironment(environment);
-        process.start("ticklane", arguments);
+        process.start(QString::fromStdString(install_.file("bin/ticklane")), arguments);
         EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
         return {process.exitCode(), process.readAllStandardError().toStdString()};
     }
