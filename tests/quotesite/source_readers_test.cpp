@@ -141,8 +141,9 @@ TEST(PriceFile, AMissingFileIsSaidOnce) {
 // the pages show N/A rather than a change of zero.
 TEST(PriceFile, APriceWithoutAPreviousCloseHasNoChange) {
     testsupport::TempDir dir;
-    dir.write("prices.csv", "symbol,price,prev,volume\nIBM,182.34,,100\nT,27.5,27,\n");
-    dir.write("bare.csv", "symbol,price\nF,12.5\n");
+    dir.write("prices.csv",
+              "symbol,price,prev,volume,time\nIBM,182.34,,100,15:59\nT,27.5,27,,16:00\n");
+    dir.write("bare.csv", "symbol,price,time\nF,12.5,16:00\n");
     for (const char* file : {"prices.csv", "bare.csv"}) {
         testsupport::QuoteSiteProcess site(
             QString::fromLatin1(testsupport::kDefaultClock), 1,
