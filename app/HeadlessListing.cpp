@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/MessageBox.h"
@@ -13,6 +17,7 @@
 #include "quote/ListingWriter.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
+#include "quote/PortfolioReader.h"
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
@@ -194,10 +199,32 @@ int ListRealTime(const ListingRequest& request, const std::optional<quote::Alert
     if (outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(outcome, err);
     }
+    if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl); leftOut > 0) {
+        std::fprintf(err, "Ticklane: %s\n", quote::RtLeftOutNote(leftOut).c_str());
+    }
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(view.rows()));
     quote::WriteRtListing({out, err}, request.format, view.lines(), view.rows(), SourceNow(),
                           alerts.Lines());
     return alerts.lines.empty() ? 0 : kExitAlertFired;
+}
+
+// The window's box says "File in use by another application." of any portfolio it cannot open;
+// a listing names the system's reason instead, which a script's user can act on.
+bool PortfolioOpens(const std::string& portfolio, std::FILE* err) {
+    errno = 0;
+    std::FILE* file = quote::OpenPortfolio(portfolio);  // as the load opens it
+    if (file != nullptr) {
+        std::fclose(file);
+        return true;
+    }
+    const int reason = errno;
+    std::error_code unused;
+    // A folder or a device opens but is no list: that has no errno of its own.
+    const char* why = reason != 0                                        ? std::strerror(reason)
+                      : std::filesystem::is_directory(portfolio, unused) ? std::strerror(EISDIR)
+                                                                         : "not a regular file";
+    std::fprintf(err, "cannot open %s: %s\n", portfolio.c_str(), why);
+    return false;
 }
 
 // Reads the rules of --alerts; bad lines are said on standard error and skipped.
@@ -249,6 +276,9 @@ int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE*
     std::optional<quote::HoldingsFile> holdings;
     if (!ReadRequestedHoldings(request, holdings, err)) {
         return kExitUnreadableHoldings;
+    }
+    if (!PortfolioOpens(request.portfolio, err)) {
+        return kExitLoadFailed;
     }
     platform::SetMessageHandler([err](const platform::MessageRequest& message) {
         std::fprintf(err, "%s\n", message.text.c_str());

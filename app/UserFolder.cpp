@@ -17,6 +17,13 @@ std::string UserFolderPath() {
     return (fs::path(home != nullptr ? home : ".") / ".local" / "share" / "Ticklane").string();
 }
 
+std::string FromFolderTypedIn(const std::string& name, const std::string& typedIn) {
+    if (name.empty() || name.front() == '/' || typedIn.empty()) {
+        return name;
+    }
+    return (fs::path(typedIn) / name).lexically_normal().string();
+}
+
 bool EnterUserFolder(const std::string& sampleFolder, std::string* error) {
     const fs::path folder = UserFolderPath();
     std::error_code ec;

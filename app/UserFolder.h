@@ -7,6 +7,11 @@
 // ships beside the program. Portfolios and capture files live there, not in the install folder.
 std::string UserFolderPath();
 
+// A file named on the command line (a portfolio, an alerts file), as a path that still names
+// the same file once the user folder is the working folder: a relative name is taken from
+// typedIn, the folder the command was typed in. An empty or absolute name is returned as it is.
+std::string FromFolderTypedIn(const std::string& name, const std::string& typedIn);
+
 // Creates the folder if needed, copies sampleFolder/input.txt into it when it holds no
 // input.txt yet, and makes it the current directory. False, with the reason, when it cannot.
 bool EnterUserFolder(const std::string& sampleFolder, std::string* error);

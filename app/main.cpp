@@ -17,6 +17,7 @@
 #include "app/Options.h"
 #include "app/PrivateQuoteSite.h"
 #include "app/StartSteps.h"
+#include "app/UserFolder.h"
 #include "app/WindowLibrary.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
@@ -43,13 +44,25 @@ int RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
     QCoreApplication application(argc, argv);
+    // Files named on the command line are where the user typed the command, also when
+    // --user-folder moves the working folder; the default portfolio is the user folder's.
+    std::error_code noFolder;
+    const std::string typedIn = std::filesystem::current_path(noFolder).string();
+    ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
+                           options.format, options.alertsFile};
+    request.holdings = options.holdings;
+    if (options.userFolder) {
+        if (options.portfolio) {
+            request.portfolio = FromFolderTypedIn(*options.portfolio, typedIn);
+        }
+        if (options.alertsFile) {
+            request.alertsFile = FromFolderTypedIn(*options.alertsFile, typedIn);
+        }
+    }
     app::PrivateQuoteSite site;
     if (const std::optional<int> failed = app::StartSession(options, site)) {
         return *failed;
     }
-    ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
-                           options.format, options.alertsFile};
-    request.holdings = options.holdings;
     return RunHeadlessListing(request, stdout, stderr);
 }
 
@@ -120,11 +133,14 @@ int main(int argc, char** argv) {
         return RunListing(argc, argv, options);
     }
     if (!HasDisplay()) {
+        // The hint names the command as the user started it ("ticklane" when installed).
+        const std::string command =
+            argc > 0 ? std::filesystem::path(argv[0]).filename().string() : kProgramName;
         std::fprintf(stderr,
                      "%s needs a display (X11 or Wayland) to open its window.\n"
-                     "Without one, use \"Ticklane --print [PORTFOLIO]\" for a listing of the "
+                     "Without one, use \"%s --print [PORTFOLIO]\" for a listing of the "
                      "quotes.\n",
-                     kProgramName);
+                     kProgramName, command.c_str());
         return kExitNoDisplay;
     }
     return RunWindow(argc, argv, options);

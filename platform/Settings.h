@@ -4,7 +4,7 @@
 
 #include "platform/Result.h"
 
-// The settings file of the options beyond the original window: one QSettings INI file,
+// The settings file of the Options menu: one QSettings INI file,
 // ~/.config/Ticklane/Ticklane.conf (under $XDG_CONFIG_HOME when that is set). Only options the
 // user turned on are in it; with no file every option has its default and nothing changes.
 namespace platform {

@@ -66,12 +66,12 @@ double ReadPercentChange(const char* text, int count) {
     const bool number = i < count && (IsDigit(text[i]) ||
                                       (text[i] == '.' && i + 1 < count && IsDigit(text[i + 1])));
     if (!number) {
-        return 0.0;
+        return kNoPctChange;
     }
     double value = 0.0;
     const auto result = std::from_chars(text + i, text + count, value, std::chars_format::general);
     if (result.ec != std::errc()) {
-        return 0.0;
+        return kNoPctChange;
     }
     return negative ? -value : value;
 }
@@ -102,11 +102,12 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
         }
         ++field;
     }
-    if (row.Text[0] != ' ') {
+    // A row without a percent change gets no sign: "N/A" stands alone.
+    if (row.Text[0] != ' ' && HasPctChange(table.NewPctChange)) {
         row.Text[kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
     }
 
-    view.AddRowToViews(row, table.NewPctChange >= 0.0 ? kColourGreen : kColourRed);
+    view.AddRowToViews(row, DelayedRowColour(table.NewPctChange));
 }
 
 }  // namespace quote

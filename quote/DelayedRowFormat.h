@@ -29,7 +29,8 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
 bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last);
 
 // The number at the start of at most `count` characters: leading blanks, an optional sign,
-// decimal digits with an optional point and exponent; 0 when they do not begin with a number.
+// decimal digits with an optional point and exponent; kNoPctChange when they do not begin with
+// a number (such as "N/A"), since the page then gave no percent change.
 double ReadPercentChange(const char* text, int count);
 
 }  // namespace quote

@@ -49,7 +49,7 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
                 // Printed from the table in place: no copy per row.
                 const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
                 const int length = static_cast<int>(text.size());
-                if (colours) {
+                if (colours && HasPctChange(table.PctChanges[row])) {
                     const std::string& ansi =
                         table.PctChanges[row] < 0 ? colours->fall : colours->rise;
                     std::fprintf(out, "%s%.*s%s\n", ansi.c_str(), length, text.data(), kAnsiReset);

@@ -1,6 +1,7 @@
 #include "quote/LoadSteps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "platform/MessageBox.h"
@@ -21,20 +22,39 @@ bool IsScheduledRestart(int batchIndex) {
            std::end(kScheduledRestartBatches);
 }
 
+// The first page has come: the pending lines become the capture file, which the open file goes
+// on writing under its new name.
+void KeepCapture(LoadFiles& files) {
+    if (!files.capturePending) {
+        return;
+    }
+    files.capturePending = false;
+    std::rename(PendingCaptureName(files.captureName).c_str(), files.captureName.c_str());
+}
+
+// Closes the files. A load that never received a page leaves no capture lines behind, so the
+// capture file of the last load that did stays untouched.
+void CloseFiles(LoadFiles& files) {
+    files.capture.reset();
+    files.portfolio.reset();
+    if (files.capturePending) {
+        files.capturePending = false;
+        std::remove(PendingCaptureName(files.captureName).c_str());
+    }
+}
+
 // "Connection lost...Reload quotes", the files closed, the socket layer released, the end.
 void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files) {
     TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
     platform::ReleaseSocketLayer();
-    files.capture.reset();
-    files.portfolio.reset();
+    CloseFiles(files);
     EndLoad(worker, view, LoadOutcome::ConnectionLost);
 }
 
 // A stopped load ends quietly: its owner is closing the window, which asks nothing more.
 void EndAsStopped(LoadFiles& files) {
     platform::ReleaseSocketLayer();
-    files.capture.reset();
-    files.portfolio.reset();
+    CloseFiles(files);
 }
 
 }  // namespace
@@ -56,7 +76,8 @@ bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, Lo
     TThread::Synchronize([&] { view.FocusPortfolio(); });
 
     files.captureName = CaptureFileName(portfolioName, captureSuffix);
-    files.capture = CreateCaptureFile(files.captureName);
+    files.capture = CreateCaptureFile(PendingCaptureName(files.captureName));
+    files.capturePending = true;
     // The POSIX layer always starts; a failed start would end the load as a lost connection.
     if (!platform::StartSocketLayer()) {
         EndAsConnectionLost(worker, view, files);
@@ -96,6 +117,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     int countedBatch = -1;
     int shortPages = 0;
     int emptyPages = 0;
+    bool askedForPage = false;
     while (batchIndex < plan.maxBatches) {
         if (stop.Raised()) {
             EndAsStopped(files);
@@ -109,7 +131,9 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         page.length = 0;
         if (plan.scheduledRestarts && IsScheduledRestart(batchIndex) && shortPages == 0) {
             platform::ReleaseSocketLayer();
-            ReopenCaptureFile(files.capture, files.captureName);
+            ReopenCaptureFile(files.capture, files.capturePending
+                                                 ? PendingCaptureName(files.captureName)
+                                                 : files.captureName);
             if (!platform::StartSocketLayer()) {
                 EndAsConnectionLost(worker, view, files);
                 return false;
@@ -130,6 +154,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             break;
         }
 
+        askedForPage = true;
         platform::SocketAddress address;
         if (!ResolveHost(server.host, server.port, address)) {
             if (parse(batchIndex++, 0)) {
@@ -154,6 +179,9 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         if (outcome == FetchOutcome::FailedConnection) {
             EndAsConnectionLost(worker, view, files);
             return false;
+        }
+        if (page.length > 0) {
+            KeepCapture(files);
         }
         if (outcome == FetchOutcome::ShortPage) {
             // The short page released the socket layer; take it back so that start and
@@ -182,8 +210,11 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         }
     }
 
-    files.capture.reset();
-    files.portfolio.reset();
+    // A list that needed no page at all (an empty portfolio) is done: its capture file is empty.
+    if (!askedForPage) {
+        KeepCapture(files);
+    }
+    CloseFiles(files);
     platform::ReleaseSocketLayer();
     return true;
 }

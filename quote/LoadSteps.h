@@ -19,6 +19,9 @@ struct LoadFiles {
     platform::File portfolio;
     platform::File capture;  // null when it could not be created: no capture lines then
     std::string captureName;
+    // True until the load receives its first page: the lines go to the pending file, and the
+    // capture file of an earlier load is left as it was.
+    bool capturePending = false;
 };
 
 // Disables the tab's button, empties its row store, opens the named portfolio for reading

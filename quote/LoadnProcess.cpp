@@ -57,6 +57,9 @@ void LoadnProcess::Execute() {
     int unchanged = 0;
     for (int row = 0; row < table_.RowsStored; ++row) {
         const float change = table_.PctChanges[row];
+        if (!HasPctChange(change)) {
+            continue;  // no percent change given: neither counted as up, down nor unchanged
+        }
         if (change > 0) {
             ++advancers;
         } else if (change < 0) {

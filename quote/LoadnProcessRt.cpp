@@ -13,6 +13,20 @@ namespace quote {
 
 using platform::TThread;
 
+int RtSymbolsLeftOut(const RtQuoteTable& table) {
+    int symbols = 0;
+    while (symbols < kTableCapacity && !SlotIsEmpty(table.Symbols[symbols])) {
+        ++symbols;
+    }
+    return std::max(0, symbols - kRtMaxBatches * kBatchSize);
+}
+
+std::string RtLeftOutNote(int leftOut) {
+    return std::to_string(leftOut) + (leftOut == 1 ? " symbol" : " symbols") +
+           " left out: the RealTime tab shows the first " +
+           std::to_string(kRtMaxBatches * kBatchSize);
+}
+
 LoadnProcessRt::LoadnProcessRt(RtQuoteTable& table, RtParserState& parser, RtQuoteView& view,
                                QuoteServer server, ExchangeTiming timing)
     : table_(table), parser_(parser), view_(view), server_(std::move(server)), timing_(timing) {}
@@ -49,8 +63,13 @@ void LoadnProcessRt::Execute() {
         return;
     }
 
+    // A longer portfolio is cut short: say so after the usual words, not silently.
+    const int leftOut = RtSymbolsLeftOut(table_);
+    const std::string status = leftOut == 0
+                                   ? std::string(kStatusDone)
+                                   : std::string(kStatusDone) + " (" + RtLeftOutNote(leftOut) + ")";
     EndLoad(*this, view_, LoadOutcome::Completed, [&] {
-        view_.ShowStatus(kStatusDone);
+        view_.ShowStatus(status.c_str());
         view_.SetGridRowCount(std::max(table_.RowsStored, 1));
     });
 }

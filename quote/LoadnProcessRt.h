@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
@@ -13,6 +15,13 @@ namespace quote {
 // view, in at most three batches of 20, parsed and shown on the window thread, with the capture
 // file "<name>_data_qt2.txt". A tab's LoadController
 // owns and starts it.
+// The symbols of the last load's portfolio beyond the first 60, which a real-time load never
+// asks for (the list ends at its first empty line).
+int RtSymbolsLeftOut(const RtQuoteTable& table);
+
+// "15 symbols left out: the RealTime tab shows the first 60".
+std::string RtLeftOutNote(int leftOut);
+
 class LoadnProcessRt : public LoadWorker {
   public:
     LoadnProcessRt(RtQuoteTable& table, RtParserState& parser, RtQuoteView& view,

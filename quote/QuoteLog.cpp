@@ -13,6 +13,10 @@ std::string CaptureFileName(const std::string& portfolio, const char* suffix) {
     return base + suffix;
 }
 
+std::string PendingCaptureName(const std::string& name) {
+    return name + ".part";
+}
+
 platform::File CreateCaptureFile(const std::string& name) {
     return platform::File(std::fopen(name.c_str(), "we"));
 }

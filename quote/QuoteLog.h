@@ -14,6 +14,10 @@ inline constexpr const char* kRtCaptureSuffix = "_data_qt2.txt";
 // the name stays, so the capture file lies beside the portfolio.
 std::string CaptureFileName(const std::string& portfolio, const char* suffix);
 
+// Where a load writes its capture lines until it receives its first page: name + ".part". The
+// capture file of the last load that reached the site stays whole until then.
+std::string PendingCaptureName(const std::string& name);
+
 // Creates the capture file afresh, or null when it cannot be created (the load then goes on
 // without capture lines).
 platform::File CreateCaptureFile(const std::string& name);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The delayed quotes of the last load: symbol slots, fixed-width row texts and percent changes,
 // plain data in static storage shared by the loader, the parser, the sorts and the grid.
@@ -43,6 +45,13 @@ struct QuoteTable {
     double NewPctChange;
 };
 
+// The percent change of a row whose page gave none ("N/A", a source without a previous close):
+// not a number, so the row is neither a rise, a fall nor unchanged, and sorts after every figure.
+inline constexpr float kNoPctChange = std::numeric_limits<float>::quiet_NaN();
+inline bool HasPctChange(double pctChange) {
+    return !std::isnan(pctChange);
+}
+
 // True when the slot ends the symbol list (empty text or the 0xFF mark).
 inline bool SlotIsEmpty(const char* slot) {
     return slot[0] == '\0' || static_cast<unsigned char>(slot[0]) == kEmptySlotMark;
@@ -52,5 +61,14 @@ inline bool SlotIsEmpty(const char* slot) {
 inline constexpr std::uint32_t kColourGreen = 0x8000;
 inline constexpr std::uint32_t kColourRed = 0xFF;
 inline constexpr std::uint32_t kColourBlack = 0;
+
+// The colour of a delayed row: green for a rise or no change, red for a fall, black without a
+// percent change.
+inline std::uint32_t DelayedRowColour(double pctChange) {
+    if (!HasPctChange(pctChange)) {
+        return kColourBlack;
+    }
+    return pctChange >= 0.0 ? kColourGreen : kColourRed;
+}
 
 }  // namespace quote

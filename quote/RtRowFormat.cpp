@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "quote/TextSearch.h"
 
@@ -50,6 +51,22 @@ void ReplaceNbspAt(char* text, int textLength, int position) {
 bool ThreeBlanksAt(const char* text, int length, int position) {
     return position + 3 <= length && text[position] == ' ' && text[position + 1] == ' ' &&
            text[position + 2] == ' ';
+}
+
+// How much of the text is this symbol's own line in the capture file. A symbol that is no longer
+// quoted has fewer items than the text keeps, so the rest would be the next symbol's quote: its
+// line ends after the item that says so, with the blank after it.
+int CaptureLength(const RtQuoteText& quoteText, double changeIndicator) {
+    const std::string_view text(quoteText.Proper(), static_cast<size_t>(quoteText.Length));
+    if (changeIndicator > kIndicatorThreshold) {
+        return quoteText.Length;
+    }
+    const size_t mark = text.find(kNoLongerQuoted);
+    if (mark == std::string_view::npos) {
+        return quoteText.Length;
+    }
+    const size_t itemEnd = text.find("   ", mark);
+    return itemEnd == std::string_view::npos ? quoteText.Length : static_cast<int>(itemEnd) + 1;
 }
 
 std::uint32_t RowColour(double changeIndicator) {
@@ -212,7 +229,9 @@ void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* c
                          table.NewChangeIndicator <= kIndicatorThreshold);
 
     if (captureFile != nullptr) {
-        std::fwrite(quoteText.Proper(), 1, static_cast<std::size_t>(quoteText.Length), captureFile);
+        std::fwrite(quoteText.Proper(), 1,
+                    static_cast<std::size_t>(CaptureLength(quoteText, table.NewChangeIndicator)),
+                    captureFile);
         std::fputc('\n', captureFile);
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace quotesite {
 
@@ -20,11 +21,24 @@ constexpr int kPlotLeft = 80;
 constexpr int kPlotRight = 975;
 constexpr int kPriceTop = 20;
 constexpr int kPriceBottom = 370;
-constexpr int kVolumeTop = 395;
+constexpr int kVolumeTop = 405;
 constexpr int kVolumeBottom = 510;
-constexpr int kMonthLabelY = 532;
+constexpr int kMonthLabelY = 519;  // the top of the month labels
 constexpr int kPriceTicksWanted = 6;
 constexpr qsizetype kChartBytes = 80000;
+
+// Labels are never smaller than this on screen: in a small window the page's script makes them
+// larger in drawing units and drops the ticks whose labels would then collide.
+constexpr int kLabelUnits = 12;
+constexpr int kMinLabelPixels = 12;
+// The chart is never drawn narrower than this (the page scrolls instead), so a label is at most
+// kLabelUnits * kMaxLabelGrowth drawing units high.
+constexpr int kMinChartPixels = 560;
+constexpr double kMaxLabelGrowth =
+    static_cast<double>(kViewWidth) / kMinChartPixels * kMinLabelPixels / kLabelUnits;
+// Room the previous-close label keeps from the price line, in drawing units.
+constexpr double kLabelClearance = 4;
+constexpr double kLabelGap = 5;  // between the dashed line and the label
 
 constexpr char kGridColour[] = "#e4e4e4";
 constexpr char kAxisColour[] = "#888888";
@@ -141,57 +155,75 @@ Frame FrameFor(const std::vector<ChartBar>& bars, qint64 minClose, qint64 maxClo
     return frame;
 }
 
-void AppendPriceAxis(QByteArray& page, const Frame& frame) {
-    page.append("<g font-size=\"12\" fill=\"");
+// A group of labelled ticks; the page's script hides a tick whose label would overlap the one
+// kept before it (in the order written).
+// baseline: "central" for labels centred on their gridline, "hanging" for labels below a tick.
+void AppendAxisStart(QByteArray& page, const char* baseline) {
+    page.append("<g class=\"axis\" dominant-baseline=\"");
+    page.append(baseline);
+    page.append("\" font-size=\"");
+    AppendInteger(page, kLabelUnits);
+    page.append("\" fill=\"");
     page.append(kLabelColour);
     page.append("\">");
+}
+
+void AppendPriceAxis(QByteArray& page, const Frame& frame) {
+    AppendAxisStart(page, "central");
     for (qint64 level = frame.low; level <= frame.high; level += frame.step) {
         const double y = frame.priceY(level);
+        page.append("<g class=\"tick\">");
         AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
-        AppendTextStart(page, kPlotLeft - 6, y + 4, "end");
+        AppendTextStart(page, kPlotLeft - 6, y, "end");
         // Whole dollars when every step is one: "44,000" rather than "44000.00".
         if (frame.step % 100 == 0) {
             AppendGrouped(page, level / 100);
         } else {
             AppendCents(page, level);
         }
-        page.append("</text>");
+        page.append("</text></g>");
     }
     page.append("</g>");
 }
 
 void AppendVolumeAxis(QByteArray& page, const Frame& frame) {
-    page.append("<g font-size=\"11\" fill=\"");
-    page.append(kLabelColour);
-    page.append("\">");
-    for (qint64 level : {frame.volumeTop, frame.volumeTop / 2}) {
-        const double y = frame.volumeY(level);
-        AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
-        AppendTextStart(page, kPlotLeft - 6, y + 4, "end");
-        AppendShortVolume(page, level);
-        page.append("</text>");
-    }
+    AppendAxisStart(page, "central");
+    page.append("<g class=\"tick\">");
     AppendTextStart(page, kPlotLeft - 6, kVolumeBottom, "end");
-    page.append("0</text>");
-    AppendTextStart(page, 12, (kVolumeTop + kVolumeBottom) / 2.0, "start");
-    page.append("Vol</text></g>");
+    page.append("0</text></g>");
+    for (qint64 level : {frame.volumeTop / 2, frame.volumeTop}) {
+        const double y = frame.volumeY(level);
+        page.append("<g class=\"tick\">");
+        AppendLine(page, kPlotLeft, y, kPlotRight, y, kGridColour);
+        AppendTextStart(page, kPlotLeft - 6, y, "end");
+        AppendShortVolume(page, level);
+        page.append("</text></g>");
+    }
+    page.append("</g>");
+}
+
+// Named inside the volume area, over its bars and clear of the axis labels at its left.
+void AppendVolumeCaption(QByteArray& page) {
+    AppendAxisStart(page, "hanging");
+    page.append("<g stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">");
+    AppendTextStart(page, kPlotLeft + 4, kVolumeTop + 2, "start");
+    page.append("Volume</text></g></g>");
 }
 
 // A light line and a label where a new month begins; January carries its year.
 void AppendMonthTicks(QByteArray& page, const std::vector<ChartBar>& bars, const Frame& frame) {
-    page.append("<g font-size=\"12\" fill=\"");
-    page.append(kLabelColour);
-    page.append("\">");
+    AppendAxisStart(page, "hanging");
     for (size_t i = 1; i < bars.size(); ++i) {
         if (bars[i].date.month() == bars[i - 1].date.month()) {
             continue;
         }
         const double x = frame.x(i) - frame.slot / 2;
+        page.append("<g class=\"tick\">");
         AppendLine(page, x, kPriceTop, x, kVolumeBottom, kGridColour);
         AppendLine(page, x, kVolumeBottom, x, kVolumeBottom + 6, kAxisColour);
         AppendTextStart(page, x + 2, kMonthLabelY, "start");
         AppendDate(page, bars[i].date, bars[i].date.month() == 1 ? "MMM yyyy" : "MMM");
-        page.append("</text>");
+        page.append("</text></g>");
     }
     page.append("</g>");
 }
@@ -227,17 +259,99 @@ void AppendPriceLine(QByteArray& page, const std::vector<ChartBar>& bars, const 
     page.append("\"/>");
 }
 
-void AppendPreviousClose(QByteArray& page, qint64 previousClose, const Frame& frame) {
+// Where a label lies, in drawing units.
+struct LabelBox {
+    double left;
+    double right;
+    double top;
+    double bottom;
+    bool below;  // below the line it labels
+};
+
+// Average width of a label character in ems, generous for digits and capitals.
+constexpr double kLabelCharacterEms = 0.62;
+
+// Whether the price line comes within kLabelClearance of the box.
+bool PriceLineCrosses(const std::vector<ChartBar>& bars, const Frame& frame, const LabelBox& box) {
+    const double left = box.left - kLabelClearance;
+    const double right = box.right + kLabelClearance;
+    const double top = box.top - kLabelClearance;
+    const double bottom = box.bottom + kLabelClearance;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const double x1 = frame.x(i);
+        const double y1 = frame.priceY(bars[i].closeCents);
+        const double x2 = i + 1 < bars.size() ? frame.x(i + 1) : x1;
+        const double y2 = i + 1 < bars.size() ? frame.priceY(bars[i + 1].closeCents) : y1;
+        if (x2 < left || x1 > right) {
+            continue;
+        }
+        // The part of the segment above the box's width.
+        const auto yAt = [&](double x) {
+            return x2 == x1 ? y1 : y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+        };
+        const double ya = yAt(std::max(x1, left));
+        const double yb = yAt(std::min(x2, right));
+        if (std::max(ya, yb) >= top && std::min(ya, yb) <= bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first place for the previous-close label, at its largest size, that the price line keeps
+// clear of: at the right end above the dashed line, then below it, then further left. None
+// clear: the first place that fits.
+LabelBox PlacePreviousCloseLabel(const std::vector<ChartBar>& bars, const Frame& frame,
+                                 qint64 previousClose, int characters) {
+    const double lineY = frame.priceY(previousClose);
+    const double height = kLabelUnits * kMaxLabelGrowth;
+    const double width = characters * kLabelCharacterEms * kLabelUnits * kMaxLabelGrowth;
+    const double step = width / 4;
+    LabelBox first{};
+    bool haveFirst = false;
+    for (double right = kPlotRight - 4; right - width >= kPlotLeft + 4; right -= step) {
+        for (const bool below : {false, true}) {
+            LabelBox box{right - width, right,
+                         below ? lineY + kLabelGap : lineY - kLabelGap - height,
+                         below ? lineY + kLabelGap + height : lineY - kLabelGap, below};
+            if (box.top < kPriceTop || box.bottom > kPriceBottom) {
+                continue;
+            }
+            if (!haveFirst) {
+                first = box;
+                haveFirst = true;
+            }
+            if (!PriceLineCrosses(bars, frame, box)) {
+                return box;
+            }
+        }
+    }
+    if (haveFirst) {
+        return first;  // nowhere clear: the label's halo keeps it legible over the line
+    }
+    return {kPlotRight - 4 - width, kPlotRight - 4.0, lineY - kLabelGap - height, lineY - kLabelGap,
+            false};
+}
+
+void AppendPreviousClose(QByteArray& page, const std::vector<ChartBar>& bars, qint64 previousClose,
+                         const Frame& frame) {
     const double y = frame.priceY(previousClose);
     AppendLine(page, kPlotLeft, y, kPlotRight, y, "#d08000",
                " stroke-width=\"1\" stroke-dasharray=\"6,4\"");
-    // A white halo keeps the label legible where the price line crosses it.
-    page.append(
-        "<g font-size=\"12\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" "
-        "paint-order=\"stroke\">");
-    AppendTextStart(page, kPlotRight - 4, y - 5, "end");
-    page.append("Previous close ");
-    AppendCents(page, previousClose);
+    QByteArray text = "Previous close ";
+    AppendCents(text, previousClose);
+    const LabelBox box =
+        PlacePreviousCloseLabel(bars, frame, previousClose, static_cast<int>(text.size()));
+    // Above the line the text stands on its base line; below, it hangs from its top. Either way
+    // it grows away from the line when the page's script enlarges it. The white halo keeps it
+    // legible if the price line comes near all the same.
+    page.append("<g class=\"axis\" font-size=\"");
+    AppendInteger(page, kLabelUnits);
+    page.append("\" dominant-baseline=\"");
+    page.append(box.below ? "hanging" : "alphabetic");
+    page.append("\" fill=\"#a06000\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">");
+    AppendTextStart(page, box.right, box.below ? box.top : box.bottom, "end");
+    page.append(text);
     page.append("</text></g>");
 }
 
@@ -264,6 +378,35 @@ void AppendDayTips(QByteArray& page, const std::vector<ChartBar>& bars, const Fr
     page.append("</g>");
 }
 
+// The chart scales with the window; this keeps its labels at least kMinLabelPixels high on
+// screen, however small the window, by enlarging them in drawing units, and then hides each tick
+// whose label would overlap the label kept before it on its axis.
+void AppendLabelScript(QByteArray& page) {
+    page.append(
+        "<script>(function(){"
+        "var svg=document.getElementById('chart');"
+        "function overlap(a,b){return a.x<b.x+b.width+3&&b.x<a.x+a.width+3&&"
+        "a.y<b.y+b.height+1&&b.y<a.y+a.height+1;}"
+        "function layout(){"
+        "var m=svg.getScreenCTM();if(!m||!m.a)return;"
+        "var size=Math.max(");
+    AppendInteger(page, kLabelUnits);
+    page.append(",");
+    AppendInteger(page, kMinLabelPixels);
+    page.append(
+        "/m.a);"
+        "svg.querySelectorAll('g.axis').forEach(function(axis){"
+        "axis.setAttribute('font-size',size.toFixed(2));"
+        "var kept=null;"
+        "axis.querySelectorAll('g.tick').forEach(function(tick){"
+        "tick.style.display='';"
+        "var box=tick.querySelector('text').getBBox();"
+        "if(kept&&overlap(box,kept)){tick.style.display='none';}else{kept=box;}"
+        "});});}"
+        "layout();window.addEventListener('resize',layout);"
+        "})();</script>");
+}
+
 }  // namespace
 
 QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
@@ -276,10 +419,10 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
         low = std::min(low, bar.closeCents);
         maxVolume = std::max(maxVolume, bar.volume);
     }
-    const qint64 previousClose =
-        bars.size() >= 2 ? bars[bars.size() - 2].closeCents : bars.back().closeCents;
-    const Frame frame =
-        FrameFor(bars, std::min(low, previousClose), std::max(high, previousClose), maxVolume);
+    // The quote's previous close, not the history's: the history may end a session earlier.
+    const std::optional<qint64> previousClose = series.previousCloseCents;
+    const Frame frame = FrameFor(bars, previousClose ? std::min(low, *previousClose) : low,
+                                 previousClose ? std::max(high, *previousClose) : high, maxVolume);
 
     QByteArray page;
     page.reserve(kChartBytes);
@@ -288,8 +431,10 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     page.append(
         " - 1 Year Chart</title><style>body{margin:8px 12px;font-family:sans-serif}"
         "h2{margin:4px 0}p{margin:4px 0}"
-        "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:360px}"
-        "</style></head><body bgcolor=\"white\"><h2>");
+        "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:360px;"
+        "overflow:visible;min-width:");
+    AppendInteger(page, kMinChartPixels);
+    page.append("px}</style></head><body bgcolor=\"white\"><h2>");
     if (!series.name.isEmpty() && series.name != series.symbol) {
         AppendHtmlEscaped(page, series.name);
         page.append(" (");
@@ -305,14 +450,18 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     page.append("</b> &nbsp; Last close shown: <b>");
     AppendCents(page, bars.back().closeCents);
     page.append("</b> &nbsp; Previous close: <b>");
-    AppendCents(page, previousClose);
+    if (previousClose) {
+        AppendCents(page, *previousClose);
+    } else {
+        page.append("N/A");
+    }
     page.append("</b></p><p>");
     AppendDate(page, bars.front().date, "MMM d yyyy");
     page.append(" to ");
     AppendDate(page, bars.back().date, "MMM d yyyy");
     page.append(
         " &nbsp; <small>Point at a day for its close and volume.</small></p>"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
+        "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
     AppendInteger(page, kViewWidth);
     page.append(' ');
     AppendInteger(page, kViewHeight);
@@ -324,10 +473,15 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     AppendLine(page, kPlotLeft, kPriceBottom, kPlotRight, kPriceBottom, kAxisColour);
     AppendLine(page, kPlotLeft, kVolumeBottom, kPlotRight, kVolumeBottom, kAxisColour);
     AppendVolumeBars(page, bars, frame);
-    AppendPreviousClose(page, previousClose, frame);
+    AppendVolumeCaption(page);
+    if (previousClose) {
+        AppendPreviousClose(page, bars, *previousClose, frame);
+    }
     AppendPriceLine(page, bars, frame);
     AppendDayTips(page, bars, frame);
-    page.append("</svg><p><small>");
+    page.append("</svg>");
+    AppendLabelScript(page);
+    page.append("<p><small>");
     page.append(footNote);
     page.append("</small></p></body></html>");
     return page;

@@ -114,9 +114,8 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
     columns.bid = FindColumn(header, {"bid"});
     columns.ask = FindColumn(header, {"ask", "offer"});
     columns.name = FindColumn(header, {"name", "company", "description"});
-    if (columns.symbol < 0 || columns.price < 0 || columns.previous < 0) {
-        prices.error =
-            QStringLiteral("its first line must name the columns symbol, price and previous close");
+    if (columns.symbol < 0 || columns.price < 0) {
+        prices.error = QStringLiteral("its first line must name the columns symbol and price");
         return prices;
     }
     for (qsizetype i = headerLine + 1; i < lines.size(); ++i) {
@@ -136,17 +135,19 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
             continue;
         }
         const std::optional<double> last = ParseDecimal(FieldAt(fields, columns.price));
-        const std::optional<double> previous = ParseDecimal(FieldAt(fields, columns.previous));
+        const QByteArray previousField = FieldAt(fields, columns.previous).trimmed();
+        const std::optional<double> previous = ParseDecimal(previousField);
         const std::optional<qint64> lastCents = last ? CentsOf(*last) : std::nullopt;
         const std::optional<qint64> previousCents = previous ? CentsOf(*previous) : std::nullopt;
-        if (!lastCents || !previousCents) {
+        // An empty previous close is one the file does not give; anything else must be a number.
+        if (!lastCents || (!previousField.isEmpty() && !previousCents)) {
             prices.skipped.append(where +
                                   QStringLiteral("price or previous close is not a number"));
             continue;
         }
         CsvPrice price;
         price.lastCents = *lastCents;
-        price.previousCloseCents = *previousCents;
+        price.previousCloseCents = previousCents;
         price.name = FieldAt(fields, columns.name);
         const QByteArray volume = FieldAt(fields, columns.volume);
         const std::optional<qint64> count = ParseCount(volume);
@@ -154,7 +155,7 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
             prices.skipped.append(where + QStringLiteral("volume is not a number"));
             continue;
         }
-        price.volume = count.value_or(0);
+        price.volume = count;
         bool whenOk = true;
         price.tradeTime = ParseWhen(FieldAt(fields, columns.time), today, price.timeKnown, whenOk);
         if (!whenOk) {
@@ -176,7 +177,10 @@ CsvFileSource::CsvFileSource(QString path, SiteClock clock)
     : path_(std::move(path)), clock_(std::move(clock)) {}
 
 QString CsvFileSource::load() {
+    // The caller says why the start failed: the fault is not logged here as well.
+    logFaults_ = false;
     refresh();
+    logFaults_ = true;
     return lastFault_;
 }
 
@@ -192,7 +196,7 @@ void CsvFileSource::refresh() {
     const QFileInfo info(path_);
     QString fault;
     if (!info.exists()) {
-        fault = QStringLiteral("it is gone");
+        fault = readOnce_ ? QStringLiteral("it is gone") : QStringLiteral("there is no such file");
     } else if (info.lastModified() == loadedModified_ && info.size() == loadedSize_) {
         return;
     } else if (info.size() > kMaxFileBytes) {
@@ -212,6 +216,7 @@ void CsvFileSource::refresh() {
                             "; line skipped");
                 }
                 prices_ = std::move(read);
+                readOnce_ = true;
                 loadedModified_ = info.lastModified();
                 loadedSize_ = info.size();
                 lastFault_.clear();
@@ -220,8 +225,11 @@ void CsvFileSource::refresh() {
         }
     }
     if (fault != lastFault_) {
-        LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " + fault.toLocal8Bit() +
-                (prices_.bySymbol.isEmpty() ? QByteArray() : "; keeping the last good prices"));
+        if (logFaults_) {
+            LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " +
+                    fault.toLocal8Bit() +
+                    (prices_.bySymbol.isEmpty() ? QByteArray() : "; keeping the last good prices"));
+        }
         lastFault_ = fault;
     }
     // Read again once it is back, even with the same time and size.
@@ -272,9 +280,12 @@ void CsvFileSource::chart(const QByteArray& symbol, ChartDone done) {
                                                   : clock_.now().toTimeZone(NewYorkZone()).date();
         result.series.known = true;
         result.series.name = it->name.isEmpty() ? symbol : it->name;
-        result.series.bars.push_back(
-            {TradingDayDate(TradingDayIndex(day) - 1), it->previousCloseCents, 0});
-        result.series.bars.push_back({day, it->lastCents, it->volume});
+        result.series.previousCloseCents = it->previousCloseCents;
+        if (it->previousCloseCents) {
+            result.series.bars.push_back(
+                {TradingDayDate(TradingDayIndex(day) - 1), *it->previousCloseCents, 0});
+        }
+        result.series.bars.push_back({day, it->lastCents, it->volume.value_or(0)});
     }
     done(std::move(result));
 }

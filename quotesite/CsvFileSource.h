@@ -14,8 +14,8 @@ namespace quotesite {
 struct CsvPrice {
     QByteArray name;
     qint64 lastCents = 0;
-    qint64 previousCloseCents = 0;
-    qint64 volume = 0;
+    std::optional<qint64> previousCloseCents;  // empty: the file gives none
+    std::optional<qint64> volume;
     QDateTime tradeTime;  // invalid: no time given
     bool timeKnown = false;
     std::optional<qint64> bidCents;
@@ -28,9 +28,9 @@ struct CsvPrices {
     QStringList skipped;                   // "line N: why", one per bad line
 };
 
-// Reads the user's price file: a header naming at least symbol, price and previous close
-// (optional: time, volume, bid, ask, name), in any order. Times are New York time: "16:00",
-// "4:00pm", a date "2026-12-15", or both; a time alone is of `today`.
+// Reads the user's price file: a header naming at least symbol and price (optional: previous
+// close, time, volume, bid, ask, name), in any order; an empty field is a figure not given. Times
+// are New York time: "16:00", "4:00pm", a date "2026-12-15", or both; a time alone is of `today`.
 CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today);
 
 // The user's own prices from a CSV file, read again whenever the file changes. A file that
@@ -57,6 +57,8 @@ class CsvFileSource : public QuoteSource {
     QDateTime loadedModified_;
     qint64 loadedSize_ = -1;
     QString lastFault_;
+    bool readOnce_ = false;  // the file has been read at least once
+    bool logFaults_ = true;  // false while load() runs: its caller reports the fault
 };
 
 }  // namespace quotesite

@@ -22,8 +22,9 @@ struct QuoteFigures {
     QByteArray name;
     QuoteState state = QuoteState::NotKnown;
     qint64 lastCents = 0;
-    qint64 previousCloseCents = 0;
-    qint64 volume = 0;
+    // Empty when the source does not give it: the pages then show "N/A", never a made-up figure.
+    std::optional<qint64> previousCloseCents;
+    std::optional<qint64> volume;
     QDateTime tradeTime;    // invalid: the source gave no time
     bool timeKnown = true;  // false: tradeTime gives the day only
     // A quote without a trade shows an empty time cell, or "ET" alone when this is set.
@@ -32,7 +33,11 @@ struct QuoteFigures {
     std::optional<qint64> askCents;
     std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
 
-    qint64 changeCents() const { return lastCents - previousCloseCents; }
+    // Empty without a previous close.
+    std::optional<qint64> changeCents() const {
+        return previousCloseCents ? std::optional<qint64>(lastCents - *previousCloseCents)
+                                  : std::nullopt;
+    }
 };
 
 // The figures of one page, in request order, and the instant and session they stand for.
@@ -54,6 +59,9 @@ struct ChartSeries {
     QByteArray symbol;
     QByteArray name;
     std::vector<ChartBar> bars;  // oldest first, at least one when known
+    // The previous close of the symbol's quote, which the chart marks; empty when the source
+    // gives none. The history may end a session before the quote, so it is not read from there.
+    std::optional<qint64> previousCloseCents;
 };
 
 }  // namespace quotesite

@@ -105,17 +105,27 @@ void AppendDelayedRow(QByteArray& out, const QuoteFigures& quote, const QDate& s
     AppendTimeCell(out, quote, sessionDate);
     out.append("<td align=\"right\"><b>");
     AppendCents(out, quote.lastCents);
-    out.append("</b></td><td align=\"right\"><font color=\"");
-    const qint64 change = quote.changeCents();
-    out.append(DirectionColour(change));
-    out.append("\">");
-    AppendCents(out, change);
-    out.append("</font></td><td align=\"right\"><font color=\"");
-    out.append(DirectionColour(change));
-    out.append("\">");
-    AppendSignedPercent(out, PercentHundredths(change, quote.previousCloseCents));
-    out.append("</font></td><td align=\"right\">");
-    AppendGrouped(out, quote.volume);
+    out.append("</b></td>");
+    if (const std::optional<qint64> change = quote.changeCents()) {
+        out.append("<td align=\"right\"><font color=\"");
+        out.append(DirectionColour(*change));
+        out.append("\">");
+        AppendCents(out, *change);
+        out.append("</font></td><td align=\"right\"><font color=\"");
+        out.append(DirectionColour(*change));
+        out.append("\">");
+        AppendSignedPercent(out, PercentHundredths(*change, *quote.previousCloseCents));
+        out.append("</font></td>");
+    } else {
+        // Without a previous close there is neither a change nor a percent change to show.
+        out.append("<td align=\"right\">N/A</td><td align=\"right\">N/A</td>");
+    }
+    out.append("<td align=\"right\">");
+    if (quote.volume) {
+        AppendGrouped(out, *quote.volume);
+    } else {
+        out.append("N/A");
+    }
     out.append("</td>");
     if (quote.state == QuoteState::Delisted) {
         out.append("<td>no longer quoted</td>");
@@ -134,8 +144,9 @@ void AppendChangeCell(QByteArray& out, qint64 change, qint64 base) {
     out.append(")</font></td>");
 }
 
-// A figure the source does not give. The after-hours cell keeps a colour code of its own, so a
-// reader that takes the second code as the after-hours direction never takes the next row's.
+// A change the source does not give. The cell keeps a colour code of its own (the one of no
+// change), so a reader that takes the first code as the change direction and the second as the
+// after-hours one never takes them from the next cell or the next row.
 void AppendMissingChangeCell(QByteArray& out) {
     out.append("<td align=\"right\"><font color=\"");
     out.append(kFlatColour);
@@ -165,7 +176,11 @@ void AppendRealTimeRow(QByteArray& out, const QuoteFigures& quote, const QDate& 
     out.append("<td align=\"right\"><b>");
     AppendCents(out, quote.lastCents);
     out.append("</b>&nbsp;</td>");
-    AppendChangeCell(out, quote.changeCents(), quote.previousCloseCents);
+    if (const std::optional<qint64> change = quote.changeCents()) {
+        AppendChangeCell(out, *change, *quote.previousCloseCents);
+    } else {
+        AppendMissingChangeCell(out);
+    }
     if (quote.afterHoursChangeCents) {
         AppendChangeCell(out, *quote.afterHoursChangeCents, quote.lastCents);
     } else {

@@ -92,7 +92,9 @@ ChartSeries SimulatedChart(const Listing& listing, quint32 seed, const QDateTime
     }
     series.known = true;
     series.name = listed->name;
-    for (const DailyBar& bar : YearOfDailyBars(*listed, seed, LocateSession(now))) {
+    const SessionPoint point = LocateSession(now);
+    series.previousCloseCents = QuoteAt(*listed, seed, point).previousCloseCents;
+    for (const DailyBar& bar : YearOfDailyBars(*listed, seed, point)) {
         series.bars.push_back({bar.date, bar.closeCents, bar.volume});
     }
     return series;

@@ -291,8 +291,8 @@ QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
             const StooqRow& row = it->row;
             figures.state = QuoteState::Trades;
             figures.lastCents = row.closeCents;
-            figures.previousCloseCents = row.previousCloseCents.value_or(row.closeCents);
-            figures.volume = row.volume.value_or(0);
+            figures.previousCloseCents = row.previousCloseCents;
+            figures.volume = row.volume;
             figures.tradeTime = row.tradeTime;
             figures.timeKnown = row.timeKnown;
         }
@@ -363,6 +363,11 @@ ChartResult StooqSource::chartFromCache(const QByteArray& symbol,
     }
     result.series.bars = it->history.bars;
     result.series.known = !it->history.noData && !result.series.bars.empty();
+    // The chart marks the previous close of the quote, as the quote pages show it.
+    if (const auto quote = quotes_.constFind(stooqSymbol);
+        quote != quotes_.constEnd() && quote->row.known) {
+        result.series.previousCloseCents = quote->row.previousCloseCents;
+    }
     return result;
 }
 
@@ -379,24 +384,36 @@ void StooqSource::chart(const QByteArray& symbol, ChartDone done) {
     auto answer = [this, symbol, stooq, done = std::move(done)] {
         done(chartFromCache(symbol, stooq));
     };
-    std::shared_ptr<Fetch> fetch = inFlight_.value(key);
-    if (fetch == nullptr) {
+    std::vector<std::shared_ptr<Fetch>> waits;
+    if (std::shared_ptr<Fetch> fetch = inFlight_.value(key)) {
+        waits.push_back(fetch);
+    } else {
         const auto cached = histories_.constFind(stooq);
-        if ((cached != histories_.constEnd() && cached->day == today) || backingOff(key)) {
-            answer();
-            return;
+        if ((cached == histories_.constEnd() || cached->day != today) && !backingOff(key)) {
+            waits.push_back(startFetch(historyUrl(stooq), {stooq}, true));
         }
-        fetch = startFetch(historyUrl(stooq), {stooq}, true);
+    }
+    // The quote gives the previous close; one cached at any age will do.
+    if (std::shared_ptr<Fetch> fetch = inFlight_.value(stooq)) {
+        waits.push_back(fetch);
+    } else if (!quotes_.contains(stooq) && !backingOff(stooq)) {
+        waits.push_back(startFetch(quotesUrl({stooq}), {stooq}, false));
+    }
+    if (waits.empty()) {
+        answer();
+        return;
     }
     auto wait = std::make_shared<PageWait>();
-    wait->outstanding = 1;
+    wait->outstanding = static_cast<int>(waits.size());
     wait->finish = std::move(answer);
-    fetch->waiters.push_back([wait] {
-        if (!wait->finished) {
-            wait->finished = true;
-            wait->finish();
-        }
-    });
+    for (const std::shared_ptr<Fetch>& fetch : waits) {
+        fetch->waiters.push_back([wait] {
+            if (--wait->outstanding == 0 && !wait->finished) {
+                wait->finished = true;
+                wait->finish();
+            }
+        });
+    }
     answerByDeadline(wait);
 }
 

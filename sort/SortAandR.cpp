@@ -48,7 +48,16 @@ struct ChangeKey {
     using Pivot = float;
     static Pivot Take(const QuoteTable& table, int row) { return table.PctChanges[row]; }
     static int Compare(const QuoteTable& table, int row, Pivot pivot) {
+        // Rows without a percent change sort after every figure, among themselves as equals.
         const float value = table.PctChanges[row];
+        const bool known = quote::HasPctChange(value);
+        const bool pivotKnown = quote::HasPctChange(pivot);
+        if (known != pivotKnown) {
+            return known ? -1 : 1;
+        }
+        if (!known) {
+            return 0;
+        }
         return value < pivot ? -1 : (value > pivot ? 1 : 0);
     }
 };
@@ -104,9 +113,7 @@ void SortByChange(QuoteTable& table, int lo, int hi) {
 void ShowSortedQuotes(const QuoteTable& table, SortedQuotesView& view, bool repaintEachRow) {
     const int rows = SortedRowCount(table);
     for (int r = 0; r < rows; ++r) {
-        const std::uint32_t colour =
-            table.PctChanges[r] >= 0 ? quote::kColourGreen : quote::kColourRed;
-        view.AppendRowLine(table.Rows[r], colour);
+        view.AppendRowLine(table.Rows[r], quote::DelayedRowColour(table.PctChanges[r]));
         view.WriteGridRow(r, table.Rows[r]);
         if (repaintEachRow) {
             view.RepaintGridNow();

@@ -126,10 +126,13 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     }
     SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
 
-    const bool falling =
-        ARow >= 0 && ARow < quote::kTableCapacity && Session.QuoteTbl.PctChanges[ARow] < 0.0f;
+    const float pctChange =
+        ARow >= 0 && ARow < quote::kTableCapacity ? Session.QuoteTbl.PctChanges[ARow] : 0.0f;
     painter.setFont(Qt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
-    painter.setPen(falling ? style.fall : style.rise);
+    // A row without a percent change is neither a rise nor a fall.
+    painter.setPen(!quote::HasPctChange(pctChange) ? style.plain
+                   : pctChange < 0.0f              ? style.fall
+                                                   : style.rise);
     painter.fillRect(rect, *background);
     DrawCellText(painter, rect, kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent,
                  QT1->Cell(ACol, ARow));

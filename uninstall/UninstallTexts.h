@@ -17,6 +17,9 @@ inline constexpr const char* kConfirmText =
     "Are you sure you want to remove Ticklane from  your computer?";
 inline constexpr const char* kCouldNotDeleteText = "Could not delete - ";
 inline constexpr const char* kFinishedText = "Finished";
+inline constexpr const char* kPackageManagerText =
+    "Ticklane was installed by the package manager. Remove it with your software manager, or: "
+    "sudo apt remove ticklane";
 
 // Every way the uninstaller ends on its own (Cancel, a refused confirmation, after removal)
 // gives this exit status; closing the window from its title bar ends normally with 0.

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 
 #include "platform/MessageBox.h"
+#include "uninstall/PackageOwner.h"
 #include "uninstall/Removal.h"
 #include "uninstall/UninstallTexts.h"
 
@@ -83,6 +84,14 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::Button1Click() {
+    // The package manager's files are its own to remove: deleting them here would fail file by
+    // file, or break its records where it did not.
+    if (uninstall::ThisInstallIsThePackageManagers()) {
+        platform::ShowMessage(uninstall::kBoxCaption, uninstall::kPackageManagerText,
+                              platform::MessageButtons::Ok);
+        emit Terminate(uninstall::kExitStatus);
+        return;
+    }
     if (platform::ShowMessage(uninstall::kBoxCaption, uninstall::kConfirmText,
                               platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok) {
         emit Terminate(uninstall::kExitStatus);

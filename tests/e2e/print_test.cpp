@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,60 @@ TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
     EXPECT_EQ(Lines(dir_.read("rt_data_qt2.txt")).size(), 3u);
 }
 
+// Each symbol's capture line holds its own quote only, a delisted one's too.
+TEST_F(PrintTest, EveryRealTimeCaptureLineIsOneSymbolsQuote) {
+    dir_.write("rt.txt", "LEH\nIBM\nTWTR\nMSFT\n");
+    ASSERT_EQ(RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "rt.txt"})).exitCode, 0);
+    const auto capture = Lines(dir_.read("rt_data_qt2.txt"));
+    ASSERT_EQ(capture.size(), 4u);
+    EXPECT_EQ(capture[0], " LEH   no longer quoted ");
+    EXPECT_EQ(capture[1].substr(0, 7), " IBM   ");
+    EXPECT_EQ(capture[2], " TWTR   no longer quoted ");
+    EXPECT_EQ(capture[3].substr(0, 8), " MSFT   ");
+    for (const std::string& line : capture) {
+        EXPECT_EQ(line.find("IBM", 5), std::string::npos) << line;
+        EXPECT_EQ(line.find("MSFT", 5), std::string::npos) << line;
+    }
+}
+
+// The real-time listing shows the first 60 symbols and says on standard error how many it left.
+TEST_F(PrintTest, RealTimeListingSaysHowManySymbolsItLeftOut) {
+    std::string symbols;
+    for (int i = 0; i < 61; ++i) {
+        symbols += "IBM\n";
+    }
+    dir_.write("long.txt", symbols);
+    const ProgramRun run =
+        RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "long.txt"}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Lines(run.out).size(), 60u);
+    EXPECT_EQ(run.err, "Ticklane: 1 symbol left out: the RealTime tab shows the first 60\n");
+}
+
+// A load that reached no page (no site at all) leaves the capture file of the last load that
+// did as it was, and nothing beside it.
+TEST_F(PrintTest, ALoadThatReachedNoPageKeepsThePreviousCaptureFile) {
+    testsupport::ClosedPort closed;
+    testsupport::RawServer dead(testsupport::RawReply{""});
+    dir_.write("input.txt", "IBM\nMSFT\n");
+    for (const bool realTime : {false, true}) {
+        const std::string capture = realTime ? "input_data_qt2.txt" : "input_data_qt1.txt";
+        QStringList tab = realTime ? QStringList{"--realtime"} : QStringList{};
+        ASSERT_EQ(RunTicklane(dir_.path(), Arguments(QStringList{"--print"} + tab)).exitCode, 0);
+        const std::string good = dir_.read(capture);
+        ASSERT_EQ(Lines(good).size(), 2u);
+        for (const quint16 port : {closed.port(), dead.port()}) {
+            SCOPED_TRACE(capture + " port " + std::to_string(port));
+            const ProgramRun failed = RunTicklane(
+                dir_.path(),
+                QStringList{"--quote-host", QString("127.0.0.1:%1").arg(port), "--print"} + tab);
+            EXPECT_EQ(failed.exitCode, 1);
+            EXPECT_EQ(dir_.read(capture), good);
+            EXPECT_FALSE(std::filesystem::exists(dir_.file(capture + ".part")));
+        }
+    }
+}
+
 TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     testsupport::ClosedPort closed;
     // Takes every connection and closes it without a byte: a dead site, not unknown symbols.
@@ -148,9 +203,12 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
         std::string message;
     };
     const Case cases[] = {
-        {Arguments({"--print", "missing.txt"}), "File in use by another application.\n"},
+        // The system's reason, where the window's box says "File in use by another application."
+        {Arguments({"--print", "missing.txt"}),
+         "cannot open missing.txt: No such file or directory\n"},
         {Arguments({"--print", "--realtime", "missing.txt"}),
-         "File in use by another application.\n"},
+         "cannot open missing.txt: No such file or directory\n"},
+        {Arguments({"--print", "."}), "cannot open .: Is a directory\n"},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"},
          "Connection lost...Reload quotes\n"},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print", "--realtime"},
@@ -167,6 +225,70 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     }
 }
 
+// The packaged command: the launcher from the source tree in a folder laid out as installed,
+// its program a link to the built one.
+class LauncherTest : public PrintTest {
+  protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        std::filesystem::create_directories(install_.file("bin"));
+        std::filesystem::create_directories(install_.file("lib/ticklane"));
+        std::filesystem::copy_file(TICKLANE_SOURCE_DIR "/packaging/ticklane.sh",
+                                   install_.file("bin/ticklane"));
+        std::filesystem::permissions(install_.file("bin/ticklane"),
+                                     std::filesystem::perms::owner_all);
+        std::filesystem::create_symlink(TICKLANE_BIN, install_.file("lib/ticklane/Ticklane"));
+    }
+
+    // Runs `ticklane ARGUMENTS` in dir_, the user folder under data_, without a display.
+    std::pair<int, std::string> Run(const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(dir_.path()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(display);
+        }
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(data_.path()));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(install_.file("bin/ticklane")), arguments);
+        EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs));
+        return {process.exitCode(), process.readAllStandardError().toStdString()};
+    }
+
+    testsupport::TempDir install_;
+    testsupport::TempDir data_;
+};
+
+// Without a display the hint names the command as it was typed.
+TEST_F(LauncherTest, TheNoDisplayHintNamesTheInstalledCommand) {
+    const auto [status, err] = Run({});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("use \"ticklane --print [PORTFOLIO]\""), std::string::npos) << err;
+}
+
+// A portfolio and an alerts file named by a relative path are those of the folder the command
+// was typed in; the default portfolio is the user folder's.
+TEST_F(LauncherTest, RelativeFilesAreTakenFromTheFolderTheCommandWasTypedIn) {
+    dir_.write("mine.txt", "IBM\n");
+    dir_.write("rules.txt", "IBM above 1\n");
+    const QStringList host{"--quote-host", site_.hostPort()};
+    const auto [status, err] =
+        Run(host + QStringList{"--print", "--alerts", "rules.txt", "mine.txt"});
+    EXPECT_EQ(status, 3) << err;
+    EXPECT_EQ(Lines(dir_.read("mine_data_qt1.txt")).size(), 1u);
+
+    const auto [missing, reason] = Run(host + QStringList{"--print", "nosuchfile.txt"});
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(reason,
+              "cannot open " + dir_.file("nosuchfile.txt") + ": No such file or directory\n");
+
+    // The user folder's own portfolio (no sample beside this program): named as it is there.
+    const auto [none, where] = Run(host + QStringList{"--print"});
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(where, "cannot open input.txt: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(data_.file("Ticklane")));
+}
+
 TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
     for (const char* setting : {"host:notaport", "host:70000", ":8080"}) {
         SCOPED_TRACE(setting);
@@ -174,13 +296,13 @@ TEST_F(PrintTest, AnUnusableQuoteHostSettingIsReportedAndTheDefaultAsked) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, std::string("Ticklane: ignoring TICKLANE_QUOTE_HOST=\"") + setting +
                                "\": expected HOST or HOST:PORT; asking localhost:8080\n"
-                               "File in use by another application.\n");
+                               "cannot open missing.txt: No such file or directory\n");
     }
     // A usable setting, or --quote-host over a bad one, is taken without a word.
     EXPECT_EQ(RunTicklane(dir_.path(), {"--print", "missing.txt"}, site_.hostPort()).err,
-              "File in use by another application.\n");
+              "cannot open missing.txt: No such file or directory\n");
     EXPECT_EQ(RunTicklane(dir_.path(), Arguments({"--print", "missing.txt"}), "host:x").err,
-              "File in use by another application.\n");
+              "cannot open missing.txt: No such file or directory\n");
 }
 
 // The listing written to a terminal (a pseudo-terminal here), as the user's shell shows it.

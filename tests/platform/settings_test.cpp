@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
@@ -71,6 +77,28 @@ TEST(SettingsFile, ProgramSettingsFollowTheChosenPath) {
     platform::SetProgramSettingsPath(dir.file("Ticklane/Ticklane.conf"));  // read again
     EXPECT_TRUE(platform::ProgramSettings().colourBlindPalette);
     platform::SetProgramSettingsPath(dir.file("none.conf"));
+}
+
+}  // namespace
+
+namespace {
+
+// The install notes name the file the Options menu writes, where they once said that Ticklane
+// keeps no settings.
+TEST(SettingsFile, TheInstallNotesNameTheFileWhereItLies) {
+    std::ifstream in(TICKLANE_SOURCE_DIR "/packaging/Install Notes.txt");
+    const std::string notes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.find("keeps no settings"), std::string::npos);
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const std::string path = platform::DefaultSettingsPath();
+    if (!saved.isNull()) {
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+    const std::string home = qEnvironmentVariable("HOME").toStdString();
+    ASSERT_EQ(path.rfind(home, 0), 0u) << path;
+    EXPECT_NE(notes.find("~" + path.substr(home.size())), std::string::npos) << path;
 }
 
 }  // namespace

@@ -220,11 +220,15 @@ TEST(DelayedParser, PercentChangeReading) {
         std::uint32_t colour;
     };
     const Case cases[] = {
-        {"+0.95%", 0.95f, '+', quote::kColourGreen},    {"-0.50%", -0.5f, '-', quote::kColourRed},
+        {"+0.95%", 0.95f, '+', quote::kColourGreen},
+        {"-0.50%", -0.5f, '-', quote::kColourRed},
         {"-12.34%", -12.34f, '-', quote::kColourRed},  // six characters: the % is never reached
-        {"+123.45%", 123.4f, '+', quote::kColourGreen}, {"N/A", 0.0f, '+', quote::kColourGreen},
-        {"inf%", 0.0f, '+', quote::kColourGreen},       {"+.5e1%", 5.0f, '+', quote::kColourGreen},
+        {"+123.45%", 123.4f, '+', quote::kColourGreen},
+        {"+.5e1%", 5.0f, '+', quote::kColourGreen},
         {"-0.00%", 0.0f, '+', quote::kColourGreen},
+        // No percent change given: no figure, no sign, neither the rise nor the fall colour.
+        {"N/A", quote::kNoPctChange, ' ', quote::kColourBlack},
+        {"inf%", quote::kNoPctChange, ' ', quote::kColourBlack},
     };
     for (const auto& c : cases) {
         Parse parse;
@@ -233,7 +237,11 @@ TEST(DelayedParser, PercentChangeReading) {
         quote.pct = c.token;
         parse.Run(DelayedPage({quote}));
         ASSERT_EQ(parse.rowsFilled, 1) << c.token;
-        EXPECT_FLOAT_EQ(parse.table->PctChanges[0], c.value) << c.token;
+        if (quote::HasPctChange(c.value)) {
+            EXPECT_FLOAT_EQ(parse.table->PctChanges[0], c.value) << c.token;
+        } else {
+            EXPECT_FALSE(quote::HasPctChange(parse.table->PctChanges[0])) << c.token;
+        }
         EXPECT_EQ(parse.Stored(0)[35], c.sign) << c.token;
         EXPECT_EQ(parse.view.rows[0].colour, c.colour) << c.token;
         EXPECT_EQ(parse.Stored(0).substr(45, std::strlen(c.token)), c.token);

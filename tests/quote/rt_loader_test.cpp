@@ -170,11 +170,15 @@ TEST_F(RtLoaderTest, RequestsFollowTheListUpToSixtySymbols) {
         int symbols;
         std::vector<std::string> paths;
         int rows;
+        std::string status;
     };
     const Case cases[] = {
-        {21, {BatchPath(0, 20), "/q/cq?s=S20,xxxx&d=e"}, 21},
-        {75, {BatchPath(0, 20), BatchPath(20, 20), BatchPath(40, 20)}, 60},
-        {0, {}, 0},
+        {21, {BatchPath(0, 20), "/q/cq?s=S20,xxxx&d=e"}, 21, quote::kStatusDone},
+        {75,
+         {BatchPath(0, 20), BatchPath(20, 20), BatchPath(40, 20)},
+         60,
+         "Done getting quotes (15 symbols left out: the RealTime tab shows the first 60)"},
+        {0, {}, 0, quote::kStatusDone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbols);
@@ -186,7 +190,7 @@ TEST_F(RtLoaderTest, RequestsFollowTheListUpToSixtySymbols) {
         EXPECT_EQ(static_cast<int>(view_.rows.size()), c.rows);
         EXPECT_EQ(table_->QuoteCount, c.symbols);
         EXPECT_EQ(view_.gridRowCount, std::max(c.rows, 1));
-        EXPECT_EQ(view_.statuses.back(), quote::kStatusDone);
+        EXPECT_EQ(view_.statuses.back(), c.status);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "tests/quotesite/SiteProbe.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -268,6 +271,9 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
         if (request.find("/q/d/l/?s=ibm.us&i=d") != std::string::npos) {
             return testsupport::RawReply{Http(200, "OK", history)};
         }
+        if (request.find("/q/l/?s=ibm.us&") != std::string::npos) {
+            return testsupport::RawReply{Http(200, "OK", std::string(kHeader) + kIbmRow)};
+        }
         return testsupport::RawReply{Http(200, "OK", "No data")};
     };
     testsupport::RawServer upstream(options);
@@ -277,7 +283,9 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
         ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
     ASSERT_EQ(chart.status, 200);
     EXPECT_TRUE(chart.body.contains("<polyline"));
-    EXPECT_TRUE(chart.body.contains("Previous close"));
+    // The previous close is the quote's (181.10), not the close before the history's last day.
+    EXPECT_TRUE(chart.body.contains("Previous close: <b>181.10</b>"));
+    EXPECT_TRUE(chart.body.contains(">Previous close 181.10</text>"));
     EXPECT_TRUE(chart.body.contains("<title>"));
     // The last year before the newest day only.
     EXPECT_FALSE(chart.body.contains("Jan 1 2025"));
@@ -286,7 +294,7 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
     // Asked again the same day: from the cache.
     EXPECT_EQ(ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes).body,
               chart.body);
-    EXPECT_EQ(upstream.connections(), 1);
+    EXPECT_EQ(upstream.connections(), 2) << "the history and the quote";
     EXPECT_EQ(ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=NOSUCH&t=1y")).bytes).status,
               404);
 }
@@ -342,6 +350,87 @@ TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
         }
     }
     EXPECT_EQ(upstream.connections(), 1) << "the second load came from the cache";
+}
+
+// Runs the built Ticklane's headless listing against the site; its standard output.
+QByteArray ListingThrough(const testsupport::QuoteSiteProcess& site, const std::string& folder,
+                          QStringList arguments) {
+    QProcess ticklane;
+    ticklane.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    ticklane.setProcessEnvironment(environment);
+    ticklane.start(QStringLiteral(TICKLANE_BIN),
+                   QStringList{"--quote-host", site.hostPort(), "--print"} + arguments);
+    if (!ticklane.waitForFinished(60000)) {
+        ADD_FAILURE() << "Ticklane did not finish";
+        return {};
+    }
+    EXPECT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
+    return ticklane.readAllStandardOutput();
+}
+
+// An answer without a previous-close column (or without a volume) gives no change to show: the
+// pages say N/A, and Ticklane's row neither shows a made-up "+0.00" nor counts as unchanged.
+TEST(Gateway, FiguresTheUpstreamDoesNotGiveAreNotAvailable) {
+    testsupport::RawServer upstream(
+        testsupport::RawReply{Http(200, "OK",
+                                   "Symbol,Date,Time,Open,High,Low,Close,Volume\r\n"
+                                   "IBM.US,2026-12-15,22:00:05,180.1,183,179.5,182.34,\r\n"
+                                   "MSFT.US,2026-12-15,21:59:58,410,415,409,412.5,22000000\r\n")});
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    const QByteArray delayed =
+        ParseReply(Exchange(site->port(), ReaderRequest("/q/cq?s=IBM,MSFT&d=v1")).bytes).body;
+    EXPECT_EQ(DelayedWords(delayed, "IBM").mid(1),
+              (QList<QByteArray>{"4:00pm", "ET", "182.34", "N/A", "N/A", "N/A"}));
+    EXPECT_EQ(DelayedWords(delayed, "MSFT").mid(3, 3), (QList<QByteArray>{"412.50", "N/A", "N/A"}));
+
+    testsupport::TempDir dir;
+    dir.write("input.txt", "IBM\nMSFT\n");
+    const QList<QByteArray> lines = ListingThrough(*site, dir.path(), {}).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    // Change and percent change N/A with no sign before them; counted nowhere.
+    EXPECT_EQ(lines[0], QByteArray("IBM     ") + "4:00pm " + "ET    " + "182.34        " + " " +
+                            "N/A     " + " " + "N/A       " + "N/A");
+    EXPECT_EQ(lines[2].simplified(), "Adv 0 Decl 0 UnChg 0");
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(ListingThrough(*site, dir.path(), {"--format", "json"})).object();
+    const QJsonObject ibm = json["rows"].toArray()[0].toObject();
+    EXPECT_EQ(ibm["price"].toDouble(), 182.34);
+    for (const char* figure : {"change", "percentChange", "volume"}) {
+        EXPECT_TRUE(ibm[figure].isNull()) << figure;
+    }
+    EXPECT_EQ(json["counts"].toObject()["unchanged"].toInt(), 0);
+
+    // The real-time tab: the change N/A and no sign, the trade kept.
+    const QList<QByteArray> realTime =
+        ListingThrough(*site, dir.path(), {"--realtime"}).split('\n');
+    ASSERT_GE(realTime.size(), 2);
+    EXPECT_EQ(realTime[0].left(39),
+              QByteArray("IBM       ") + "4:00pm ET  " + " " + "182.34      " + " " + " " + "N/A");
+}
+
+// Stooq's own forms of a symbol, typed into a portfolio in lower case, are found by Ticklane on
+// the page where the site writes them in upper case.
+TEST(Gateway, TicklaneFindsStooqsOwnFormsOfASymbol) {
+    testsupport::RawServer upstream(testsupport::RawReply{
+        Http(200, "OK",
+             std::string(kHeader) + "T.US,2026-12-15,22:00:00,27,28,27,27.21,27.63,100\r\n" +
+                 "^SPX,2026-12-15,22:30:00,6000,6010,5990,6005.5,6000,\r\n" +
+                 "BRK-B.US,2026-12-15,22:00:00,480,481,479,480.82,480,200\r\n")});
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("input.txt", "t.us\n^spx\nbrk.b\n");
+    const QList<QByteArray> lines = ListingThrough(*site, dir.path(), {}).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("T.US    4:00pm ET    27.21")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("^SPX    4:30pm ET    6005.50")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("BRK.B   4:00pm ET    480.82")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3].simplified(), "Adv 2 Decl 1 UnChg 0");
 }
 
 }  // namespace

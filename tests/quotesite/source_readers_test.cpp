@@ -112,14 +112,59 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
 
 TEST(PriceFile, AFileWithoutTheNeededColumnsStopsTheStart) {
     testsupport::TempDir dir;
-    dir.write("prices.csv", "symbol,price\nIBM,1\n");
+    dir.write("prices.csv", "symbol,prev\nIBM,1\n");
     testsupport::QuoteSiteProcess site(
         QString::fromLatin1(testsupport::kDefaultClock), 1,
         {"--source", "csv:" + QString::fromStdString(dir.file("prices.csv"))});
     EXPECT_FALSE(site.started());
     EXPECT_EQ(site.stop(), 1);
-    EXPECT_TRUE(site.standardError().contains("previous close"))
+    EXPECT_TRUE(site.standardError().contains("symbol and price"))
         << site.standardError().toStdString();
+}
+
+// A price file that is not there stops the start with one line that says so.
+TEST(PriceFile, AMissingFileIsSaidOnce) {
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("none.csv"));
+    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
+                                       {"--source", "csv:" + path});
+    EXPECT_FALSE(site.started());
+    EXPECT_EQ(site.stop(), 1);
+    const QString log = site.standardError();
+    EXPECT_EQ(log.count(path), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("cannot use the price file " + path + ": there is no such file"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("gone")) << log.toStdString();
+}
+
+// A price file without a previous close (no such column, or an empty field) gives no change:
+// the pages show N/A rather than a change of zero.
+TEST(PriceFile, APriceWithoutAPreviousCloseHasNoChange) {
+    testsupport::TempDir dir;
+    dir.write("prices.csv",
+              "symbol,price,prev,volume,time\nIBM,182.34,,100,15:59\nT,27.5,27,,16:00\n");
+    dir.write("bare.csv", "symbol,price,time\nF,12.5,16:00\n");
+    for (const char* file : {"prices.csv", "bare.csv"}) {
+        testsupport::QuoteSiteProcess site(
+            QString::fromLatin1(testsupport::kDefaultClock), 1,
+            {"--source", "csv:" + QString::fromStdString(dir.file(file))});
+        ASSERT_TRUE(site.started()) << site.failure().toStdString();
+        if (std::string(file) == "prices.csv") {
+            const QByteArray page = Page(site.port(), "IBM,T", "v1");
+            EXPECT_EQ(DelayedWords(page, "IBM").mid(3),
+                      (QList<QByteArray>{"182.34", "N/A", "N/A", "100"}));
+            EXPECT_EQ(DelayedWords(page, "T").mid(3),
+                      (QList<QByteArray>{"27.50", "0.50", "+1.85%", "N/A"}));
+        } else {
+            EXPECT_EQ(DelayedWords(Page(site.port(), "F", "v1"), "F").mid(3, 3),
+                      (QList<QByteArray>{"12.50", "N/A", "N/A"}));
+            // The chart has the one price the file gives, no made-up day before it.
+            const HttpReply chart =
+                ParseReply(Exchange(site.port(), ReaderRequest("/q/bc?s=F&t=1y")).bytes);
+            EXPECT_EQ(chart.status, 200);
+            EXPECT_EQ(chart.body.count("<title>"), 2) << "the page's and one day's";
+        }
+    }
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ TEST(SortOrder, PercentChangeAscending) {
     ExpectQuotesKeptWhole(*table, quotes);
 }
 
+// Rows without a percent change (N/A) go after every figure, whatever their place before.
+TEST(SortOrder, RowsWithoutAPercentChangeSortLast) {
+    const float none = quote::kNoPctChange;
+    const std::vector<Quote> quotes = {{"A", none},  {"B", 1.0f}, {"C", none},
+                                       {"D", -1.0f}, {"E", 0.0f}, {"F", none}};
+    auto table = MakeTable(quotes);
+    sort::SortByChange(*table, 0, 5);
+    const std::vector<std::string> order = SymbolsOf(*table, 6);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"D", "E", "B"}));
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_FALSE(quote::HasPctChange(table->PctChanges[i])) << order[static_cast<size_t>(i)];
+    }
+}
+
 TEST(SortOrder, EmptyAndSingleRangesChangeNothing) {
     const std::vector<Quote> quotes = {{"ZZ", 3.0f}, {"AA", -3.0f}};
     auto table = MakeTable(quotes);

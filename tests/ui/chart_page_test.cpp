@@ -3,6 +3,8 @@
 // screenshot, which must show the chart's price line.
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +19,7 @@
 #include "platform/Browser.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/quotesite/SiteProbe.h"
 #include "ui/Tickform.h"
 
 using ui::TFormQuote;
@@ -89,6 +92,80 @@ TEST(ChartPageTest, HeadlessChromiumRendersTheChartTheWindowOpens) {
     EXPECT_GT(lineColumns.size(), 400u);
     EXPECT_TRUE(site.standardError().contains(QStringLiteral("/q/bc?s=IBM&t=1y")))
         << site.standardError().toStdString();
+}
+
+// Appended to a chart page: measures what the browser drew, in screen pixels, into an attribute
+// of the body that --dump-dom shows. Labels: the smallest font size on screen, how many pairs
+// overlap; the previous-close label: how many points of the price line fall inside it.
+constexpr char kMeasureScript[] = R"(<script>(function(){
+var svg=document.getElementById('chart');
+var texts=[].slice.call(svg.querySelectorAll('text')).filter(function(t){
+  return t.getClientRects().length>0&&t.textContent.length>0;});
+var minPx=1e9,overlaps=0,rects=[];
+texts.forEach(function(t){
+  minPx=Math.min(minPx,parseFloat(getComputedStyle(t).fontSize)*t.getScreenCTM().a);
+  rects.push(t.getBoundingClientRect());});
+for(var i=0;i<rects.length;++i)for(var j=i+1;j<rects.length;++j){
+  var a=rects[i],b=rects[j];
+  if(a.left<b.right&&b.left<a.right&&a.top<b.bottom&&b.top<a.bottom)++overlaps;}
+var label=texts.filter(function(t){return t.textContent.indexOf('Previous close')==0;})[0];
+var line=svg.querySelector('polyline'),m=line.getScreenCTM(),crossings=0;
+if(label){var r=label.getBoundingClientRect(),p=line.points;
+  for(var k=0;k+1<p.numberOfItems;++k){var u=p.getItem(k),v=p.getItem(k+1);
+    for(var s=0;s<=10;++s){var x=u.x+(v.x-u.x)*s/10,y=u.y+(v.y-u.y)*s/10;
+      var sx=m.a*x+m.c*y+m.e,sy=m.b*x+m.d*y+m.f;
+      if(sx>=r.left&&sx<=r.right&&sy>=r.top&&sy<=r.bottom){++crossings;break;}}}}
+document.body.setAttribute('data-measure',JSON.stringify({minPx:minPx,overlaps:overlaps,
+  crossings:crossings,labels:texts.length,previousClose:!!label}));
+})();</script></body>)";
+
+// At every window size the chart's labels stay readable (at least 11 pixels) and apart, the
+// chart dropping ticks instead, and the previous-close label keeps clear of the price line.
+TEST(ChartPageTest, LabelsStayReadableAndApartAtEveryWindowSize) {
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty()) {
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    }
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    for (const char* symbol : {"IBM", "^DJI", "BRK.A"}) {
+        QByteArray page =
+            sitetest::ParseReply(
+                sitetest::Exchange(
+                    site.port(),
+                    sitetest::ReaderRequest(QByteArray("/q/bc?s=") +
+                                            QByteArray(symbol).toPercentEncoding() + "&t=1y"))
+                    .bytes)
+                .body;
+        ASSERT_TRUE(page.contains("</body>")) << symbol;
+        page.replace("</body>", kMeasureScript);
+        dir.write("chart.html", page.toStdString());
+        for (const char* size : {"640,480", "1920,1200"}) {
+            SCOPED_TRACE(std::string(symbol) + " at " + size);
+            testsupport::TempDir profile;
+            QProcess browser;
+            browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu",
+                                     "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync",
+                                     "--user-data-dir=" + QString::fromStdString(profile.path()),
+                                     QStringLiteral("--window-size=") + size, "--dump-dom",
+                                     "file://" + QString::fromStdString(dir.file("chart.html"))});
+            ASSERT_TRUE(browser.waitForFinished(kBrowserWaitMs)) << "chromium did not finish";
+            const QByteArray dom = browser.readAllStandardOutput();
+            const qsizetype start = dom.indexOf("data-measure=\"");
+            ASSERT_GE(start, 0) << dom.left(300).toStdString();
+            const qsizetype from = start + 14;
+            const QByteArray json =
+                dom.mid(from, dom.indexOf('"', from) - from).replace("&quot;", "\"");
+            const QJsonObject measure = QJsonDocument::fromJson(json).object();
+            EXPECT_GE(measure["minPx"].toDouble(), 11.0) << json.toStdString();
+            EXPECT_EQ(measure["overlaps"].toInt(), 0) << json.toStdString();
+            EXPECT_TRUE(measure["previousClose"].toBool()) << json.toStdString();
+            EXPECT_EQ(measure["crossings"].toInt(), 0) << json.toStdString();
+            EXPECT_GE(measure["labels"].toInt(), 10) << "ticks dropped, not all";
+        }
+    }
 }
 
 }  // namespace

@@ -473,6 +473,30 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
     }
 }
 
+// A portfolio longer than the 60 rows a real-time load fills: the rest is said to be left out.
+TEST_F(WindowTest, RealTimeLoadSaysHowManySymbolsWereLeftOut) {
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    form_->Server = *quote::ParseQuoteServer(site.hostPort().toStdString());
+    std::string symbols;
+    for (int i = 0; i < 75; ++i) {
+        symbols += i % 2 == 0 ? "IBM\n" : "MSFT\n";
+    }
+    symbols += "\nAAPL\n";  // after the first empty line: not part of the list
+    home_.write("input.txt", symbols);
+
+    form_->BtnQuote1Click();
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
+    EXPECT_EQ(form_->StatusBar2->currentMessage(),
+              "Done getting quotes (15 symbols left out: the RealTime tab shows the first 60)");
+    EXPECT_EQ(form_->RT1->RowCount(), 60);
+
+    home_.write("input.txt", "IBM\n");
+    form_->BtnQuote1Click();
+    ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
+    EXPECT_EQ(form_->StatusBar2->currentMessage(), "Done getting quotes");
+}
+
 TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
     testsupport::QuoteSiteProcess site;
     ASSERT_TRUE(site.started()) << site.failure().toStdString();

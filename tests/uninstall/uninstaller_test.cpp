@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 #include "tests/uninstall/FixedFileList.h"
+#include "uninstall/PackageOwner.h"
 #include "uninstall/uninstallprgt.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +39,8 @@ class UninstallerTest : public ::testing::Test {
     void SetUp() override {
         home_ = fs::current_path();
         fs::current_path(dir_.path());
+        // The package manager's records of this test, empty unless a test writes one.
+        uninstall::SetPackageDatabaseFolder(packages_.path());
         platform::SetMessageHandler([this](const platform::MessageRequest& request) {
             boxes_.push_back({request, ListedPresent()});
             return request.buttons == platform::MessageButtons::OkCancel
@@ -49,6 +52,7 @@ class UninstallerTest : public ::testing::Test {
     }
     void TearDown() override {
         platform::SetMessageHandler(nullptr);
+        uninstall::SetPackageDatabaseFolder(uninstall::kPackageDatabaseFolder);
         fs::current_path(home_);
     }
 
@@ -83,6 +87,7 @@ class UninstallerTest : public ::testing::Test {
         "Are you sure you want to remove Ticklane from  your computer?";
 
     testsupport::TempDir dir_;
+    testsupport::TempDir packages_;
     fs::path home_;
     TForm1 form_;
     platform::MessageAnswer confirmAnswer_ = platform::MessageAnswer::Ok;
@@ -107,6 +112,44 @@ TEST_F(UninstallerTest, RemovesEveryListedFileAndNothingElse) {
     EXPECT_TRUE(ListedPresent().empty());
     ExpectKeptFilesSurvive();
     EXPECT_EQ(exitStatuses_, std::vector<int>{1});
+}
+
+// Files the package manager owns are its to remove: one box says how, and nothing is deleted.
+TEST_F(UninstallerTest, AnInstallOfThePackageManagerIsLeftToIt) {
+    Lay(kListed);
+    Lay(kKept);
+    // dpkg's list of the package names the program here (by another path to the same file).
+    fs::create_directory_symlink(dir_.path(), packages_.file("link"));
+    packages_.write("ticklane:amd64.list", "/.\n/usr\n" + packages_.file("link/Ticklane") + "\n");
+    form_.Button1->click();
+
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "Ticklane was installed by the package manager. Remove it with your "
+                              "software manager, or: sudo apt remove ticklane"}));
+    EXPECT_EQ(boxes_[0].request.buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(ListedPresent().size(), kListed.size());
+    ExpectKeptFilesSurvive();
+    EXPECT_EQ(exitStatuses_, std::vector<int>{1});
+}
+
+// Only the package's own list counts: another package's list naming the file, or a list of
+// the package naming other files, leaves a folder install to the uninstaller.
+TEST(PackageOwner, OnlyTheTicklanePackagesListClaimsTheProgram) {
+    testsupport::TempDir install;
+    testsupport::TempDir packages;
+    install.write("Ticklane", "program");
+    const std::string folder = install.path();
+    EXPECT_FALSE(uninstall::InstalledByPackageManager(folder, "", packages.path()));
+    packages.write("ticklane-extra.list", install.file("Ticklane") + "\n");
+    packages.write("ticklane.list", "/usr/lib/ticklane/Ticklane\n");
+    EXPECT_FALSE(uninstall::InstalledByPackageManager(folder, "", packages.path()));
+    packages.write("ticklane.list", "/usr/lib/ticklane/Ticklane\n" + install.file("Ticklane"));
+    EXPECT_TRUE(uninstall::InstalledByPackageManager(folder, "", packages.path()));
+    // The uninstaller's own file, listed, claims it from any current folder.
+    testsupport::TempDir elsewhere;
+    EXPECT_TRUE(uninstall::InstalledByPackageManager(elsewhere.path(), install.file("Ticklane"),
+                                                     packages.path()));
+    EXPECT_FALSE(uninstall::InstalledByPackageManager(elsewhere.path(), "", packages.path()));
 }
 
 TEST_F(UninstallerTest, CancelTouchesNothing) {
