@@ -396,6 +396,9 @@ TEST_F(GridPaintTest, AnAutomaticSortPaintsEachVisibleRowAsItIsWrittenAndNothing
     grid.SetRowCount(kRows);
     Render(grid);
     testsupport::SpinEvents(30);
+    // A busy machine may not have painted the new rows yet: paint them now, so that every draw
+    // recorded below is the sort's own.
+    grid.viewport()->repaint();
     const int visibleRows = grid.rowAt(grid.viewport()->height() - 1) + 1;
     ASSERT_GT(visibleRows, 5);
     ASSERT_LT(visibleRows, kRows);
