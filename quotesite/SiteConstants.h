@@ -46,6 +46,14 @@ inline constexpr qsizetype kSmallChunkMin = 0x10;
 inline constexpr qsizetype kSmallChunkMax = 0x1f;
 inline constexpr qsizetype kTinyChunkMax = 0xf;
 
+// The price file: a size cap, how long after its last change a file counts as written whole
+// (writers should write a temporary file and rename it over the price file), how often the
+// start waits for that, and how many bad lines are named in the log (the rest are counted).
+inline constexpr qint64 kMaxPriceFileBytes = 16 << 20;
+inline constexpr int kPriceFileSettleMs = 1000;
+inline constexpr int kPriceFileStartReads = 4;
+inline constexpr int kMaxBadPriceLinesLogged = 5;
+
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";
