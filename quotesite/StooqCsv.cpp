@@ -11,6 +11,8 @@ namespace quotesite {
 namespace {
 
 constexpr char kNoData[] = "n/d";
+constexpr qsizetype kHeaderScanBytes = 4096;
+constexpr int kMinHistoryYear = 1900;
 
 const QTimeZone& SourceZone() {
     static const QTimeZone zone("Europe/Warsaw");
@@ -42,9 +44,16 @@ UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
     return UpstreamBody::Garbage;
 }
 
+// The lines of a body whose lines end in LF, CRLF or a bare CR.
+QList<QByteArray> LinesOf(const QByteArray& body) {
+    QByteArray text = body;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    return text.split('\n');
+}
+
 QList<QByteArray> HeaderOf(const QByteArray& body) {
-    const qsizetype end = body.indexOf('\n');
-    QList<QByteArray> names = SplitCsvLine(end < 0 ? body : body.left(end));
+    QList<QByteArray> names = SplitCsvLine(LinesOf(body.left(kHeaderScanBytes)).value(0));
     for (QByteArray& name : names) {
         name = FoldedName(name);
     }
@@ -90,7 +99,7 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype prevAt = header.indexOf("prev");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = body.split('\n');
+    const QList<QByteArray> lines = LinesOf(body);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].trimmed().isEmpty()) {
             continue;
@@ -133,7 +142,7 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     return result;
 }
 
-StooqHistory ParseStooqHistory(const QByteArray& body) {
+StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today) {
     StooqHistory result;
     if (body.trimmed().toLower() == "no data") {
         result.kind = UpstreamBody::Csv;
@@ -148,20 +157,26 @@ StooqHistory ParseStooqHistory(const QByteArray& body) {
     const qsizetype dateAt = header.indexOf("date");
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = body.split('\n');
+    const QList<QByteArray> lines = LinesOf(body);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = SplitCsvLine(lines[i]);
         const QDate date =
             QDate::fromString(QString::fromLatin1(FieldAt(fields, dateAt)), Qt::ISODate);
         const std::optional<double> close = ParseDecimal(FieldAt(fields, closeAt));
         const std::optional<qint64> cents = close ? CentsOf(*close) : std::optional<qint64>();
-        if (!date.isValid() || !cents) {
+        if (!date.isValid() || !cents || date.year() < kMinHistoryYear ||
+            (today.isValid() && date > today)) {
             continue;
         }
         result.bars.push_back({date, *cents, ParseCount(FieldAt(fields, volumeAt)).value_or(0)});
     }
-    std::sort(result.bars.begin(), result.bars.end(),
-              [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
+    // One bar per day: a date given again (however often) adds nothing to the chart.
+    std::stable_sort(result.bars.begin(), result.bars.end(),
+                     [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
+    result.bars.erase(
+        std::unique(result.bars.begin(), result.bars.end(),
+                    [](const ChartBar& a, const ChartBar& b) { return a.date == b.date; }),
+        result.bars.end());
     if (!result.bars.empty()) {
         const QDate from = result.bars.back().date.addYears(-1);
         result.bars.erase(result.bars.begin(),

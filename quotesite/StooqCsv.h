@@ -48,8 +48,9 @@ struct StooqHistory {
 };
 
 // Reads "Date,Open,High,Low,Close,Volume" (any order; Date and Close needed) and keeps the bars
-// of the last year before the newest.
-StooqHistory ParseStooqHistory(const QByteArray& body);
+// of the last year before the newest, one per date (the first given), none after today (when
+// given) or before 1900.
+StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today = QDate());
 
 // A short description of a body kind for the log.
 const char* DescribeBody(UpstreamBody kind);
