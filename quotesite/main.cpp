@@ -14,6 +14,9 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -26,6 +29,29 @@ constexpr int kExitFailure = 1;
 int Fail(const QString& message, int status) {
     std::fprintf(stderr, "quotesite: %s\n", qPrintable(message));
     return status;
+}
+
+// The connection caps as set, kept below the descriptors the process may open (raised to the
+// hard limit first), so that a flood of clients never leaves it without one.
+quotesite::ConnectionLimits ConnectionCaps(int total, int perClient) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            ::getrlimit(RLIMIT_NOFILE, &files);
+        }
+        const rlim_t room = files.rlim_cur > static_cast<rlim_t>(quotesite::kReservedDescriptors)
+                                ? files.rlim_cur - quotesite::kReservedDescriptors
+                                : 1;
+        if (static_cast<rlim_t>(total) > room) {
+            quotesite::LogNote("at most " + QByteArray::number(static_cast<qint64>(room)) +
+                               " connections: the descriptor limit is " +
+                               QByteArray::number(static_cast<qint64>(files.rlim_cur)));
+            total = static_cast<int>(room);
+        }
+    }
+    return {total, std::min(perClient, total)};
 }
 
 }  // namespace
@@ -59,6 +85,8 @@ int main(int argc, char** argv) {
         quotesite::StooqSettings settings;
         settings.upstream = QUrl(options.upstream);
         settings.refreshSeconds = options.refreshSeconds;
+        settings.requestsPerMinute = options.upstreamPerMinute;
+        settings.maxCachedSymbols = options.maxCachedSymbols;
         source = std::make_unique<quotesite::StooqSource>(settings, clock);
     } else if (options.source == QLatin1String("csv")) {
         auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
@@ -85,8 +113,15 @@ int main(int argc, char** argv) {
                                                               options.seed, clock);
     }
 
+    if (!options.accessLog.isEmpty()) {
+        if (const QString error = quotesite::OpenAccessLog(options.accessLog); !error.isEmpty()) {
+            return Fail(error, kExitFailure);
+        }
+    }
     quotesite::QuoteHttpServer server(*source);
-    const quint16 port = server.listenGuarded(options.address, options.port);
+    const quint16 port = server.listenGuarded(
+        options.address, options.port,
+        ConnectionCaps(options.maxConnections, options.maxConnectionsPerClient));
     if (port == 0) {
         return Fail(QStringLiteral("cannot listen on %1:%2")
                         .arg(options.address.toString())
