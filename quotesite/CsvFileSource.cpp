@@ -10,8 +10,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <mutex>
-
 namespace quotesite {
 
 namespace {
@@ -103,12 +101,26 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
         }
         ++prices.skippedCount;
     };
-    const QList<QByteArray> lines = text.split('\n');
-    qsizetype headerLine = 0;
-    while (headerLine < lines.size() && lines[headerLine].trimmed().isEmpty()) {
-        ++headerLine;
+    // Lines are taken one at a time: a large file never turns into millions of small arrays.
+    qsizetype at = 0;
+    qsizetype lineNumber = 0;
+    auto nextLine = [&text, &at, &lineNumber](QByteArrayView& line) {
+        if (at > text.size()) {
+            return false;
+        }
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            end = text.size();
+        }
+        line = QByteArrayView(text).sliced(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        return true;
+    };
+    QByteArrayView headerText;
+    while (nextLine(headerText) && headerText.trimmed().isEmpty()) {
     }
-    QList<QByteArray> header = SplitCsvLine(lines.value(headerLine));
+    QList<QByteArray> header = SplitCsvLine(headerText.toByteArray());
     for (QByteArray& name : header) {
         name = FoldedName(name);
     }
@@ -127,13 +139,13 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
             QStringLiteral("its first line must name the columns symbol, price and previous close");
         return prices;
     }
-    for (qsizetype i = headerLine + 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    QByteArrayView line;
+    while (nextLine(line)) {
         if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) {
             continue;
         }
-        const QString where = QStringLiteral("line %1: ").arg(i + 1);
-        const QList<QByteArray> fields = SplitCsvLine(line);
+        const QString where = QStringLiteral("line %1: ").arg(lineNumber);
+        const QList<QByteArray> fields = SplitCsvLine(line.toByteArray());
         if (fields.size() < header.size()) {
             // A line cut short, as by a writer caught mid-write: its figures cannot be trusted.
             skip(where + QStringLiteral("%1 fields where the header names %2")
@@ -191,18 +203,8 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
     return prices;
 }
 
-// The worker reports here; the owner unhooks itself when it goes, so a late read is dropped.
-struct CsvFileSource::Reading {
-    std::mutex mutex;
-    CsvFileSource* owner = nullptr;
-};
-
 CsvFileSource::CsvFileSource(QString path, SiteClock clock, QObject* parent)
-    : QObject(parent),
-      path_(std::move(path)),
-      clock_(std::move(clock)),
-      shared_(std::make_shared<Reading>()) {
-    shared_->owner = this;
+    : QObject(parent), path_(std::move(path)), clock_(std::move(clock)) {
     settle_.setSingleShot(true);
     settle_.setInterval(kPriceFileSettleMs);
     connect(&settle_, &QTimer::timeout, this, [this] {
@@ -211,10 +213,7 @@ CsvFileSource::CsvFileSource(QString path, SiteClock clock, QObject* parent)
     });
 }
 
-CsvFileSource::~CsvFileSource() {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->owner = nullptr;
-}
+CsvFileSource::~CsvFileSource() = default;
 
 CsvFileSource::ReadResult CsvFileSource::readNow() const {
     ReadResult result;
@@ -265,25 +264,18 @@ void CsvFileSource::refresh() {
     }
     reading_ = true;
     // Read and parse on a worker: a slow or large file never holds up the pages.
-    const std::shared_ptr<Reading> shared = shared_;
     const QString path = path_;
     const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
-    QThreadPool::globalInstance()->start([shared, path, today] {
+    QThreadPool::globalInstance()->start([link = workers_.share(), path, today] {
         ReadResult result;
         result.file = ReadPriceFile(path, kMaxPriceFileBytes, kPriceFileSettleMs);
         if (result.file.fault.isEmpty() && !result.file.unsettled) {
             result.prices = ParseCsvPrices(result.file.bytes, today);
         }
         result.file.bytes.clear();
-        const std::lock_guard<std::mutex> lock(shared->mutex);
-        if (shared->owner != nullptr) {
-            QMetaObject::invokeMethod(
-                shared->owner,
-                [owner = shared->owner, result = std::move(result)]() mutable {
-                    owner->finishRead(std::move(result));
-                },
-                Qt::QueuedConnection);
-        }
+        link->post([link, result = std::move(result)]() mutable {
+            static_cast<CsvFileSource*>(link->owner)->finishRead(std::move(result));
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "quotesite/PriceFileReader.h"
 #include "quotesite/QuoteSource.h"
 #include "quotesite/SiteClock.h"
+#include "quotesite/WorkerLink.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -62,7 +63,6 @@ class CsvFileSource : public QObject, public QuoteSource {
     void chart(const QByteArray& symbol, ChartDone done) override;
 
   private:
-    struct Reading;
     struct ReadResult {
         PriceFileBytes file;
         CsvPrices prices;
@@ -81,9 +81,9 @@ class CsvFileSource : public QObject, public QuoteSource {
     PriceFileStamp loadedStamp_;
     PriceFileStamp triedStamp_;  // of the last read that failed or was unsettled
     bool reading_ = false;
-    QTimer settle_;                    // a read again once an unsettled file has had time to settle
-    std::shared_ptr<Reading> shared_;  // the owner as the worker sees it
+    QTimer settle_;  // a read again once an unsettled file has had time to settle
     QString lastFault_;
+    WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use
 };
 
 }  // namespace quotesite

@@ -44,16 +44,11 @@ UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
     return UpstreamBody::Garbage;
 }
 
-// The lines of a body whose lines end in LF, CRLF or a bare CR.
-QList<QByteArray> LinesOf(const QByteArray& body) {
-    QByteArray text = body;
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    return text.split('\n');
-}
-
 QList<QByteArray> HeaderOf(const QByteArray& body) {
-    QList<QByteArray> names = SplitCsvLine(LinesOf(body.left(kHeaderScanBytes)).value(0));
+    const QByteArray start = body.left(kHeaderScanBytes);
+    QByteArray first;
+    LineReader(start).next(first);
+    QList<QByteArray> names = SplitCsvLine(first);
     for (QByteArray& name : names) {
         name = FoldedName(name);
     }
@@ -99,12 +94,14 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype prevAt = header.indexOf("prev");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = LinesOf(body);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty()) {
+    LineReader lines(body);
+    QByteArray line;
+    lines.next(line);  // the header
+    while (lines.next(line)) {
+        if (line.trimmed().isEmpty()) {
             continue;
         }
-        const QList<QByteArray> fields = SplitCsvLine(lines[i]);
+        const QList<QByteArray> fields = SplitCsvLine(line);
         StooqRow row;
         row.symbol = FieldAt(fields, symbolAt).toLower();
         const QByteArray close = FieldAt(fields, closeAt);
@@ -157,9 +154,13 @@ StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today) {
     const qsizetype dateAt = header.indexOf("date");
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = LinesOf(body);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = SplitCsvLine(lines[i]);
+    LineReader lines(body);
+    QByteArray line;
+    lines.next(line);  // the header
+    bool rows = false;
+    while (lines.next(line)) {
+        rows = true;
+        const QList<QByteArray> fields = SplitCsvLine(line);
         const QDate date =
             QDate::fromString(QString::fromLatin1(FieldAt(fields, dateAt)), Qt::ISODate);
         const std::optional<double> close = ParseDecimal(FieldAt(fields, closeAt));
@@ -182,7 +183,7 @@ StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today) {
         result.bars.erase(result.bars.begin(),
                           std::find_if(result.bars.begin(), result.bars.end(),
                                        [&from](const ChartBar& bar) { return bar.date > from; }));
-    } else if (lines.size() > 1) {
+    } else if (rows) {
         result.kind = UpstreamBody::Garbage;
     }
     return result;

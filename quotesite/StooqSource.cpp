@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -273,11 +274,6 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
         return;
     }
     fetch->finished = true;
-    for (const QByteArray& key : std::as_const(fetch->keys)) {
-        if (inFlight_.value(key) == fetch) {
-            inFlight_.remove(key);
-        }
-    }
     QNetworkReply* reply = fetch->reply;
     if (reply != nullptr && !fetch->tooLarge && !fetch->timedOut) {
         ReadCapped(*fetch);
@@ -308,17 +304,21 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
             cause = "network error: " + reply->errorString().toLatin1();
         }
     } else if (fetch->history) {
-        StooqHistory parsed =
-            ParseStooqHistory(fetch->body, clock_.now().toTimeZone(NewYorkZone()).date());
-        if (parsed.kind != UpstreamBody::Csv) {
-            cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
-        } else {
-            histories_.insert(fetch->symbols.front(),
-                              {std::move(parsed), clock_.now().toTimeZone(NewYorkZone()).date(),
-                               nowMs(), ++useCount_});
-            TrimLeastRecent(histories_, kMaxCachedHistories);
-            failedAtMs_.remove(fetch->keys.front());
+        // A history may be megabytes of rows: it is read on a worker, and the pages waiting for
+        // it are answered once it is in.
+        if (reply != nullptr) {
+            reply->disconnect(this);
+            reply->deleteLater();
         }
+        const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
+        QThreadPool::globalInstance()->start(
+            [link = workers_.share(), fetch, today, body = std::move(fetch->body)] {
+                StooqHistory parsed = ParseStooqHistory(body, today);
+                link->post([link, fetch, parsed = std::move(parsed)]() mutable {
+                    static_cast<StooqSource*>(link->owner)->finishHistory(fetch, std::move(parsed));
+                });
+            });
+        return;
     } else {
         const StooqQuotes parsed = ParseStooqQuotes(fetch->body);
         if (parsed.kind != UpstreamBody::Csv) {
@@ -328,12 +328,35 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
             cause = "its answer listed none of the asked symbols";
         }
     }
-    if (!cause.isEmpty()) {
-        fail(*fetch, cause.trimmed());
-    }
     if (reply != nullptr) {
         reply->disconnect(this);
         reply->deleteLater();
+    }
+    release(fetch, cause);
+}
+
+void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed) {
+    QByteArray cause;
+    if (parsed.kind != UpstreamBody::Csv) {
+        cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
+    } else {
+        histories_.insert(fetch->symbols.front(),
+                          {std::move(parsed), clock_.now().toTimeZone(NewYorkZone()).date(),
+                           nowMs(), ++useCount_});
+        TrimLeastRecent(histories_, kMaxCachedHistories);
+        failedAtMs_.remove(fetch->keys.front());
+    }
+    release(fetch, cause);
+}
+
+void StooqSource::release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause) {
+    for (const QByteArray& key : std::as_const(fetch->keys)) {
+        if (inFlight_.value(key) == fetch) {
+            inFlight_.remove(key);
+        }
+    }
+    if (!cause.isEmpty()) {
+        fail(*fetch, cause.trimmed());
     }
     const std::vector<std::function<void()>> waiters = std::move(fetch->waiters);
     fetch->waiters.clear();

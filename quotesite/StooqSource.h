@@ -4,6 +4,7 @@
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/StooqCsv.h"
+#include "quotesite/WorkerLink.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -72,6 +73,9 @@ class StooqSource : public QObject, public QuoteSource {
     std::shared_ptr<Fetch> startFetch(const QUrl& url, const QList<QByteArray>& symbols,
                                       bool history);
     void finishFetch(const std::shared_ptr<Fetch>& fetch);
+    void finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed);
+    // Ends a fetch: no longer in flight, its failure noted, its waiting pages answered.
+    void release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause);
     void answerByDeadline(const std::shared_ptr<PageWait>& wait);
     // False when the answer lists none of the fetch's symbols (nothing is stored then).
     bool storeQuotes(const Fetch& fetch, const StooqQuotes& parsed);
@@ -100,6 +104,7 @@ class StooqSource : public QObject, public QuoteSource {
     qint64 budgetNotedMs_ = -1;
     quint64 useCount_ = 0;
     QTimer sweeper_;
+    WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use
 };
 
 }  // namespace quotesite
