@@ -26,6 +26,7 @@ qsizetype HeadEnd(const QByteArray& bytes) {
 }  // namespace
 
 GuardedSocket::GuardedSocket(QObject* parent) : QTcpSocket(parent) {
+    opened_.start();
     // Connected before the HTTP layer connects its own reader, so this sees each read first.
     connect(this, &QTcpSocket::readyRead, this, &GuardedSocket::inspectHead);
     idle_.setSingleShot(true);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "quotesite/SiteAnswer.h"
+#include "quotesite/SiteConstants.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -24,9 +26,12 @@ class GuardedSocket : public QTcpSocket {
     bool answered() const { return answered_; }
     // The request came as HTTP/1.0 (no chunked answer for it).
     bool http10() const { return http10_; }
-    // No complete request has arrived yet, or the answer is out and only the close is awaited:
-    // the connection holds a descriptor for nothing that is under way.
-    bool idle() const { return (!headComplete_ && !answered_) || halfClosed_; }
+    // The answer is out and only the close is awaited, or no complete request has arrived in
+    // the connection's first moments: it holds a descriptor for nothing under way. A connection
+    // just opened is not idle yet, so a burst of real clients does not close its own members.
+    bool idle() const {
+        return halfClosed_ || (!headComplete_ && !answered_ && opened_.elapsed() >= kMinIdleAgeMs);
+    }
     // A full answer has been written; closing is then up to the caller.
     void markAnswered();
     // Answers without a parsed request, stops reading requests, and closes after the answer.
@@ -45,6 +50,7 @@ class GuardedSocket : public QTcpSocket {
     bool halfClosed_ = false;
     bool http10_ = false;
     QTimer idle_;
+    QElapsedTimer opened_;
 };
 
 // Caps on open client connections.

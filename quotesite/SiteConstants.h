@@ -77,6 +77,11 @@ inline constexpr int kDefaultMaxConnectionsPerClient = 256;
 inline constexpr int kMaxConnectionsSetting = 1000000;
 inline constexpr int kReservedDescriptors = 64;
 inline constexpr int kAcceptPauseMs = 100;
+// A connection without a whole request counts as idle (and may be closed at a cap) only after
+// this long.
+inline constexpr qint64 kMinIdleAgeMs = 500;
+// How often memory freed after a load is handed back to the system.
+inline constexpr int kMemoryTrimIntervalMs = 30 * 1000;
 
 // The log: lines a minute for one cause (requests of one status, one kind of fault).
 inline constexpr int kMaxLogLinesPerCause = 100;

@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -128,6 +130,10 @@ int main(int argc, char** argv) {
                         .arg(options.port),
                     kExitFailure);
     }
+    // After a burst of clients the allocator keeps the freed memory; give it back now and then.
+    QTimer trim;
+    QObject::connect(&trim, &QTimer::timeout, [] { ::malloc_trim(0); });
+    trim.start(quotesite::kMemoryTrimIntervalMs);
     if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM},
                                         [] { QCoreApplication::quit(); })) {
         return Fail(QStringLiteral("cannot install signal handlers"), kExitFailure);

@@ -198,11 +198,22 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
         QString::fromLatin1(testsupport::kDefaultClock), 1,
         {"--max-connections", "12", "--max-connections-per-client", "8"});
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
-    // Ten idle connections from one client: its cap of eight closes its two oldest.
+    // Eight connections from one client fill its cap. A ninth at once is refused: none of the
+    // eight has been idle long enough to be closed for it.
     std::vector<int> first;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 8; ++i) {
         first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
         ASSERT_GE(first.back(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const int burst = ConnectFrom(site.port(), "127.0.0.1");
+    EXPECT_TRUE(ClosedBySite(burst, 2000));
+    ::close(burst);
+    EXPECT_FALSE(ClosedBySite(first[0], 50));
+    // Once they have been idle a moment, two more close the client's two oldest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (int i = 0; i < 2; ++i) {
+        first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(ClosedBySite(first[0], 2000));
@@ -217,6 +228,7 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
         second.push_back(ConnectFrom(site.port(), "127.0.0.2"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.0.3")).status, 200);
     EXPECT_TRUE(ClosedBySite(first[2], 2000));
     EXPECT_FALSE(ClosedBySite(second[0], 50));
