@@ -57,6 +57,16 @@ inline constexpr int kPriceFileSettleMs = 1000;
 inline constexpr int kPriceFileStartReads = 4;
 inline constexpr int kMaxBadPriceLinesLogged = 5;
 
+// The live source's answers: unread bytes the network layer may hold per reply (a fast, endless
+// body then waits for the reader instead of filling memory), the bytes searched for a header
+// line, the earliest year of a history bar, and the longest redirect target named in the log.
+inline constexpr qint64 kUpstreamReadBufferBytes = 64 << 10;
+inline constexpr qsizetype kHeaderScanBytes = 4096;
+inline constexpr int kMinHistoryYear = 1900;
+inline constexpr int kMaxLoggedUrlChars = 200;
+// The window of the upstream budget.
+inline constexpr qint64 kBudgetWindowMs = 60 * 1000;
+
 // The live source's caches: histories kept (each up to a year of bars), how often the caches
 // are swept, and how long a symbol nobody asks for stays in them.
 inline constexpr int kMaxCachedHistories = 2000;

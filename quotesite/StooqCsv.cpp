@@ -1,6 +1,7 @@
 #include "quotesite/StooqCsv.h"
 
 #include "quotesite/CsvText.h"
+#include "quotesite/SiteConstants.h"
 
 #include <QTimeZone>
 
@@ -11,8 +12,6 @@ namespace quotesite {
 namespace {
 
 constexpr char kNoData[] = "n/d";
-constexpr qsizetype kHeaderScanBytes = 4096;
-constexpr int kMinHistoryYear = 1900;
 
 const QTimeZone& SourceZone() {
     static const QTimeZone zone("Europe/Warsaw");

@@ -20,11 +20,8 @@ namespace {
 constexpr int kMaxSymbolsPerUpstreamRequest = 20;
 constexpr qint64 kMaxQuotesBodyBytes = 1 << 20;
 constexpr qint64 kMaxHistoryBodyBytes = 8 << 20;
-constexpr qint64 kUpstreamReadBufferBytes = 64 << 10;
 constexpr int kPageGraceMs = 500;  // a page waits at most the upstream time limit and this
 constexpr int kMaxSymbolsNamedInLog = 5;
-constexpr int kMaxLoggedUrlChars = 200;
-constexpr qint64 kBudgetWindowMs = 60 * 1000;
 constexpr char kHistoryKeyPrefix[] = "h:";
 constexpr char kUserAgent[] = "Ticklane-quotesite/1.0";
 
