@@ -93,7 +93,8 @@ QDateTime ParseWhen(const QByteArray& field, const QDate& today, bool& timeKnown
 
 }  // namespace
 
-CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
+CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today,
+                         const std::atomic<bool>* stop) {
     CsvPrices prices;
     auto skip = [&prices](const QString& why) {
         if (prices.skipped.size() < kMaxBadPriceLinesLogged) {
@@ -141,6 +142,9 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
     }
     QByteArrayView line;
     while (nextLine(line)) {
+        if (stop != nullptr && lineNumber % kStopCheckLines == 0 && *stop) {
+            break;
+        }
         if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) {
             continue;
         }
@@ -270,7 +274,7 @@ void CsvFileSource::refresh() {
         ReadResult result;
         result.file = ReadPriceFile(path, kMaxPriceFileBytes, kPriceFileSettleMs);
         if (result.file.fault.isEmpty() && !result.file.unsettled) {
-            result.prices = ParseCsvPrices(result.file.bytes, today);
+            result.prices = ParseCsvPrices(result.file.bytes, today, &link->abandoned);
         }
         result.file.bytes.clear();
         link->post([link, result = std::move(result)]() mutable {

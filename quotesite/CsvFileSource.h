@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace quotesite {
@@ -39,7 +40,9 @@ struct CsvPrices {
 // Reads the user's price file: a header naming at least symbol, price and previous close
 // (optional: time, volume, bid, ask, name), in any order. Times are New York time: "16:00",
 // "4:00pm", a date "2026-12-15", or both; a time alone is of `today`.
-CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today);
+// stop, when given, is checked now and then: once set, the reading ends early (with what it has).
+CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The user's own prices from a CSV file, read again whenever the file changes. Reading happens
 // on a worker thread, so pages are always answered at once from the last good prices; a file

@@ -56,6 +56,8 @@ inline constexpr qint64 kMaxPriceFileBytes = 16 << 20;
 inline constexpr int kPriceFileSettleMs = 1000;
 inline constexpr int kPriceFileStartReads = 4;
 inline constexpr int kMaxBadPriceLinesLogged = 5;
+// Lines a worker reads between looks at whether its result is still wanted.
+inline constexpr qint64 kStopCheckLines = 4096;
 
 // The live source's answers: unread bytes the network layer may hold per reply (a fast, endless
 // body then waits for the reader instead of filling memory), the bytes searched for a header

@@ -138,7 +138,8 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     return result;
 }
 
-StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today) {
+StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today,
+                               const std::atomic<bool>* stop) {
     StooqHistory result;
     if (body.trimmed().toLower() == "no data") {
         result.kind = UpstreamBody::Csv;
@@ -157,7 +158,11 @@ StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today) {
     QByteArray line;
     lines.next(line);  // the header
     bool rows = false;
+    qint64 count = 0;
     while (lines.next(line)) {
+        if (stop != nullptr && ++count % kStopCheckLines == 0 && *stop) {
+            break;
+        }
         rows = true;
         const QList<QByteArray> fields = SplitCsvLine(line);
         const QDate date =

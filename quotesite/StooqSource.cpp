@@ -310,7 +310,7 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
         const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
         QThreadPool::globalInstance()->start(
             [link = workers_.share(), fetch, today, body = std::move(fetch->body)] {
-                StooqHistory parsed = ParseStooqHistory(body, today);
+                StooqHistory parsed = ParseStooqHistory(body, today, &link->abandoned);
                 link->post([link, fetch, parsed = std::move(parsed)]() mutable {
                     static_cast<StooqSource*>(link->owner)->finishHistory(fetch, std::move(parsed));
                 });

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,9 @@ class WorkerLink {
     struct State {
         std::mutex mutex;
         QObject* owner = nullptr;
+        // Set when the owner goes: long work checks it now and then and stops early, so that
+        // the program's end never waits for a result nobody will take.
+        std::atomic<bool> abandoned{false};
 
         // Runs done on the owner's thread later, unless the owner is gone.
         template <typename Done>
@@ -36,6 +40,7 @@ class WorkerLink {
 
     std::shared_ptr<State> share() const { return state_; }
     void cut() {
+        state_->abandoned = true;
         const std::lock_guard<std::mutex> lock(state_->mutex);
         state_->owner = nullptr;
     }
