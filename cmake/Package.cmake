@@ -67,6 +67,12 @@ install(FILES "${TICKLANE_PACKAGE_OUT}/ticklane.desktop" DESTINATION share/appli
 install(FILES "${TICKLANE_ICON}" DESTINATION share/icons/hicolor/scalable/apps ${deb})
 install(FILES "${TICKLANE_PACKAGE_OUT}/ticklane.metainfo.xml" DESTINATION share/metainfo ${deb})
 install(FILES ${TICKLANE_MAN_PAGES} DESTINATION share/man/man1 ${deb})
+# The quote site as an office service: the unit where the distribution keeps package units, its
+# settings as a conffile. Nothing enables or starts it: the package has no maintainer scripts.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/quotesite.service" DESTINATION /lib/systemd/system
+    ${deb})
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/quotesite.default" DESTINATION /etc/default
+    RENAME quotesite ${deb})
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/ReadMe.txt"
     "${PROJECT_SOURCE_DIR}/ui/resources/Software License Agreement.txt"
     "${PROJECT_SOURCE_DIR}/packaging/copyright" "${TICKLANE_PACKAGE_OUT}/changelog.gz"
@@ -89,6 +95,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/platform"
     "${PROJECT_BINARY_DIR}/quote")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/conffiles")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Ticklane fetches quotes for the ticker symbols of portfolio files and shows
 them in colour-coded grids: delayed quotes with the counts of advancing,

@@ -3,18 +3,18 @@
 #include "quotesite/CsvText.h"
 #include "quotesite/Market.h"
 #include "quotesite/RequestLog.h"
+#include "quotesite/SiteConstants.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 
 namespace quotesite {
 
 namespace {
 
 constexpr qsizetype kMaxSymbolChars = 10;
-constexpr qint64 kMaxFileBytes = 16 << 20;
 
 constexpr char kFootNote[] =
     "Prices come from the price file this site was started with; times are New York time (ET), "
@@ -93,14 +93,35 @@ QDateTime ParseWhen(const QByteArray& field, const QDate& today, bool& timeKnown
 
 }  // namespace
 
-CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
+CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today,
+                         const std::atomic<bool>* stop) {
     CsvPrices prices;
-    const QList<QByteArray> lines = text.split('\n');
-    qsizetype headerLine = 0;
-    while (headerLine < lines.size() && lines[headerLine].trimmed().isEmpty()) {
-        ++headerLine;
+    auto skip = [&prices](const QString& why) {
+        if (prices.skipped.size() < kMaxBadPriceLinesLogged) {
+            prices.skipped.append(why);
+        }
+        ++prices.skippedCount;
+    };
+    // Lines are taken one at a time: a large file never turns into millions of small arrays.
+    qsizetype at = 0;
+    qsizetype lineNumber = 0;
+    auto nextLine = [&text, &at, &lineNumber](QByteArrayView& line) {
+        if (at > text.size()) {
+            return false;
+        }
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            end = text.size();
+        }
+        line = QByteArrayView(text).sliced(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        return true;
+    };
+    QByteArrayView headerText;
+    while (nextLine(headerText) && headerText.trimmed().isEmpty()) {
     }
-    QList<QByteArray> header = SplitCsvLine(lines.value(headerLine));
+    QList<QByteArray> header = SplitCsvLine(headerText.toByteArray());
     for (QByteArray& name : header) {
         name = FoldedName(name);
     }
@@ -118,20 +139,30 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
         prices.error = QStringLiteral("its first line must name the columns symbol and price");
         return prices;
     }
-    for (qsizetype i = headerLine + 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    QByteArrayView line;
+    while (nextLine(line)) {
+        if (stop != nullptr && lineNumber % kStopCheckLines == 0 && *stop) {
+            break;
+        }
         if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) {
             continue;
         }
-        const QString where = QStringLiteral("line %1: ").arg(i + 1);
-        const QList<QByteArray> fields = SplitCsvLine(line);
+        const QString where = QStringLiteral("line %1: ").arg(lineNumber);
+        const QList<QByteArray> fields = SplitCsvLine(line.toByteArray());
+        if (fields.size() < header.size()) {
+            // A line cut short, as by a writer caught mid-write: its figures cannot be trusted.
+            skip(where + QStringLiteral("%1 fields where the header names %2")
+                             .arg(fields.size())
+                             .arg(header.size()));
+            continue;
+        }
         const QByteArray symbol = FieldAt(fields, columns.symbol).toUpper();
         bool symbolOk = !symbol.isEmpty() && symbol.size() <= kMaxSymbolChars;
         for (char c : symbol) {
             symbolOk = symbolOk && SymbolCharacter(c);
         }
         if (!symbolOk) {
-            prices.skipped.append(where + QStringLiteral("no usable symbol"));
+            skip(where + QStringLiteral("no usable symbol"));
             continue;
         }
         const std::optional<double> last = ParseDecimal(FieldAt(fields, columns.price));
@@ -141,8 +172,7 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
         const std::optional<qint64> previousCents = previous ? CentsOf(*previous) : std::nullopt;
         // An empty previous close is one the file does not give; anything else must be a number.
         if (!lastCents || (!previousField.isEmpty() && !previousCents)) {
-            prices.skipped.append(where +
-                                  QStringLiteral("price or previous close is not a number"));
+            skip(where + QStringLiteral("price or previous close is not a number"));
             continue;
         }
         CsvPrice price;
@@ -152,14 +182,14 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
         const QByteArray volume = FieldAt(fields, columns.volume);
         const std::optional<qint64> count = ParseCount(volume);
         if (!volume.isEmpty() && !count) {
-            prices.skipped.append(where + QStringLiteral("volume is not a number"));
+            skip(where + QStringLiteral("volume is not a number"));
             continue;
         }
         price.volume = count;
         bool whenOk = true;
         price.tradeTime = ParseWhen(FieldAt(fields, columns.time), today, price.timeKnown, whenOk);
         if (!whenOk) {
-            prices.skipped.append(where + QStringLiteral("time is not a date or time of day"));
+            skip(where + QStringLiteral("time is not a date or time of day"));
             continue;
         }
         for (auto [column, target] :
@@ -168,20 +198,53 @@ CsvPrices ParseCsvPrices(const QByteArray& text, const QDate& today) {
                 *target = CentsOf(*value);
             }
         }
+        if (price.tradeTime.isValid()) {
+            const QDate day = price.tradeTime.toTimeZone(NewYorkZone()).date();
+            prices.sessionDate =
+                prices.sessionDate.isValid() ? std::max(prices.sessionDate, day) : day;
+        }
         prices.bySymbol.insert(symbol, price);
     }
     return prices;
 }
 
-CsvFileSource::CsvFileSource(QString path, SiteClock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {}
+CsvFileSource::CsvFileSource(QString path, SiteClock clock, QObject* parent)
+    : QObject(parent), path_(std::move(path)), clock_(std::move(clock)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(kPriceFileSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        triedStamp_ = PriceFileStamp();
+        refresh();
+    });
+}
+
+CsvFileSource::~CsvFileSource() = default;
+
+CsvFileSource::ReadResult CsvFileSource::readNow() const {
+    ReadResult result;
+    result.file = ReadPriceFile(path_, kMaxPriceFileBytes, kPriceFileSettleMs);
+    if (result.file.fault.isEmpty()) {
+        result.prices =
+            ParseCsvPrices(result.file.bytes, clock_.now().toTimeZone(NewYorkZone()).date());
+        result.file.bytes.clear();
+    }
+    return result;
+}
 
 QString CsvFileSource::load() {
+    ReadResult result = readNow();
+    // A file still being written is waited for a little, then taken as it is.
+    for (int i = 0;
+         i < kPriceFileStartReads && result.file.fault.isEmpty() && result.file.unsettled; ++i) {
+        QThread::msleep(kPriceFileSettleMs / kPriceFileStartReads + 1);
+        result = readNow();
+    }
+    result.file.unsettled = false;
     // The caller says why the start failed: the fault is not logged here as well.
     logFaults_ = false;
-    refresh();
+    const bool accepted = accept(result);
     logFaults_ = true;
-    return lastFault_;
+    return accepted ? QString() : lastFault_;
 }
 
 QByteArray CsvFileSource::describe() const {
@@ -193,37 +256,76 @@ const char* CsvFileSource::footNote() const {
 }
 
 void CsvFileSource::refresh() {
-    const QFileInfo info(path_);
-    QString fault;
-    if (!info.exists()) {
-        fault = readOnce_ ? QStringLiteral("it is gone") : QStringLiteral("there is no such file");
-    } else if (info.lastModified() == loadedModified_ && info.size() == loadedSize_) {
+    if (reading_ || settle_.isActive()) {
         return;
-    } else if (info.size() > kMaxFileBytes) {
-        fault = QStringLiteral("it is larger than %1 bytes").arg(kMaxFileBytes);
-    } else {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            fault = file.errorString();
-        } else {
-            const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
-            CsvPrices read = ParseCsvPrices(file.readAll(), today);
-            if (!read.error.isEmpty()) {
-                fault = read.error;
-            } else {
-                for (const QString& skipped : std::as_const(read.skipped)) {
-                    LogNote("price file " + path_.toLocal8Bit() + " " + skipped.toLocal8Bit() +
-                            "; line skipped");
-                }
-                prices_ = std::move(read);
-                readOnce_ = true;
-                loadedModified_ = info.lastModified();
-                loadedSize_ = info.size();
-                lastFault_.clear();
-                return;
-            }
-        }
     }
+    PriceFileStamp stamp;
+    if (!StampPriceFile(path_, stamp)) {
+        noteFault(QStringLiteral("it is gone"));
+        loadedStamp_ = PriceFileStamp();
+        return;
+    }
+    if (stamp == loadedStamp_ || stamp == triedStamp_) {
+        return;
+    }
+    reading_ = true;
+    // Read and parse on a worker: a slow or large file never holds up the pages.
+    const QString path = path_;
+    const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
+    QThreadPool::globalInstance()->start([link = workers_.share(), path, today] {
+        ReadResult result;
+        result.file = ReadPriceFile(path, kMaxPriceFileBytes, kPriceFileSettleMs);
+        if (result.file.fault.isEmpty() && !result.file.unsettled) {
+            result.prices = ParseCsvPrices(result.file.bytes, today, &link->abandoned);
+        }
+        result.file.bytes.clear();
+        link->post([link, result = std::move(result)]() mutable {
+            static_cast<CsvFileSource*>(link->owner)->finishRead(std::move(result));
+        });
+    });
+}
+
+void CsvFileSource::finishRead(ReadResult result) {
+    reading_ = false;
+    if (result.file.fault.isEmpty() && result.file.unsettled) {
+        // Caught mid-write: keep the last good prices and look again once it has settled.
+        triedStamp_ = result.file.stamp;
+        settle_.start();
+        return;
+    }
+    if (!accept(result)) {
+        triedStamp_ = result.file.stamp;
+    }
+}
+
+bool CsvFileSource::accept(ReadResult& result) {
+    QString fault = result.file.fault;
+    if (fault.isEmpty() && !result.prices.error.isEmpty()) {
+        fault = result.prices.error;
+    }
+    if (!fault.isEmpty()) {
+        noteFault(fault);
+        return false;
+    }
+    CsvPrices& read = result.prices;
+    for (const QString& skipped : std::as_const(read.skipped)) {
+        LogNote("price file " + path_.toLocal8Bit() + " " + skipped.toLocal8Bit() +
+                "; line skipped");
+    }
+    if (read.skippedCount > read.skipped.size()) {
+        LogNote("price file " + path_.toLocal8Bit() + ": " +
+                QByteArray::number(read.skippedCount - read.skipped.size()) +
+                " more bad line(s) skipped");
+    }
+    read.skipped.clear();
+    prices_ = std::move(read);
+    loadedStamp_ = result.file.stamp;
+    triedStamp_ = PriceFileStamp();
+    lastFault_.clear();
+    return true;
+}
+
+void CsvFileSource::noteFault(const QString& fault) {
     if (fault != lastFault_) {
         if (logFaults_) {
             LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " +
@@ -232,9 +334,6 @@ void CsvFileSource::refresh() {
         }
         lastFault_ = fault;
     }
-    // Read again once it is back, even with the same time and size.
-    loadedModified_ = QDateTime();
-    loadedSize_ = -1;
 }
 
 void CsvFileSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& symbols,
@@ -242,13 +341,7 @@ void CsvFileSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>
     refresh();
     QuoteBatch batch;
     batch.asOf = clock_.now();
-    for (const CsvPrice& price : std::as_const(prices_.bySymbol)) {
-        if (price.tradeTime.isValid()) {
-            const QDate day = price.tradeTime.toTimeZone(NewYorkZone()).date();
-            batch.sessionDate =
-                batch.sessionDate.isValid() ? std::max(batch.sessionDate, day) : day;
-        }
-    }
+    batch.sessionDate = prices_.sessionDate;
     for (const QByteArray& symbol : symbols) {
         QuoteFigures figures;
         figures.symbol = symbol;

@@ -86,4 +86,20 @@ std::optional<qint64> ParseCount(const QByteArray& field) {
     return static_cast<qint64>(*value);
 }
 
+bool LineReader::next(QByteArray& line) {
+    if (at_ > text_.size()) {
+        return false;
+    }
+    qsizetype end = at_;
+    while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') {
+        ++end;
+    }
+    line = text_.sliced(at_, end - at_);
+    at_ = end + 1;
+    if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') {
+        ++at_;
+    }
+    return true;
+}
+
 }  // namespace quotesite

@@ -12,6 +12,18 @@ namespace quotesite {
 // blanks around a field dropped. A trailing carriage return is ignored.
 QList<QByteArray> SplitCsvLine(const QByteArray& line);
 
+// The lines of a text one at a time, ending at LF, CRLF or a lone CR, without copying the text.
+class LineReader {
+  public:
+    explicit LineReader(const QByteArray& text) : text_(text) {}
+    // The next line (without its end), false after the last.
+    bool next(QByteArray& line);
+
+  private:
+    const QByteArray& text_;
+    qsizetype at_ = 0;
+};
+
 // A header name folded for comparison: lower case, without blanks, '_', '-' and '.'.
 QByteArray FoldedName(const QByteArray& name);
 

@@ -1,5 +1,6 @@
 #include "quotesite/GuardedSocket.h"
 
+#include "quotesite/RequestHead.h"
 #include "quotesite/RequestLog.h"
 #include "quotesite/SiteConstants.h"
 
@@ -25,6 +26,7 @@ qsizetype HeadEnd(const QByteArray& bytes) {
 }  // namespace
 
 GuardedSocket::GuardedSocket(QObject* parent) : QTcpSocket(parent) {
+    opened_.start();
     // Connected before the HTTP layer connects its own reader, so this sees each read first.
     connect(this, &QTcpSocket::readyRead, this, &GuardedSocket::inspectHead);
     idle_.setSingleShot(true);
@@ -44,6 +46,12 @@ void GuardedSocket::markAnswered() {
 }
 
 void GuardedSocket::inspectHead() {
+    if (headComplete_ && !answered_) {
+        // Every answer ends the connection, so bytes after the request are never used: drop them
+        // before the HTTP layer buffers a second request with a body of any size.
+        skip(bytesAvailable());
+        return;
+    }
     if (headComplete_ || answered_) {
         return;
     }
@@ -65,7 +73,17 @@ void GuardedSocket::inspectHead() {
     }
     if (end >= 0) {
         headComplete_ = true;
+        const RequestHead read = ReadRequestHead(head_.left(end));
         head_ = QByteArray();
+        http10_ = read.http10;
+        // Every page is GET-only: a body is refused from the head, before a byte of it is read.
+        if (read.announcesBody && read.method != "GET") {
+            refuse(ErrorAnswer(405, "Method Not Allowed", "Only GET is served."),
+                   read.method.left(kMaxLoggedMethodChars) + " (with a body)");
+        } else if (read.announcesBody) {
+            refuse(ErrorAnswer(413, "Content Too Large", "A GET request carries no body."),
+                   "GET (with a body)");
+        }
     }
 }
 
@@ -78,7 +96,7 @@ void GuardedSocket::refuse(const SiteAnswer& answer, const QByteArray& what) {
     }
     readAll();
     connect(this, &QTcpSocket::readyRead, this, [this] { readAll(); });
-    const QByteArray response = EncodeRawResponse(answer);
+    const QByteArray response = EncodeRawResponse(answer, !http10_);
     write(response);
     LogRequest(peerAddress(), what, answer.status, response.size());
     connect(this, &QTcpSocket::bytesWritten, this, &GuardedSocket::finishRefusal);
@@ -107,13 +125,77 @@ void GuardedSocket::disconnectFromHost() {
     QTcpSocket::disconnectFromHost();
 }
 
+GuardedTcpServer::GuardedTcpServer(ConnectionLimits limits, QObject* parent)
+    : QTcpServer(parent), limits_(limits) {
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        pauseAccepting();
+        QTimer::singleShot(kAcceptPauseMs, this, [this] { resumeAccepting(); });
+    });
+}
+
 void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     auto* socket = new GuardedSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;
     }
+    const QHostAddress peer = socket->peerAddress();
+    if (!makeRoom(peer)) {
+        LogNote("connection limit reached and no idle connection to close; closing one from " +
+                    peer.toString().toLatin1(),
+                "connection limit");
+        socket->abort();
+        delete socket;
+        return;
+    }
+    open_.push_back({socket, peer});
+    byObject_.insert(socket, std::prev(open_.end()));
+    ++perClient_[peer];
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { forget(socket); });
+    connect(socket, &QObject::destroyed, this, [this](QObject* gone) { forget(gone); });
     addPendingConnection(socket);
+}
+
+bool GuardedTcpServer::makeRoom(const QHostAddress& peer) {
+    if (perClient_.value(peer) >= limits_.perClient) {
+        GuardedSocket* oldest = oldestIdle(&peer);
+        if (oldest == nullptr) {
+            return false;
+        }
+        forget(oldest);
+        oldest->abort();
+    }
+    if (static_cast<int>(open_.size()) >= limits_.total) {
+        GuardedSocket* oldest = oldestIdle(nullptr);
+        if (oldest == nullptr) {
+            return false;
+        }
+        forget(oldest);
+        oldest->abort();
+    }
+    return true;
+}
+
+GuardedSocket* GuardedTcpServer::oldestIdle(const QHostAddress* peer) const {
+    for (const Open& open : open_) {
+        if ((peer == nullptr || open.peer == *peer) && open.socket->idle()) {
+            return open.socket;
+        }
+    }
+    return nullptr;
+}
+
+void GuardedTcpServer::forget(QObject* socket) {
+    const auto found = byObject_.find(socket);
+    if (found == byObject_.end()) {
+        return;
+    }
+    const auto entry = *found;
+    byObject_.erase(found);
+    if (--perClient_[entry->peer] <= 0) {
+        perClient_.remove(entry->peer);
+    }
+    open_.erase(entry);
 }
 
 }  // namespace quotesite

@@ -41,8 +41,9 @@ QByteArray RequestLine(const QHttpServerRequest& request) {
 QuoteHttpServer::QuoteHttpServer(QuoteSource& source, QObject* parent)
     : QAbstractHttpServer(parent), source_(source) {}
 
-quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port) {
-    auto* server = new GuardedTcpServer(this);
+quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port,
+                                       ConnectionLimits limits) {
+    auto* server = new GuardedTcpServer(limits, this);
     server->setListenBacklogSize(kListenBacklog);
     server->setMaxPendingConnections(kListenBacklog);
     if (!server->listen(address, port)) {
@@ -98,13 +99,30 @@ void QuoteHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* soc
     if (guarded != nullptr && guarded->answered()) {
         return;
     }
+    if (guarded != nullptr && guarded->http10()) {
+        // HTTP/1.0 knows no chunks: the page goes with its length.
+        const QByteArray response = EncodeRawResponse(answer, false);
+        socket->write(response);
+        guarded->markAnswered();
+        LogRequest(socket->peerAddress(), RequestLine(request), answer.status, response.size());
+        socket->disconnectFromHost();
+        return;
+    }
     const QByteArray body = EncodeChunked(answer.body);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
-    responder.writeHeaders({{"Server", kServerName},
-                            {"Content-Type", kHtmlContentType},
-                            {"Transfer-Encoding", "chunked"},
-                            {"Connection", "close"}});
+    if (answer.status == 405) {
+        responder.writeHeaders({{"Server", kServerName},
+                                {"Content-Type", kHtmlContentType},
+                                {"Allow", "GET"},
+                                {"Transfer-Encoding", "chunked"},
+                                {"Connection", "close"}});
+    } else {
+        responder.writeHeaders({{"Server", kServerName},
+                                {"Content-Type", kHtmlContentType},
+                                {"Transfer-Encoding", "chunked"},
+                                {"Connection", "close"}});
+    }
     responder.writeBody(body);
     if (guarded != nullptr) {
         guarded->markAnswered();
@@ -124,7 +142,7 @@ void QuoteHttpServer::respondLater(QTcpSocket* socket, const QByteArray& line,
         LogRequest(socket->peerAddress(), line, 499, 0);
         return;
     }
-    const QByteArray response = EncodeRawResponse(answer);
+    const QByteArray response = EncodeRawResponse(answer, guarded == nullptr || !guarded->http10());
     socket->write(response);
     if (guarded != nullptr) {
         guarded->markAnswered();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quotesite/GuardedSocket.h"
 #include "quotesite/SiteAnswer.h"
 
 #include <QAbstractHttpServer>
@@ -7,16 +8,17 @@
 namespace quotesite {
 
 // The quote site over HTTP: Qt HttpServer reads the requests; every answer is written with
-// "Connection: close" and a chunked body, and the connection is closed after it. A page whose
+// "Connection: close" and a chunked body (an HTTP/1.0 client gets it whole, with its length),
+// and the connection is closed after it. A page whose
 // figures the source gives later is written when they come.
 class QuoteHttpServer : public QAbstractHttpServer {
     Q_OBJECT
   public:
     explicit QuoteHttpServer(QuoteSource& source, QObject* parent = nullptr);
 
-    // Listens on address and port (0: any free port) with guarded connections; returns the
-    // port, or 0 when listening failed.
-    quint16 listenGuarded(const QHostAddress& address, quint16 port);
+    // Listens on address and port (0: any free port) with guarded connections under the given
+    // caps; returns the port, or 0 when listening failed.
+    quint16 listenGuarded(const QHostAddress& address, quint16 port, ConnectionLimits limits);
 
   protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -2,17 +2,21 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QString>
 
 namespace quotesite {
 
-// One line per request on standard error: peer, request, status and bytes sent.
+// Sends one line per request to FILE (appended) or to standard output ("-") in the common log
+// format, in place of the request lines on standard error; the error when it cannot be opened.
+QString OpenAccessLog(const QString& path);
+
+// One line per request: peer, request, status and bytes sent. Without an access log it goes to
+// standard error, at most a bounded number of lines a minute for each status.
 void LogRequest(const QHostAddress& peer, const QByteArray& request, int status, qint64 bytes);
 
-}  // namespace quotesite
-
-namespace quotesite {
-
-// One line on standard error about the site itself (its start, its source's faults).
-void LogNote(const QByteArray& text);
+// One line on standard error about the site itself (its start, its source's faults). With a
+// cause, at most a bounded number of lines a minute are written for that cause; the rest are
+// counted, and the count is written with the first line of that cause after the minute.
+void LogNote(const QByteArray& text, const char* cause = nullptr);
 
 }  // namespace quotesite

@@ -137,7 +137,14 @@ SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char*
 SiteAnswer ChartAnswer(const QByteArray& symbol, const ChartResult& result, const char* footNote) {
     if (result.series.known && !result.series.bars.empty()) {
         SiteAnswer answer;
-        answer.body = BuildChartPage(result.series, footNote);
+        if (result.series.bars.size() > static_cast<size_t>(kMaxChartBars)) {
+            // However long a source's series, the page (and the time to build it) stays small.
+            ChartSeries recent = result.series;
+            recent.bars.erase(recent.bars.begin(), recent.bars.end() - kMaxChartBars);
+            answer.body = BuildChartPage(recent, footNote);
+        } else {
+            answer.body = BuildChartPage(result.series, footNote);
+        }
         return answer;
     }
     if (result.unavailable) {
@@ -171,9 +178,9 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
     return request.answer;
 }
 
-QByteArray EncodeRawResponse(const SiteAnswer& answer) {
+QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked) {
     QByteArray out;
-    const QByteArray body = EncodeChunked(answer.body);
+    const QByteArray body = chunked ? EncodeChunked(answer.body) : answer.body;
     out.reserve(body.size() + 200);
     out.append("HTTP/1.1 ");
     AppendInteger(out, answer.status);
@@ -183,7 +190,16 @@ QByteArray EncodeRawResponse(const SiteAnswer& answer) {
     out.append(kServerName);
     out.append("\r\nContent-Type: ");
     out.append(kHtmlContentType);
-    out.append("\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    if (answer.status == 405) {
+        out.append("\r\nAllow: GET");
+    }
+    if (chunked) {
+        out.append("\r\nTransfer-Encoding: chunked");
+    } else {
+        out.append("\r\nContent-Length: ");
+        AppendInteger(out, body.size());
+    }
+    out.append("\r\nConnection: close\r\n\r\n");
     out.append(body);
     return out;
 }

@@ -50,9 +50,9 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
 // An error answer with a short page saying why.
 SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message);
 
-// The whole HTTP response for an answer written straight to a socket, for refusals made before
-// a request could be read: status line, headers and the chunked page.
-QByteArray EncodeRawResponse(const SiteAnswer& answer);
+// The whole HTTP response for an answer written straight to a socket: status line, headers and
+// the page, chunked, or for an HTTP/1.0 client with its length. A 405 names the one method.
+QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked = true);
 
 // Response header values.
 inline constexpr char kHtmlContentType[] = "text/html; charset=iso-8859-1";

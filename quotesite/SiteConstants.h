@@ -13,6 +13,7 @@ inline constexpr int kLingerTimeoutMs = 2000;  // wait for the client to close a
 // Connections the system may queue before they are accepted; many clients connect at once.
 inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
+inline constexpr int kMaxLoggedMethodChars = 16;  // of a refused method in the log
 
 // Trading calendar, New York local time, in minutes since midnight.
 inline constexpr int kOpenMinute = 9 * 60 + 30;
@@ -22,6 +23,8 @@ inline constexpr int kSessionMinutes = kCloseMinute - kOpenMinute;
 inline constexpr int kAfterHoursMinutes = kAfterHoursEndMinute - kCloseMinute;
 inline constexpr int kDelayedPageLagMinutes = 15;
 inline constexpr int kChartTradingDays = 52 * 5 + 1;
+// Most bars a chart page draws: a year of calendar days, whatever a source sends.
+inline constexpr int kMaxChartBars = 366;
 
 // Simulation shape.
 inline constexpr int kDailyNoiseOctaves = 9;     // up to 256 trading days
@@ -45,6 +48,56 @@ inline constexpr qsizetype kMediumChunkMax = 0x1ff;
 inline constexpr qsizetype kSmallChunkMin = 0x10;
 inline constexpr qsizetype kSmallChunkMax = 0x1f;
 inline constexpr qsizetype kTinyChunkMax = 0xf;
+
+// The price file: a size cap, how long after its last change a file counts as written whole
+// (writers should write a temporary file and rename it over the price file), how often the
+// start waits for that, and how many bad lines are named in the log (the rest are counted).
+inline constexpr qint64 kMaxPriceFileBytes = 16 << 20;
+inline constexpr int kPriceFileSettleMs = 1000;
+inline constexpr int kPriceFileStartReads = 4;
+inline constexpr int kMaxBadPriceLinesLogged = 5;
+// Lines a worker reads between looks at whether its result is still wanted.
+inline constexpr qint64 kStopCheckLines = 4096;
+
+// The live source's answers: unread bytes the network layer may hold per reply (a fast, endless
+// body then waits for the reader instead of filling memory), the bytes searched for a header
+// line, the earliest year of a history bar, and the longest redirect target named in the log.
+inline constexpr qint64 kUpstreamReadBufferBytes = 64 << 10;
+inline constexpr qsizetype kHeaderScanBytes = 4096;
+inline constexpr int kMinHistoryYear = 1900;
+inline constexpr int kMaxLoggedUrlChars = 200;
+// The window of the upstream budget.
+inline constexpr qint64 kBudgetWindowMs = 60 * 1000;
+
+// The live source's caches: histories kept (each up to a year of bars), how often the caches
+// are swept, and how long a symbol nobody asks for stays in them.
+inline constexpr int kMaxCachedHistories = 2000;
+inline constexpr int kCacheSweepMs = 10 * 60 * 1000;
+inline constexpr qint64 kUnaskedDropMs = 24LL * 60 * 60 * 1000;
+// Defaults of the settings that bound the live source: upstream requests in any minute, and
+// quotes kept in the cache.
+inline constexpr int kDefaultUpstreamPerMinute = 30;
+inline constexpr int kDefaultMaxCachedSymbols = 10000;
+inline constexpr int kMaxUpstreamPerMinute = 6000;
+inline constexpr int kMaxCachedSymbolsSetting = 1000000;
+
+// Client connections: defaults of the caps in all and per client address, the largest cap that
+// may be set, and the descriptors kept free of clients (price file, upstream, logs). After a
+// failed accept the site waits this long before it accepts again, instead of spinning.
+inline constexpr int kDefaultMaxConnections = 4096;
+inline constexpr int kDefaultMaxConnectionsPerClient = 256;
+inline constexpr int kMaxConnectionsSetting = 1000000;
+inline constexpr int kReservedDescriptors = 64;
+inline constexpr int kAcceptPauseMs = 100;
+// A connection without a whole request counts as idle (and may be closed at a cap) only after
+// this long.
+inline constexpr qint64 kMinIdleAgeMs = 500;
+// How often memory freed after a load is handed back to the system.
+inline constexpr int kMemoryTrimIntervalMs = 30 * 1000;
+
+// The log: lines a minute for one cause (requests of one status, one kind of fault).
+inline constexpr int kMaxLogLinesPerCause = 100;
+inline constexpr qint64 kLogWindowMs = 60 * 1000;
 
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";

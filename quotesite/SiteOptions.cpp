@@ -51,12 +51,25 @@ QString ParseListen(const QString& text, SiteOptions& options) {
     return {};
 }
 
+// A whole number from min to max, or the error naming the option.
+QString ParseBounded(const QString& name, const QString& value, int min, int max, int& target) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < min || number > max) {
+        return QStringLiteral("%1 needs a whole number from %2 to %3").arg(name).arg(min).arg(max);
+    }
+    target = number;
+    return {};
+}
+
 }  // namespace
 
 const char* SiteUsage() {
     return "usage: quotesite [--listen HOST:PORT] [--source simulated|stooq|csv:FILE]\n"
            "                 [--listings FILE] [--seed N] [--clock ISO-8601-TIME]\n"
-           "                 [--upstream URL] [--refresh-seconds N] [--help]\n"
+           "                 [--upstream URL] [--refresh-seconds N] [--upstream-per-minute N]\n"
+           "                 [--max-cached-symbols N] [--max-connections N]\n"
+           "                 [--max-connections-per-client N] [--access-log FILE|-] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
@@ -74,6 +87,17 @@ const char* SiteUsage() {
            "  --clock            fix the clock at this instant (no offset: New York time)\n"
            "  --upstream         base address of the stooq source (default https://stooq.com)\n"
            "  --refresh-seconds  stooq: serve a quote this young from the cache (default 60)\n"
+           "  --upstream-per-minute  stooq: upstream requests in any minute, all clients\n"
+           "                     together (default 30); beyond it pages come from the cache\n"
+           "  --max-cached-symbols  stooq: quotes kept in the cache (default 10000); the least\n"
+           "                     recently asked for go first, and any nobody asked for in a day\n"
+           "  --max-connections  open client connections in all (default 4096, and always\n"
+           "                     below the descriptor limit); at the cap the oldest connection\n"
+           "                     idle for half a second without a whole request is closed, or\n"
+           "                     else the new one\n"
+           "  --max-connections-per-client  the same for one client address (default 256)\n"
+           "  --access-log       write one line per request (common log format) to FILE, or to\n"
+           "                     standard output with -\n"
            "  --help             show this text\n"
            "\n"
            "For a whole office, run one gateway (for example --source stooq --listen\n"
@@ -100,7 +124,12 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
                            name == QLatin1String("--listings") || name == QLatin1String("--seed") ||
                            name == QLatin1String("--clock") || name == QLatin1String("--source") ||
                            name == QLatin1String("--upstream") ||
-                           name == QLatin1String("--refresh-seconds");
+                           name == QLatin1String("--refresh-seconds") ||
+                           name == QLatin1String("--upstream-per-minute") ||
+                           name == QLatin1String("--max-cached-symbols") ||
+                           name == QLatin1String("--max-connections") ||
+                           name == QLatin1String("--max-connections-per-client") ||
+                           name == QLatin1String("--access-log");
         if (!known) {
             result.error = QStringLiteral("unknown option \"%1\"").arg(name);
             return result;
@@ -139,6 +168,20 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
                 result.error = QStringLiteral("--refresh-seconds needs a whole number from 0 to %1")
                                    .arg(kMaxRefreshSeconds);
             }
+        } else if (name == QLatin1String("--upstream-per-minute")) {
+            result.error =
+                ParseBounded(name, value, 1, kMaxUpstreamPerMinute, options.upstreamPerMinute);
+        } else if (name == QLatin1String("--max-cached-symbols")) {
+            result.error =
+                ParseBounded(name, value, 1, kMaxCachedSymbolsSetting, options.maxCachedSymbols);
+        } else if (name == QLatin1String("--max-connections")) {
+            result.error =
+                ParseBounded(name, value, 1, kMaxConnectionsSetting, options.maxConnections);
+        } else if (name == QLatin1String("--max-connections-per-client")) {
+            result.error = ParseBounded(name, value, 1, kMaxConnectionsSetting,
+                                        options.maxConnectionsPerClient);
+        } else if (name == QLatin1String("--access-log")) {
+            options.accessLog = value;
         } else {
             options.clockText = value;
             if (!ParseClockText(value)) {

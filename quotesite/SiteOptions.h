@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotesite/SiteConstants.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,11 @@ struct SiteOptions {
     QString csvPath;                               // of --source csv:FILE
     QString upstream = QStringLiteral("https://stooq.com");
     int refreshSeconds = 60;
+    int upstreamPerMinute = kDefaultUpstreamPerMinute;
+    int maxCachedSymbols = kDefaultMaxCachedSymbols;
+    int maxConnections = kDefaultMaxConnections;
+    int maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
+    QString accessLog;  // empty: none; "-": standard output
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "quotesite/StooqCsv.h"
 
 #include "quotesite/CsvText.h"
+#include "quotesite/SiteConstants.h"
 
 #include <QTimeZone>
 
@@ -43,8 +44,10 @@ UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
 }
 
 QList<QByteArray> HeaderOf(const QByteArray& body) {
-    const qsizetype end = body.indexOf('\n');
-    QList<QByteArray> names = SplitCsvLine(end < 0 ? body : body.left(end));
+    const QByteArray start = body.left(kHeaderScanBytes);
+    QByteArray first;
+    LineReader(start).next(first);
+    QList<QByteArray> names = SplitCsvLine(first);
     for (QByteArray& name : names) {
         name = FoldedName(name);
     }
@@ -90,12 +93,14 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype prevAt = header.indexOf("prev");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = body.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty()) {
+    LineReader lines(body);
+    QByteArray line;
+    lines.next(line);  // the header
+    while (lines.next(line)) {
+        if (line.trimmed().isEmpty()) {
             continue;
         }
-        const QList<QByteArray> fields = SplitCsvLine(lines[i]);
+        const QList<QByteArray> fields = SplitCsvLine(line);
         StooqRow row;
         row.symbol = FieldAt(fields, symbolAt).toLower();
         const QByteArray close = FieldAt(fields, closeAt);
@@ -133,7 +138,8 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     return result;
 }
 
-StooqHistory ParseStooqHistory(const QByteArray& body) {
+StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today,
+                               const std::atomic<bool>* stop) {
     StooqHistory result;
     if (body.trimmed().toLower() == "no data") {
         result.kind = UpstreamBody::Csv;
@@ -148,26 +154,40 @@ StooqHistory ParseStooqHistory(const QByteArray& body) {
     const qsizetype dateAt = header.indexOf("date");
     const qsizetype closeAt = header.indexOf("close");
     const qsizetype volumeAt = header.indexOf("volume");
-    const QList<QByteArray> lines = body.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = SplitCsvLine(lines[i]);
+    LineReader lines(body);
+    QByteArray line;
+    lines.next(line);  // the header
+    bool rows = false;
+    qint64 count = 0;
+    while (lines.next(line)) {
+        if (stop != nullptr && ++count % kStopCheckLines == 0 && *stop) {
+            break;
+        }
+        rows = true;
+        const QList<QByteArray> fields = SplitCsvLine(line);
         const QDate date =
             QDate::fromString(QString::fromLatin1(FieldAt(fields, dateAt)), Qt::ISODate);
         const std::optional<double> close = ParseDecimal(FieldAt(fields, closeAt));
         const std::optional<qint64> cents = close ? CentsOf(*close) : std::optional<qint64>();
-        if (!date.isValid() || !cents) {
+        if (!date.isValid() || !cents || date.year() < kMinHistoryYear ||
+            (today.isValid() && date > today)) {
             continue;
         }
         result.bars.push_back({date, *cents, ParseCount(FieldAt(fields, volumeAt)).value_or(0)});
     }
-    std::sort(result.bars.begin(), result.bars.end(),
-              [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
+    // One bar per day: a date given again (however often) adds nothing to the chart.
+    std::stable_sort(result.bars.begin(), result.bars.end(),
+                     [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
+    result.bars.erase(
+        std::unique(result.bars.begin(), result.bars.end(),
+                    [](const ChartBar& a, const ChartBar& b) { return a.date == b.date; }),
+        result.bars.end());
     if (!result.bars.empty()) {
         const QDate from = result.bars.back().date.addYears(-1);
         result.bars.erase(result.bars.begin(),
                           std::find_if(result.bars.begin(), result.bars.end(),
                                        [&from](const ChartBar& bar) { return bar.date > from; }));
-    } else if (lines.size() > 1) {
+    } else if (rows) {
         result.kind = UpstreamBody::Garbage;
     }
     return result;

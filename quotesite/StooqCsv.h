@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -48,8 +49,11 @@ struct StooqHistory {
 };
 
 // Reads "Date,Open,High,Low,Close,Volume" (any order; Date and Close needed) and keeps the bars
-// of the last year before the newest.
-StooqHistory ParseStooqHistory(const QByteArray& body);
+// of the last year before the newest, one per date (the first given), none after today (when
+// given) or before 1900.
+// stop, when given, is checked now and then: once set, the reading ends early.
+StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today = QDate(),
+                               const std::atomic<bool>* stop = nullptr);
 
 // A short description of a body kind for the log.
 const char* DescribeBody(UpstreamBody kind);

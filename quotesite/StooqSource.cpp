@@ -1,11 +1,13 @@
 #include "quotesite/StooqSource.h"
 
 #include "quotesite/RequestLog.h"
+#include "quotesite/SiteConstants.h"
 #include "quotesite/StooqSymbols.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,6 +70,24 @@ struct StooqSource::PageWait {
     std::function<void()> finish;
 };
 
+namespace {
+
+// Takes what has arrived, never more than one byte past the cap; past it, the reply is ended.
+void ReadCapped(StooqSource::Fetch& fetch) {
+    if (fetch.reply == nullptr || fetch.tooLarge) {
+        return;
+    }
+    const qint64 room = fetch.maxBytes + 1 - fetch.body.size();
+    fetch.body.append(fetch.reply->read(std::max<qint64>(room, 0)));
+    if (fetch.body.size() > fetch.maxBytes) {
+        fetch.tooLarge = true;
+        fetch.body.clear();
+        fetch.reply->abort();
+    }
+}
+
+}  // namespace
+
 // Whatever upstream does, the page goes out in time with what the cache holds.
 void StooqSource::answerByDeadline(const std::shared_ptr<PageWait>& wait) {
     const std::weak_ptr<PageWait> weak = wait;
@@ -82,6 +102,69 @@ void StooqSource::answerByDeadline(const std::shared_ptr<PageWait>& wait) {
 StooqSource::StooqSource(StooqSettings settings, SiteClock clock, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), clock_(std::move(clock)) {
     monotonic_.start();
+    sweeper_.setInterval(kCacheSweepMs);
+    connect(&sweeper_, &QTimer::timeout, this, &StooqSource::sweep);
+    sweeper_.start();
+}
+
+bool StooqSource::spendBudget() {
+    const qint64 now = nowMs();
+    while (!recentStartsMs_.empty() && now - recentStartsMs_.front() >= kBudgetWindowMs) {
+        recentStartsMs_.pop_front();
+    }
+    if (static_cast<int>(recentStartsMs_.size()) < settings_.requestsPerMinute) {
+        recentStartsMs_.push_back(now);
+        return true;
+    }
+    if (budgetNotedMs_ < 0 || now - budgetNotedMs_ >= kBudgetWindowMs) {
+        budgetNotedMs_ = now;
+        LogNote("upstream " + settings_.upstream.host().toLatin1() + ": the budget of " +
+                QByteArray::number(settings_.requestsPerMinute) +
+                " requests a minute is spent; pages are answered from the cache meanwhile");
+    }
+    return false;
+}
+
+namespace {
+
+// Keeps at most `limit` entries: the least recently asked for go, a tenth more at a time so that
+// a full cache does not sort on every insert. Use counts are unique, so exactly the oldest go.
+template <typename Cache>
+void TrimLeastRecent(Cache& cache, qsizetype limit) {
+    if (cache.size() <= limit) {
+        return;
+    }
+    std::vector<quint64> used;
+    used.reserve(static_cast<size_t>(cache.size()));
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        used.push_back(it->used);
+    }
+    const qsizetype keep = std::max<qsizetype>(limit - limit / 10, 1);
+    const auto cut = used.end() - keep;
+    std::nth_element(used.begin(), cut, used.end());
+    const quint64 oldestKept = *cut;
+    for (auto it = cache.begin(); it != cache.end();) {
+        it = it->used < oldestKept ? cache.erase(it) : std::next(it);
+    }
+}
+
+template <typename Cache>
+void DropUnasked(Cache& cache, qint64 before) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        it = it->askedMs < before ? cache.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace
+
+void StooqSource::sweep() {
+    const qint64 now = nowMs();
+    DropUnasked(quotes_, now - kUnaskedDropMs);
+    DropUnasked(histories_, now - kUnaskedDropMs);
+    const qint64 pause = static_cast<qint64>(settings_.backoffSeconds) * 1000;
+    for (auto it = failedAtMs_.begin(); it != failedAtMs_.end();) {
+        it = now - *it >= pause ? failedAtMs_.erase(it) : std::next(it);
+    }
 }
 
 StooqSource::~StooqSource() {
@@ -144,17 +227,30 @@ std::shared_ptr<StooqSource::Fetch> StooqSource::startFetch(const QUrl& url,
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
     request.setTransferTimeout(settings_.timeoutMs);
+    // A redirect could hand the pages another server's answer: none is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network_.get(request);
     fetch->reply = reply;
     ++upstreamRequests_;
-    connect(reply, &QNetworkReply::readyRead, this, [fetch] {
+    // The network thread holds at most this much unread, so a fast, endless body waits for us
+    // instead of piling up in memory.
+    reply->setReadBufferSize(kUpstreamReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [fetch] {
         if (fetch->reply == nullptr || fetch->finished) {
             return;
         }
-        fetch->body.append(fetch->reply->readAll());
-        if (fetch->body.size() > fetch->maxBytes) {
+        bool known = false;
+        const qint64 announced =
+            fetch->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > fetch->maxBytes) {
             fetch->tooLarge = true;
             fetch->reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [fetch] {
+        if (!fetch->finished) {
+            ReadCapped(*fetch);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, fetch] { finishFetch(fetch); });
@@ -175,14 +271,9 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
         return;
     }
     fetch->finished = true;
-    for (const QByteArray& key : std::as_const(fetch->keys)) {
-        if (inFlight_.value(key) == fetch) {
-            inFlight_.remove(key);
-        }
-    }
     QNetworkReply* reply = fetch->reply;
     if (reply != nullptr && !fetch->tooLarge && !fetch->timedOut) {
-        fetch->body.append(reply->readAll());
+        ReadCapped(*fetch);
     }
     QByteArray cause;
     if (fetch->timedOut || (reply != nullptr && reply->error() == QNetworkReply::TimeoutError)) {
@@ -190,37 +281,79 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
             "no complete answer within " + QByteArray::number(settings_.timeoutMs / 1000) + " s";
     } else if (fetch->tooLarge) {
         cause = "an answer larger than " + QByteArray::number(fetch->maxBytes) + " bytes";
+    } else if (const int status =
+                   reply != nullptr
+                       ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                       : 0;
+               status >= 300 && status < 400) {
+        const QUrl target = reply->url().resolved(
+            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        cause = "HTTP " + QByteArray::number(status) + ", a redirect to " +
+                target.toEncoded().left(kMaxLoggedUrlChars) + " (not followed)";
     } else if (reply != nullptr && reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status > 0) {
+        // A successful status with an error is a fault in the body (a compression bomb, a cut
+        // transfer): the error says what, the status would not.
+        if (status >= 400) {
             cause = "HTTP " + QByteArray::number(status) + " " +
                     reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         } else {
             cause = "network error: " + reply->errorString().toLatin1();
         }
     } else if (fetch->history) {
-        StooqHistory parsed = ParseStooqHistory(fetch->body);
-        if (parsed.kind != UpstreamBody::Csv) {
-            cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
-        } else {
-            histories_.insert(fetch->symbols.front(),
-                              {std::move(parsed), clock_.now().toTimeZone(NewYorkZone()).date()});
-            failedAtMs_.remove(fetch->keys.front());
+        // A history may be megabytes of rows: it is read on a worker, and the pages waiting for
+        // it are answered once it is in.
+        if (reply != nullptr) {
+            reply->disconnect(this);
+            reply->deleteLater();
         }
+        const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
+        QThreadPool::globalInstance()->start(
+            [link = workers_.share(), fetch, today, body = std::move(fetch->body)] {
+                StooqHistory parsed = ParseStooqHistory(body, today, &link->abandoned);
+                link->post([link, fetch, parsed = std::move(parsed)]() mutable {
+                    static_cast<StooqSource*>(link->owner)->finishHistory(fetch, std::move(parsed));
+                });
+            });
+        return;
     } else {
         const StooqQuotes parsed = ParseStooqQuotes(fetch->body);
         if (parsed.kind != UpstreamBody::Csv) {
             cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
-        } else {
-            storeQuotes(*fetch, parsed);
+        } else if (!storeQuotes(*fetch, parsed)) {
+            // A header without the asked rows says nothing about them: the cache stays.
+            cause = "its answer listed none of the asked symbols";
         }
-    }
-    if (!cause.isEmpty()) {
-        fail(*fetch, cause.trimmed());
     }
     if (reply != nullptr) {
         reply->disconnect(this);
         reply->deleteLater();
+    }
+    release(fetch, cause);
+}
+
+void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed) {
+    QByteArray cause;
+    if (parsed.kind != UpstreamBody::Csv) {
+        cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
+    } else {
+        histories_.insert(fetch->symbols.front(),
+                          {std::move(parsed), clock_.now().toTimeZone(NewYorkZone()).date(),
+                           nowMs(), ++useCount_});
+        TrimLeastRecent(histories_, kMaxCachedHistories);
+        failedAtMs_.remove(fetch->keys.front());
+    }
+    release(fetch, cause);
+}
+
+void StooqSource::release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause) {
+    for (const QByteArray& key : std::as_const(fetch->keys)) {
+        if (inFlight_.value(key) == fetch) {
+            inFlight_.remove(key);
+        }
+    }
+    if (!cause.isEmpty()) {
+        fail(*fetch, cause.trimmed());
     }
     const std::vector<std::function<void()>> waiters = std::move(fetch->waiters);
     fetch->waiters.clear();
@@ -229,14 +362,24 @@ void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
     }
 }
 
-void StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
+bool StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
     const qint64 now = nowMs();
     const bool named = std::any_of(parsed.rows.begin(), parsed.rows.end(),
                                    [](const StooqRow& row) { return !row.symbol.isEmpty(); });
+    const bool listsAny = named ? std::any_of(parsed.rows.begin(), parsed.rows.end(),
+                                              [&fetch](const StooqRow& row) {
+                                                  return fetch.symbols.contains(row.symbol);
+                                              })
+                                : !parsed.rows.empty();
+    if (!listsAny) {
+        return false;
+    }
     for (qsizetype i = 0; i < fetch.symbols.size(); ++i) {
         const QByteArray& symbol = fetch.symbols[i];
         CachedQuote entry;
         entry.fetchedMs = now;
+        entry.askedMs = now;
+        entry.used = ++useCount_;
         entry.row.symbol = symbol;
         if (named) {
             const auto it =
@@ -258,11 +401,14 @@ void StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
         quotes_.insert(symbol, entry);
         failedAtMs_.remove(symbol);
     }
+    TrimLeastRecent(quotes_, settings_.maxCachedSymbols);
     if (parsed.badRows > 0) {
         LogNote("upstream " + settings_.upstream.host().toLatin1() + ": skipped " +
-                QByteArray::number(parsed.badRows) + " unreadable row(s) for " +
-                NamesForLog(fetch.symbols));
+                    QByteArray::number(parsed.badRows) + " unreadable row(s) for " +
+                    NamesForLog(fetch.symbols),
+                "upstream unreadable rows");
     }
+    return true;
 }
 
 void StooqSource::fail(const Fetch& fetch, const QByteArray& cause) {
@@ -271,9 +417,11 @@ void StooqSource::fail(const Fetch& fetch, const QByteArray& cause) {
         failedAtMs_.insert(key, now);
     }
     LogNote("upstream " + settings_.upstream.host().toLatin1() + " failed for " +
-            (fetch.history ? QByteArray("the history of ") : QByteArray()) +
-            NamesForLog(fetch.symbols) + ": " + cause + "; cached quotes are kept, next try in " +
-            QByteArray::number(settings_.backoffSeconds) + " s");
+                (fetch.history ? QByteArray("the history of ") : QByteArray()) +
+                NamesForLog(fetch.symbols) + ": " + cause +
+                "; cached quotes are kept, next try in " +
+                QByteArray::number(settings_.backoffSeconds) + " s",
+            "upstream failure");
 }
 
 QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
@@ -315,6 +463,10 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
             continue;
         }
         seen.insert(stooq);
+        if (const auto cached = quotes_.find(stooq); cached != quotes_.end()) {
+            cached->askedMs = nowMs();
+            cached->used = ++useCount_;
+        }
         if (fresh(stooq)) {
             continue;
         }
@@ -327,6 +479,9 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
         }
     }
     for (qsizetype from = 0; from < toFetch.size(); from += kMaxSymbolsPerUpstreamRequest) {
+        if (!spendBudget()) {
+            break;  // the rest are answered from the cache, or left out
+        }
         const QList<QByteArray> chunk = toFetch.mid(from, kMaxSymbolsPerUpstreamRequest);
         waits.push_back(startFetch(quotesUrl(chunk), chunk, false));
     }
@@ -388,15 +543,20 @@ void StooqSource::chart(const QByteArray& symbol, ChartDone done) {
     if (std::shared_ptr<Fetch> fetch = inFlight_.value(key)) {
         waits.push_back(fetch);
     } else {
-        const auto cached = histories_.constFind(stooq);
-        if ((cached == histories_.constEnd() || cached->day != today) && !backingOff(key)) {
+        const auto cached = histories_.find(stooq);
+        if (cached != histories_.end()) {
+            cached->askedMs = nowMs();
+            cached->used = ++useCount_;
+        }
+        if ((cached == histories_.end() || cached->day != today) && !backingOff(key) &&
+            spendBudget()) {
             waits.push_back(startFetch(historyUrl(stooq), {stooq}, true));
         }
     }
     // The quote gives the previous close; one cached at any age will do.
     if (std::shared_ptr<Fetch> fetch = inFlight_.value(stooq)) {
         waits.push_back(fetch);
-    } else if (!quotes_.contains(stooq) && !backingOff(stooq)) {
+    } else if (!quotes_.contains(stooq) && !backingOff(stooq) && spendBudget()) {
         waits.push_back(startFetch(quotesUrl({stooq}), {stooq}, false));
     }
     if (waits.empty()) {

@@ -12,8 +12,13 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -26,6 +31,29 @@ constexpr int kExitFailure = 1;
 int Fail(const QString& message, int status) {
     std::fprintf(stderr, "quotesite: %s\n", qPrintable(message));
     return status;
+}
+
+// The connection caps as set, kept below the descriptors the process may open (raised to the
+// hard limit first), so that a flood of clients never leaves it without one.
+quotesite::ConnectionLimits ConnectionCaps(int total, int perClient) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            ::getrlimit(RLIMIT_NOFILE, &files);
+        }
+        const rlim_t room = files.rlim_cur > static_cast<rlim_t>(quotesite::kReservedDescriptors)
+                                ? files.rlim_cur - quotesite::kReservedDescriptors
+                                : 1;
+        if (static_cast<rlim_t>(total) > room) {
+            quotesite::LogNote("at most " + QByteArray::number(static_cast<qint64>(room)) +
+                               " connections: the descriptor limit is " +
+                               QByteArray::number(static_cast<qint64>(files.rlim_cur)));
+            total = static_cast<int>(room);
+        }
+    }
+    return {total, std::min(perClient, total)};
 }
 
 }  // namespace
@@ -59,6 +87,8 @@ int main(int argc, char** argv) {
         quotesite::StooqSettings settings;
         settings.upstream = QUrl(options.upstream);
         settings.refreshSeconds = options.refreshSeconds;
+        settings.requestsPerMinute = options.upstreamPerMinute;
+        settings.maxCachedSymbols = options.maxCachedSymbols;
         source = std::make_unique<quotesite::StooqSource>(settings, clock);
     } else if (options.source == QLatin1String("csv")) {
         auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
@@ -85,14 +115,25 @@ int main(int argc, char** argv) {
                                                               options.seed, clock);
     }
 
+    if (!options.accessLog.isEmpty()) {
+        if (const QString error = quotesite::OpenAccessLog(options.accessLog); !error.isEmpty()) {
+            return Fail(error, kExitFailure);
+        }
+    }
     quotesite::QuoteHttpServer server(*source);
-    const quint16 port = server.listenGuarded(options.address, options.port);
+    const quint16 port = server.listenGuarded(
+        options.address, options.port,
+        ConnectionCaps(options.maxConnections, options.maxConnectionsPerClient));
     if (port == 0) {
         return Fail(QStringLiteral("cannot listen on %1:%2")
                         .arg(options.address.toString())
                         .arg(options.port),
                     kExitFailure);
     }
+    // After a burst of clients the allocator keeps the freed memory; give it back now and then.
+    QTimer trim;
+    QObject::connect(&trim, &QTimer::timeout, [] { ::malloc_trim(0); });
+    trim.start(quotesite::kMemoryTrimIntervalMs);
     if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM},
                                         [] { QCoreApplication::quit(); })) {
         return Fail(QStringLiteral("cannot install signal handlers"), kExitFailure);

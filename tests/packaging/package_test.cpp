@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -92,6 +94,11 @@ std::set<std::string> Words(const std::string& text, const QRegularExpression& p
     return words;
 }
 
+std::string ReadText(const fs::path& path) {
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 }  // namespace
 
 TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
@@ -120,7 +127,9 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
             executables.insert(path.toStdString());
         }
         EXPECT_TRUE(path.startsWith("/usr/bin/") || path.startsWith("/usr/lib/ticklane/") ||
-                    path.startsWith("/usr/share/"))
+                    path.startsWith("/usr/share/") ||
+                    path == "/lib/systemd/system/quotesite.service" ||
+                    path == "/etc/default/quotesite")
             << path.toStdString();
     }
     const std::set<std::string> expected = {
@@ -143,6 +152,8 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/share/doc/ticklane/changelog.gz",
         "/usr/share/doc/ticklane/ReadMe.txt",
         "/usr/share/doc/ticklane/Software License Agreement.txt",
+        "/lib/systemd/system/quotesite.service",
+        "/etc/default/quotesite",
     };
     EXPECT_EQ(files, expected);
     EXPECT_EQ(executables, (std::set<std::string>{"/usr/bin/ticklane", "/usr/lib/ticklane/Ticklane",
@@ -214,6 +225,89 @@ TEST(Package, ManualPagesCoverTheOptionsOfHelp) {
     }
 }
 
+// The office service: its settings are a conffile, nothing enables or starts it (no maintainer
+// scripts), systemd-analyze passes it and rates its exposure "OK" or better, and its command
+// line, with the shipped settings, starts the packaged site.
+TEST(Package, QuoteSiteServiceIsOffHardenedAndVerified) {
+    REQUIRE_PACKAGE();
+    REQUIRE_TOOL("systemd-analyze");
+    const Unpacked root(deb);
+    ASSERT_EQ(root.run.status, 0) << root.run.err;
+    const Outcome conffiles = RunProgram("dpkg-deb", {"--info", deb, "conffiles"});
+    EXPECT_EQ(conffiles.out, "/etc/default/quotesite\n");
+    const Outcome info = RunProgram("dpkg-deb", {"--info", deb});
+    for (const char* script : {"preinst", "postinst", "prerm", "postrm"}) {
+        EXPECT_EQ(info.out.find(script), std::string::npos) << info.out;
+    }
+
+    // The system's own units stand beside it in the root, so the unit's dependencies resolve;
+    // its manual page is the packaged one.
+    std::error_code copied;
+    fs::copy("/lib/systemd/system", root / "lib/systemd/system",
+             fs::copy_options::recursive | fs::copy_options::skip_existing |
+                 fs::copy_options::copy_symlinks,
+             copied);
+    ASSERT_FALSE(copied) << copied.message();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MANPATH", QString::fromStdString((root / "usr/share/man").string()));
+    const QString rootOption = "--root=" + QString::fromStdString(root.dir.path());
+    const Outcome verify =
+        RunProgram("systemd-analyze",
+                   {"verify", rootOption, "/lib/systemd/system/quotesite.service"}, 60000, env);
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_EQ(verify.out + verify.err, "");
+    const Outcome security = RunProgram(
+        "systemd-analyze", {"security", "--offline=true", rootOption, "quotesite.service"});
+    const QRegularExpressionMatch rated =
+        QRegularExpression(QStringLiteral("exposure level for quotesite.service: ([0-9.]+) (\\w+)"))
+            .match(QString::fromStdString(security.out + security.err));
+    ASSERT_TRUE(rated.hasMatch()) << security.out << security.err;
+    RecordProperty("exposure", rated.captured(1).toStdString());
+    EXPECT_LT(rated.captured(1).toDouble(), 4.0) << rated.captured(0).toStdString();
+
+    // ExecStart with the shipped settings (on a free loopback port, simulated) starts the site.
+    QString unit = QString::fromStdString(ReadText(root / "lib/systemd/system/quotesite.service"));
+    unit.replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const QRegularExpressionMatch exec =
+        QRegularExpression(QStringLiteral("^ExecStart=/usr/bin/quotesite (.*)$"),
+                           QRegularExpression::MultilineOption)
+            .match(unit);
+    ASSERT_TRUE(exec.hasMatch()) << unit.toStdString();
+    QHash<QString, QString> settings;
+    const QString defaults = QString::fromStdString(ReadText(root / "etc/default/quotesite"));
+    for (const QString& line : defaults.split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (!line.startsWith('#') && equals > 0) {
+            settings.insert(line.left(equals), line.mid(equals + 1));
+        }
+    }
+    settings.insert("QUOTESITE_LISTEN", "127.0.0.1:0");
+    settings.insert("QUOTESITE_SOURCE", "simulated");
+    QStringList arguments;
+    for (const QString& word : exec.captured(1).split(' ', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch variable =
+            QRegularExpression(QStringLiteral("^\\$\\{?(\\w+)\\}?$")).match(word);
+        if (!variable.hasMatch()) {
+            arguments << word;
+            continue;
+        }
+        ASSERT_TRUE(settings.contains(variable.captured(1))) << variable.captured(1).toStdString();
+        arguments << settings.value(variable.captured(1)).split(' ', Qt::SkipEmptyParts);
+        settings.remove(variable.captured(1));
+    }
+    EXPECT_TRUE(settings.isEmpty())
+        << "settings the unit does not use: " << settings.keys().join(' ').toStdString();
+    QProcess site;
+    site.start(QString::fromStdString((root / "usr/bin/quotesite").string()), arguments);
+    ASSERT_TRUE(site.waitForStarted(10000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return site.canReadLine(); }, 20000))
+        << arguments.join(' ').toStdString() << site.readAllStandardError().toStdString();
+    EXPECT_TRUE(site.readLine().startsWith("listening on 127.0.0.1:"));
+    site.terminate();
+    EXPECT_TRUE(site.waitForFinished(10000));
+    EXPECT_EQ(site.exitCode(), 0);
+}
+
 // Installed by dpkg into a throw-away root, the launcher on the PATH runs the packaged program
 // in the user's data folder against the packaged quote site; removal takes every file of the
 // package and nothing of the user's.
@@ -266,7 +360,8 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     EXPECT_NE(withSite.out.find("^DJI"), std::string::npos) << withSite.out;
     EXPECT_TRUE(fs::is_regular_file(userFolder / "input_data_qt2.txt"));
 
-    const Outcome remove = RunProgram("dpkg", dpkg + QStringList{"--remove", "ticklane"});
+    // Purged, as the service's settings are a conffile that a plain removal keeps.
+    const Outcome remove = RunProgram("dpkg", dpkg + QStringList{"--purge", "ticklane"});
     ASSERT_EQ(remove.status, 0) << remove.out << remove.err;
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -14,8 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,6 +104,10 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
                "22:00:05,y,411,6\n")},
          {{"IBM", "182.34"}, {"MSFT", "412.50"}},
          ""},
+        {"CR-only line ends",
+         {Http(200, "OK", QByteArray::fromStdString(normal).replace("\r\n", "\r").toStdString())},
+         {{"IBM", "182.34"}, {"MSFT", "412.50"}, {"^DJI", "48000.12"}},
+         ""},
         {"an HTML page",
          {Http(200, "OK", "<!DOCTYPE html><html><body>Service unavailable</body></html>",
                "text/html")},
@@ -154,6 +167,138 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
                   std::string::npos)
             << requests[0];
     }
+}
+
+TEST(Gateway, FollowsNoRedirectAndLogsItsTarget) {
+    // Another server on the same host that would answer with quotes of its own.
+    testsupport::RawServer elsewhere(
+        testsupport::RawReply{Http(200, "OK", std::string(kHeader) + kIbmRow)});
+    const std::string target = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/q/l/";
+    testsupport::RawServer upstream(
+        testsupport::RawReply{"HTTP/1.1 301 Moved Permanently\r\nLocation: " + target +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    const HttpReply reply = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(DelayedWords(reply.body, "IBM").isEmpty());
+    EXPECT_EQ(elsewhere.connections(), 0);
+    site->stop();
+    EXPECT_TRUE(site->standardError().contains(QString::fromStdString("redirect to " + target)))
+        << site->standardError().toStdString();
+}
+
+// An upstream that answers every request with an endless CSV body as fast as loopback takes it:
+// with an announced length of 3 GB on even connections, and none (read to the close) on odd ones.
+class EndlessUpstream {
+  public:
+    EndlessUpstream() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listen_, 64);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        accepter_ = std::thread([this] { Accept(); });
+    }
+    ~EndlessUpstream() {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        accepter_.join();
+        for (std::thread& thread : streams_) {
+            thread.join();
+        }
+        ::close(listen_);
+    }
+    quint16 port() const { return port_; }
+
+  private:
+    void Accept() {
+        for (int index = 0;; ++index) {
+            const int fd = ::accept(listen_, nullptr, nullptr);
+            if (fd < 0 || stop_) {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                return;
+            }
+            streams_.emplace_back([this, fd, index] { Stream(fd, index % 2 == 0); });
+        }
+    }
+    void Stream(int fd, bool announced) {
+        char request[4096];
+        ::recv(fd, request, sizeof request, 0);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\n";
+        head += announced ? "Content-Length: 3000000000\r\n\r\n" : "Connection: close\r\n\r\n";
+        head += "Date,Open,High,Low,Close,Volume\n";
+        std::string rows;
+        while (rows.size() < (256u << 10)) {
+            rows += "2026-12-15,1,2,1,100.25,1000\n";
+        }
+        bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (open && !stop_) {
+            pollfd wait{fd, POLLOUT, 0};
+            if (::poll(&wait, 1, 100) == 1) {
+                open = ::send(fd, rows.data(), rows.size(), MSG_NOSIGNAL) > 0;
+            }
+        }
+        ::close(fd);
+    }
+
+    int listen_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread accepter_;
+    std::vector<std::thread> streams_;
+};
+
+long ResidentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+TEST(Gateway, EndlessUpstreamBodiesStopAtTheCapAsTheyArrive) {
+    EndlessUpstream upstream;
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    const long idleKb = ResidentKb(site->pid());
+    std::atomic<bool> sampling{true};
+    std::atomic<long> peakKb{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            peakKb = std::max<long>(peakKb, ResidentKb(site->pid()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Ten chart pages at once, each a history fetch of its own.
+    const char* symbols[] = {"IBM", "MSFT", "KO", "GE", "F", "T", "XOM", "PG", "JNJ", "MMM"};
+    std::vector<int> clients;
+    for (const char* symbol : symbols) {
+        clients.push_back(ConnectLoopback(site->port()));
+        ASSERT_GE(clients.back(), 0);
+        SendAll(clients.back(), ReaderRequest("/q/bc?s=" + QByteArray(symbol) + "&t=1y"));
+    }
+    for (const int fd : clients) {
+        EXPECT_EQ(ParseReply(ReadToClose(fd).bytes).status, 502);
+    }
+    sampling = false;
+    sampler.join();
+    // Ten capped bodies (8 MB each) fit well under this; buffering ahead of the cap does not.
+    EXPECT_LT(peakKb - idleKb, 200 * 1024) << "peak " << peakKb << " kB, idle " << idleKb << " kB";
+    site->stop();
+    EXPECT_TRUE(site->standardError().contains("an answer larger than 8388608 bytes"))
+        << site->standardError().toStdString();
 }
 
 TEST(Gateway, TimesAreNewYorkTimeAndEarlierSessionsShowTheirDate) {
@@ -217,6 +362,33 @@ TEST(Gateway, CachesBacksOffAndKeepsOldQuotesWhenTheUpstreamFails) {
         site->stop();
         const QStringList faults = site->standardError().split('\n').filter("HTTP 503");
         EXPECT_EQ(faults.size(), 1) << site->standardError().toStdString();
+    }
+}
+
+TEST(Gateway, AnAnswerListingNoneOfTheAskedSymbolsKeepsTheCache) {
+    // A good answer, then one with a header and no rows, or with rows of other symbols only.
+    for (const std::string& bad : {std::string(kHeader), std::string("Symbol,Date,Close\nXOM.US,"
+                                                                     "2026-12-15,99\n")}) {
+        SCOPED_TRACE(bad);
+        testsupport::RawServerOptions options;
+        options.responder = [bad](int index, const std::string&) {
+            return testsupport::RawReply{
+                Http(200, "OK", index == 0 ? std::string(kHeader) + kIbmRow + kMsftRow : bad)};
+        };
+        testsupport::RawServer upstream(options);
+        auto site = Gateway(upstream.port(), {"--refresh-seconds", "0"});
+        ASSERT_TRUE(site->started()) << site->failure().toStdString();
+        const QByteArray path = "/q/cq?s=IBM,MSFT&d=v1";
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray page =
+                ParseReply(Exchange(site->port(), ReaderRequest(path)).bytes).body;
+            EXPECT_EQ(DelayedWords(page, "IBM").value(3), "182.34") << i;
+            EXPECT_EQ(DelayedWords(page, "MSFT").value(3), "412.50") << i;
+        }
+        EXPECT_EQ(upstream.connections(), 2);
+        site->stop();
+        EXPECT_EQ(site->standardError().count("listed none of the asked symbols"), 1)
+            << site->standardError().toStdString();
     }
 }
 
@@ -297,6 +469,125 @@ TEST(Gateway, ChartPageDrawsTheDailyHistory) {
     EXPECT_EQ(upstream.connections(), 2) << "the history and the quote";
     EXPECT_EQ(ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=NOSUCH&t=1y")).bytes).status,
               404);
+}
+
+TEST(Gateway, AHistoryOfRepeatedOrOutOfRangeDatesGivesAYearOfBars) {
+    std::string year = "Date,Open,High,Low,Close,Volume\n";
+    for (QDate day(2025, 12, 16); day <= QDate(2026, 12, 15); day = day.addDays(1)) {
+        if (day.dayOfWeek() <= 5) {
+            year += day.toString(Qt::ISODate).toStdString() + ",1,2,1,100.25,1000\n";
+        }
+    }
+    std::string repeated = year;
+    while (repeated.size() < (7u << 20)) {  // 7 MB: under the 8 MB cap
+        repeated += "2026-06-15,1,1,1,1,1\n";
+    }
+    for (const std::string& history :
+         {repeated, year + "2099-01-04,1,1,1,5000,1\n1850-01-04,1,1,1,5000,1\n"}) {
+        testsupport::RawServer upstream(testsupport::RawReply{Http(200, "OK", history)});
+        auto site = Gateway(upstream.port());
+        ASSERT_TRUE(site->started()) << site->failure().toStdString();
+        const HttpReply chart =
+            ParseReply(Exchange(site->port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
+        ASSERT_EQ(chart.status, 200);
+        EXPECT_LT(chart.body.size(), 200 * 1024) << "one bar per day";
+        EXPECT_TRUE(chart.body.contains("Dec 15 2026"));
+        EXPECT_TRUE(chart.body.contains("Dec 16 2025"));
+        EXPECT_FALSE(chart.body.contains("2099"));
+        EXPECT_FALSE(chart.body.contains("1850"));
+    }
+}
+
+// An upstream that knows every symbol it is asked for: one row each, priced 10.50.
+testsupport::RawReply AnswerEverySymbol(int, const std::string& request) {
+    const size_t from = request.find("?s=") + 3;
+    const std::string names = request.substr(from, request.find('&', from) - from);
+    std::string body = kHeader;
+    size_t at = 0;
+    while (at <= names.size()) {
+        const size_t end = std::min(names.find('+', at), names.size());
+        body += names.substr(at, end - at) + ",2026-12-15,22:00:05,1,2,1,10.5,10,100\r\n";
+        at = end + 1;
+    }
+    return testsupport::RawReply{Http(200, "OK", body)};
+}
+
+QByteArray Symbol(int i) {
+    return "Z" + QByteArray(1, static_cast<char>('A' + i / 26)) +
+           QByteArray(1, static_cast<char>('A' + i % 26));
+}
+
+TEST(Gateway, UpstreamRequestsStayWithinTheBudgetPerMinute) {
+    testsupport::RawServerOptions options;
+    options.responder = AnswerEverySymbol;
+    testsupport::RawServer upstream(options);
+    auto site = Gateway(upstream.port(), {"--upstream-per-minute", "3"});
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    // Pages of never-seen symbols, one each: three are asked upstream, the rest are left out.
+    for (int i = 0; i < 8; ++i) {
+        const HttpReply reply = ParseReply(
+            Exchange(site->port(), ReaderRequest("/q/cq?s=" + Symbol(i) + "&d=v1")).bytes);
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(DelayedWords(reply.body, Symbol(i)).isEmpty(), i >= 3) << i;
+    }
+    EXPECT_EQ(upstream.connections(), 3);
+    site->stop();
+    EXPECT_EQ(site->standardError().count("budget of 3 requests a minute is spent"), 1)
+        << site->standardError().toStdString();
+}
+
+TEST(Gateway, TheQuoteCacheKeepsTheSymbolsAskedForMostRecently) {
+    testsupport::RawServerOptions options;
+    options.responder = AnswerEverySymbol;
+    testsupport::RawServer upstream(options);
+    auto site = Gateway(upstream.port(), {"--max-cached-symbols", "10"});
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    auto page = [&site](int from, int count) {
+        QByteArray path = "/q/cq?s=";
+        for (int i = from; i < from + count; ++i) {
+            path.append(i > from ? "," : "").append(Symbol(i));
+        }
+        return ParseReply(Exchange(site->port(), ReaderRequest(path + "&d=v1")).bytes).body;
+    };
+    page(0, 5);   // upstream 1
+    page(5, 5);   // upstream 2: the cache is full
+    page(0, 5);   // from the cache: these five are now the most recent
+    page(10, 2);  // upstream 3: two more push out the least recent (of 5..9)
+    EXPECT_EQ(upstream.connections(), 3);
+    EXPECT_FALSE(DelayedWords(page(0, 5), Symbol(4)).isEmpty());
+    EXPECT_FALSE(DelayedWords(page(10, 2), Symbol(11)).isEmpty());
+    EXPECT_EQ(upstream.connections(), 3) << "the recent ones stayed";
+    EXPECT_FALSE(DelayedWords(page(5, 5), Symbol(9)).isEmpty());
+    EXPECT_EQ(upstream.connections(), 4) << "the least recent ones were dropped";
+}
+
+TEST(Gateway, ACompressionBombIsLoggedByItsRealCause) {
+    // 64 MB of zeros in a gzip stream of about 64 kB.
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+    ASSERT_TRUE(gzip.waitForStarted());
+    const QByteArray zeros(1 << 20, '0');
+    for (int i = 0; i < 64; ++i) {
+        gzip.write(zeros);
+        gzip.waitForBytesWritten(-1);
+    }
+    gzip.closeWriteChannel();
+    ASSERT_TRUE(gzip.waitForFinished());
+    const QByteArray bomb = gzip.readAllStandardOutput();
+    ASSERT_LT(bomb.size(), 1 << 20);
+    testsupport::RawServer upstream(testsupport::RawReply{
+        "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Encoding: gzip\r\n"
+        "Content-Length: " +
+        std::to_string(bomb.size()) + "\r\nConnection: close\r\n\r\n" + bomb.toStdString()});
+    auto site = Gateway(upstream.port());
+    ASSERT_TRUE(site->started()) << site->failure().toStdString();
+    const HttpReply reply = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(DelayedWords(reply.body, "IBM").isEmpty());
+    site->stop();
+    const QString log = site->standardError();
+    EXPECT_FALSE(log.contains("HTTP 200")) << log.toStdString();
+    EXPECT_TRUE(log.contains("failed for") && log.contains("network error")) << log.toStdString();
 }
 
 // Ticklane's own loaders through the gateway: every known symbol quoted, the others not found.

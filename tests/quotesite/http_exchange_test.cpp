@@ -1,7 +1,10 @@
 #include "support/TestSupport.h"
 #include "tests/quotesite/SiteFixture.h"
 
+#include <QRegularExpression>
 #include <QThread>
+
+#include <poll.h>
 
 #include <csignal>
 
@@ -16,8 +19,7 @@ TEST_F(HttpExchange, AnswersEveryRequestFormAndClosesTheConnection) {
     for (const QByteArray& request :
          {"GET " + path + " HTTP/1.1\nHost: h\n\n",  // the quote reader's own form
           "GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\n",
-          "GET " + path + " HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n",
-          "GET " + path + " HTTP/1.0\r\n\r\n"}) {
+          "GET " + path + " HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n"}) {
         const RawReply raw = Exchange(port(), request);
         EXPECT_TRUE(raw.closedByServer) << request.toStdString();
         const HttpReply reply = ParseReply(raw.bytes);
@@ -26,6 +28,34 @@ TEST_F(HttpExchange, AnswersEveryRequestFormAndClosesTheConnection) {
         EXPECT_TRUE(reply.head.contains("\r\nTransfer-Encoding: chunked\r\n"));
         EXPECT_TRUE(reply.chunkingValid);
         EXPECT_TRUE(reply.body.contains("<a href=\"/q?s=MSFT\">MSFT</a>"));
+    }
+}
+
+// HTTP/1.0 has no chunked coding: its clients get the page whole, with its length. Only GET is
+// served, and a refusal says so.
+TEST_F(HttpExchange, Http10ClientsGetNoChunksAndOtherMethodsLearnTheAllowedOne) {
+    const QByteArray chunked = ParseReply(Get("/q/cq?s=IBM,MSFT&d=v1").bytes).body;
+    const RawReply raw = Exchange(port(), "GET /q/cq?s=IBM,MSFT&d=v1 HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(raw.closedByServer);
+    const qsizetype headEnd = raw.bytes.indexOf("\r\n\r\n");
+    ASSERT_GT(headEnd, 0);
+    const QByteArray head = raw.bytes.left(headEnd + 2);
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(head.contains("Transfer-Encoding"));
+    EXPECT_TRUE(
+        head.contains("\r\nContent-Length: " + QByteArray::number(chunked.size()) + "\r\n"));
+    EXPECT_EQ(raw.bytes.mid(headEnd + 4), chunked);
+    // A refusal to a 1.0 client is not chunked either.
+    const RawReply refused =
+        Exchange(port(), "GET /q/cq?s=IBM HTTP/1.0\r\nContent-Length: 9\r\n\r\n");
+    EXPECT_TRUE(refused.bytes.startsWith("HTTP/1.1 413 "));
+    EXPECT_FALSE(refused.bytes.contains("Transfer-Encoding"));
+
+    for (const char* method : {"HEAD", "DELETE", "OPTIONS"}) {
+        const HttpReply reply = ParseReply(
+            Exchange(port(), QByteArray(method) + " /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n\n").bytes);
+        EXPECT_EQ(reply.status, 405) << method;
+        EXPECT_TRUE(reply.head.contains("\r\nAllow: GET\r\n")) << method;
     }
 }
 
@@ -103,6 +133,39 @@ TEST_F(HttpExchange, BadRequestsGetClearErrorsAndTheSiteGoesOn) {
     EXPECT_FALSE(echoed.contains("<B>"));
 }
 
+// A request that announces a body is refused from its head alone, at once: the body is never
+// waited for, so a client cannot make the site hold (or buffer) what it streams.
+TEST_F(HttpExchange, RequestsWithABodyAreRefusedFromTheirHead) {
+    struct Case {
+        QByteArray head;
+        int status;
+        bool allow;
+    } cases[] = {
+        {"POST /q/cq?s=IBM&d=v1 HTTP/1.1\r\nHost: h\r\nContent-Length: 2000000000\r\n\r\n", 405,
+         true},
+        {"POST /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\nTransfer-Encoding: chunked\n\n", 405, true},
+        {"PUT /q/bc?s=IBM&t=1y HTTP/1.1\nHost: h\nContent-Length: 10\nExpect: 100-continue\n\n",
+         405, true},
+        {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\nContent-Length: 5000000\n\n", 413, false},
+        {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\nTransfer-Encoding: chunked\n\n", 413, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head.left(40).toStdString());
+        const int fd = ConnectLoopback(port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, c.head));
+        // Not one byte of the body is sent before the answer is read.
+        pollfd wait{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&wait, 1, 5000), 1) << "no answer while the body is still to come";
+        const RawReply raw = ReadToClose(fd);
+        const HttpReply reply = ParseReply(raw.bytes);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.head.contains("\r\nAllow: GET\r\n"), c.allow);
+        EXPECT_TRUE(reply.chunkingValid);
+    }
+    EXPECT_EQ(ParseReply(Get("/q/cq?s=IBM&d=v1").bytes).status, 200);
+}
+
 TEST_F(HttpExchange, ServesSeveralClientsAtOnce) {
     const QByteArray delayed = Get("/q/cq?s=IBM,T,^DJI&d=v1").bytes;
     const QByteArray realTime = Get("/q/cq?s=KO,GE&d=e").bytes;
@@ -159,6 +222,41 @@ TEST(QuoteSiteProgram, LogsEachRequestAndStopsCleanlyOnSignals) {
         EXPECT_TRUE(lines[2].contains(QStringLiteral("\"GET /nowhere\" 404")));
         EXPECT_TRUE(lines[3].contains(QStringLiteral(" 400 ")));
     }
+}
+
+TEST(QuoteSiteProgram, WritesAnAccessLogWhenAskedAndBoundsTheLogOtherwise) {
+    testsupport::TempDir dir;
+    const QString accessLog = QString::fromStdString(dir.file("access.log"));
+    {
+        testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
+                                           {QStringLiteral("--access-log"), accessLog});
+        ASSERT_TRUE(site.started()) << site.failure().toStdString();
+        EXPECT_EQ(ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=IBM&d=v1")).bytes).status,
+                  200);
+        EXPECT_EQ(ParseReply(Exchange(site.port(), ReaderRequest("/nowhere")).bytes).status, 404);
+        EXPECT_EQ(site.stop(), 0);
+        const QStringList lines = QString::fromStdString(dir.read("access.log"))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        // address - - [time] "request" status bytes
+        const QRegularExpression common(QStringLiteral(
+            R"re(^127\.0\.0\.1 - - \[\d\d/[A-Z][a-z][a-z]/\d{4}:\d\d:\d\d:\d\d \+0000\] "(.*)" (\d{3}) (\d+)$)re"));
+        const QRegularExpressionMatch first = common.match(lines[0]);
+        ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
+        EXPECT_EQ(first.captured(1), QStringLiteral("GET /q/cq?s=IBM&d=v1"));
+        EXPECT_EQ(first.captured(2), QStringLiteral("200"));
+        EXPECT_GT(first.captured(3).toInt(), 1000);
+        EXPECT_EQ(common.match(lines[1]).captured(2), QStringLiteral("404"));
+        EXPECT_FALSE(site.standardError().contains(QStringLiteral("\"GET ")));
+    }
+    // Without it, the request lines of one status on standard error stop at 100 a minute.
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    for (int i = 0; i < 130; ++i) {
+        Exchange(site.port(), ReaderRequest("/nowhere"));
+    }
+    EXPECT_EQ(site.stop(), 0);
+    EXPECT_EQ(site.standardError().count(QStringLiteral("\"GET /nowhere\" 404")), 100);
 }
 
 TEST(QuoteSiteProgram, RefusesToStartWithoutAUsableListing) {

@@ -41,14 +41,45 @@ TEST(SiteOptions, ReadsEveryOption) {
     const auto file = Parse("--source csv:/tmp/my:prices.csv");
     EXPECT_EQ(file.options.source, QStringLiteral("csv"));
     EXPECT_EQ(file.options.csvPath, QStringLiteral("/tmp/my:prices.csv"));
+
+    // The limits: defaults, and each as set.
+    EXPECT_EQ(defaults.options.upstreamPerMinute, 30);
+    EXPECT_EQ(defaults.options.maxCachedSymbols, 10000);
+    EXPECT_EQ(defaults.options.maxConnections, 4096);
+    EXPECT_EQ(defaults.options.maxConnectionsPerClient, 256);
+    EXPECT_TRUE(defaults.options.accessLog.isEmpty());
+    const auto limits = Parse(
+        "--upstream-per-minute 5 --max-cached-symbols 7 --max-connections 9 "
+        "--max-connections-per-client 3 --access-log -");
+    ASSERT_TRUE(limits.error.isEmpty()) << limits.error.toStdString();
+    EXPECT_EQ(limits.options.upstreamPerMinute, 5);
+    EXPECT_EQ(limits.options.maxCachedSymbols, 7);
+    EXPECT_EQ(limits.options.maxConnections, 9);
+    EXPECT_EQ(limits.options.maxConnectionsPerClient, 3);
+    EXPECT_EQ(limits.options.accessLog, QStringLiteral("-"));
 }
 
 TEST(SiteOptions, RefusesBadOptionsWithAReason) {
-    for (const char* line :
-         {"--listen", "--listen 127.0.0.1", "--listen 127.0.0.1:70000", "--listen host:80",
-          "--listen :80", "--seed -1", "--seed x", "--clock tomorrow", "--port 80", "extra",
-          "--source live", "--source csv:", "--upstream ftp://x", "--upstream nowhere",
-          "--refresh-seconds -1"}) {
+    for (const char* line : {"--listen",
+                             "--listen 127.0.0.1",
+                             "--listen 127.0.0.1:70000",
+                             "--listen host:80",
+                             "--listen :80",
+                             "--seed -1",
+                             "--seed x",
+                             "--clock tomorrow",
+                             "--port 80",
+                             "extra",
+                             "--source live",
+                             "--source csv:",
+                             "--upstream ftp://x",
+                             "--upstream nowhere",
+                             "--refresh-seconds -1",
+                             "--upstream-per-minute 0",
+                             "--max-cached-symbols x",
+                             "--max-connections 0",
+                             "--max-connections-per-client -2",
+                             "--access-log"}) {
         EXPECT_FALSE(Parse(line).error.isEmpty()) << line;
     }
 }

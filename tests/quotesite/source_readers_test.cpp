@@ -1,12 +1,19 @@
 // How the live and file sources name and read symbols: the mapping to the upstream's own names,
 // and the user's price file served by the real site as it changes.
+#include "quotesite/CsvFileSource.h"
 #include "quotesite/StooqSymbols.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
 #include "tests/quotesite/SiteProbe.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,27 @@ QByteArray Page(quint16 port, const QByteArray& symbols, const char* kind) {
         .body;
 }
 
+// Asks for the delayed page until the symbol shows the price (a changed file is read on a worker
+// once it has settled, a second after its last change); false when it never does.
+bool ShowsPrice(quint16 port, const QByteArray& symbol, const QByteArray& price,
+                int waitMs = 10000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < waitMs) {
+        if (DelayedWords(Page(port, symbol, "v1"), symbol).value(1) == price) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+testsupport::QuoteSiteProcess PriceFileSite(const testsupport::TempDir& dir) {
+    return testsupport::QuoteSiteProcess(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        {"--source", "csv:" + QString::fromStdString(dir.file("prices.csv"))});
+}
+
 TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
     testsupport::TempDir dir;
     dir.write("prices.csv",
@@ -88,9 +116,9 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
     EXPECT_TRUE(realTime.contains(">182.30<"));
     EXPECT_EQ(realTime.count("N/A"), 4) << "after-hours of both, bid and ask of F";
 
-    // A new file is read at the next request; a vanished one keeps the last good prices.
+    // A new file is read soon after it has settled; a vanished one keeps the last good prices.
     dir.write("prices.csv", "symbol,price,prev\nIBM,190,182.34\n");
-    EXPECT_EQ(DelayedWords(Page(site.port(), "IBM", "v1"), "IBM").value(1), "190.00");
+    EXPECT_TRUE(ShowsPrice(site.port(), "IBM", "190.00"));
     ASSERT_TRUE(QFile::remove(QString::fromStdString(dir.file("prices.csv"))));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(DelayedWords(Page(site.port(), "IBM", "v1"), "IBM").value(1), "190.00");
@@ -164,6 +192,151 @@ TEST(PriceFile, APriceWithoutAPreviousCloseHasNoChange) {
             EXPECT_EQ(chart.status, 200);
             EXPECT_EQ(chart.body.count("<title>"), 2) << "the page's and one day's";
         }
+    }
+}
+
+// A pipe or a device in place of the file never holds up a page: it is refused from its opened
+// descriptor, and the last good prices stay.
+TEST(PriceFile, APipeOrADeviceInPlaceOfTheFileKeepsTheLastGoodPrices) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("prices.csv");
+    dir.write("prices.csv", "symbol,price,prev\nIBM,182.34,181.10\n");
+    testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    ASSERT_TRUE(ShowsPrice(site.port(), "IBM", "182.34"));
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a link to /dev/zero");
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_EQ(pipe ? ::mkfifo(path.c_str(), 0600) : ::symlink("/dev/zero", path.c_str()), 0);
+        for (int i = 0; i < 3; ++i) {
+            const HttpReply reply =
+                ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=IBM&d=v1")).bytes);
+            ASSERT_EQ(reply.status, 200) << i;
+            EXPECT_EQ(DelayedWords(reply.body, "IBM").value(1), "182.34") << i;
+            QThread::msleep(200);
+        }
+    }
+    // A regular file again is read again.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    dir.write("prices.csv", "symbol,price,prev\nIBM,190,182.34\n");
+    EXPECT_TRUE(ShowsPrice(site.port(), "IBM", "190.00"));
+    EXPECT_EQ(site.stop(), 0);
+    // Logged once while the fault lasts.
+    EXPECT_EQ(site.standardError().count("it is not a regular file"), 1)
+        << site.standardError().toStdString();
+
+    // Nor does such a file hold up the start.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    testsupport::QuoteSiteProcess refused = PriceFileSite(dir);
+    EXPECT_FALSE(refused.started());
+    EXPECT_EQ(refused.stop(), 1);
+    EXPECT_TRUE(refused.standardError().contains("it is not a regular file"))
+        << refused.standardError().toStdString();
+}
+
+TEST(PriceFile, ALineWithFewerFieldsThanTheHeaderIsSkippedAndReported) {
+    const quotesite::CsvPrices prices = quotesite::ParseCsvPrices(
+        "symbol,price,prev,volume\nIBM,182.34,181.1,100\nMSFT,412.5,41\nKO,60,59,\n",
+        QDate(2026, 12, 15));
+    EXPECT_TRUE(prices.bySymbol.contains("IBM"));
+    EXPECT_FALSE(prices.bySymbol.contains("MSFT")) << "cut mid-number: not served";
+    EXPECT_TRUE(prices.bySymbol.contains("KO")) << "an empty last field is still a field";
+    ASSERT_EQ(prices.skipped.size(), 1);
+    EXPECT_TRUE(prices.skipped[0].startsWith("line 3:")) << prices.skipped[0].toStdString();
+}
+
+// A writer that rewrites the file in place, in two halves 50 ms apart: no page shows the half
+// file; the new prices come once the file has settled.
+TEST(PriceFile, AFileCaughtMidWriteIsReadAgainOnceSettled) {
+    QByteArray symbols;
+    auto file = [&symbols](const char* price) {
+        std::string text = "symbol,price,prev\n";
+        for (char a = 'A'; a <= 'T'; ++a) {
+            text += std::string("Q") + a + "," + price + ",100.00\n";
+        }
+        return text;
+    };
+    for (char a = 'A'; a <= 'T'; ++a) {
+        symbols.append(symbols.isEmpty() ? "" : ",").append('Q').append(a);
+    }
+    testsupport::TempDir dir;
+    dir.write("prices.csv", file("101.25"));
+    QThread::msleep(1100);
+    testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    const std::string next = file("102.75");
+    {
+        std::ofstream out(dir.file("prices.csv"), std::ios::trunc | std::ios::binary);
+        out << next.substr(0, next.size() / 2 + 3) << std::flush;  // cut inside a line
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray page = Page(site.port(), symbols, "v1");
+            for (char a = 'A'; a <= 'T'; ++a) {
+                EXPECT_EQ(DelayedWords(page, QByteArray("Q") + a).value(1), "101.25") << a;
+            }
+            QThread::msleep(10);
+        }
+        out << next.substr(next.size() / 2 + 3) << std::flush;
+    }
+    EXPECT_TRUE(ShowsPrice(site.port(), "QT", "102.75"));
+    const QByteArray settled = Page(site.port(), symbols, "v1");
+    for (char a = 'A'; a <= 'T'; ++a) {
+        EXPECT_EQ(DelayedWords(settled, QByteArray("Q") + a).value(1), "102.75") << a;
+    }
+}
+
+// A large file is read off the thread that answers the pages, and its bad lines are named only
+// a few at a time.
+TEST(PriceFile, ALargeFileNeverStallsThePagesAndItsBadLinesAreCounted) {
+    testsupport::TempDir dir;
+    dir.write("prices.csv", "symbol,price,prev\nIBM,182.34,181.10\n");
+    testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    std::string large = "symbol,price,prev\nIBM,190,182.34\n";
+    large.reserve(16 << 20);
+    while (large.size() < (16u << 20) - 64) {
+        large += "BAD,x,y\n";
+    }
+    const qint64 badLines = (static_cast<qint64>(large.size()) - 33) / 8;
+    // Written beside it and renamed over it, as a writer should.
+    dir.write("next.csv", large);
+    ASSERT_EQ(::rename(dir.file("next.csv").c_str(), dir.file("prices.csv").c_str()), 0);
+    // Every page while the file is read comes at once, with the last good or the new price.
+    QElapsedTimer waited;
+    waited.start();
+    bool loaded = false;
+    while (!loaded && waited.elapsed() < 60000) {
+        QElapsedTimer page;
+        page.start();
+        const QByteArray price = DelayedWords(Page(site.port(), "IBM", "v1"), "IBM").value(1);
+        EXPECT_LT(page.elapsed(), 1500) << "a page waited for the file";
+        EXPECT_TRUE(price == "182.34" || price == "190.00") << price.toStdString();
+        loaded = price == "190.00";
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(site.stop(), 0);
+    const QString log = site.standardError();
+    EXPECT_EQ(log.count("; line skipped"), 5) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("%1 more bad line(s) skipped").arg(badLines - 5)))
+        << log.left(2000).toStdString();
+}
+
+TEST(PriceFile, NamesBeyondAsciiReadAsUtf8AndShowRightInThePage) {
+    // UTF-8, and the same name in Latin-1 (an older file).
+    for (const std::string& name : {std::string("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale"),
+                                    std::string("Soci\xe9t\xe9 G\xe9n\xe9rale")}) {
+        testsupport::TempDir dir;
+        dir.write("prices.csv", "symbol,name,price,prev\nGLE," + name + ",40.1,39.9\n");
+        testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+        ASSERT_TRUE(site.started()) << site.failure().toStdString();
+        const HttpReply chart =
+            ParseReply(Exchange(site.port(), ReaderRequest("/q/bc?s=GLE&t=1y")).bytes);
+        ASSERT_EQ(chart.status, 200);
+        EXPECT_TRUE(chart.head.contains("charset=iso-8859-1"));
+        EXPECT_TRUE(chart.body.contains("Soci&#233;t&#233; G&#233;n&#233;rale"))
+            << chart.body.left(600).toStdString();
+        EXPECT_FALSE(chart.body.contains("Soci?")) << "nothing lost to a question mark";
     }
 }
 

@@ -1,9 +1,12 @@
 // The quote site under load and hostile clients: many connections at once, clients that dribble
 // one byte a second, oversized heads, binary garbage and half-closed connections. Well-behaved
 // clients keep getting their pages, memory stays bounded and SIGTERM still ends the site cleanly.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 
@@ -157,6 +160,85 @@ TEST_F(SiteStressTest, HostileClientsGetTheirAnswerAndOthersAreStillServed) {
     RecordProperty("resident_kb_after", static_cast<int>(residentAfter));
     EXPECT_LT(residentAfter - residentBefore, 16 * 1024)
         << "resident memory grew from " << residentBefore << " kB to " << residentAfter << " kB";
+}
+
+// A connection from a given loopback address (127.0.0.0/8 is all this host's).
+int ConnectFrom(quint16 port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the site closed the connection within the time.
+bool ClosedBySite(int fd, int withinMs) {
+    pollfd wait{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&wait, 1, withinMs) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+QByteArray PageFrom(quint16 port, const char* from) {
+    const int fd = ConnectFrom(port, from);
+    SendAll(fd, ReaderRequest(kQuotePath));
+    return ReadToClose(fd).bytes;
+}
+
+TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
+    testsupport::QuoteSiteProcess site(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        {"--max-connections", "12", "--max-connections-per-client", "8"});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    // Eight connections from one client fill its cap. A ninth at once is refused: none of the
+    // eight has been idle long enough to be closed for it.
+    std::vector<int> first;
+    for (int i = 0; i < 8; ++i) {
+        first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
+        ASSERT_GE(first.back(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const int burst = ConnectFrom(site.port(), "127.0.0.1");
+    EXPECT_TRUE(ClosedBySite(burst, 2000));
+    ::close(burst);
+    EXPECT_FALSE(ClosedBySite(first[0], 50));
+    // Once they have been idle a moment, two more close the client's two oldest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (int i = 0; i < 2; ++i) {
+        first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ClosedBySite(first[0], 2000));
+    EXPECT_TRUE(ClosedBySite(first[1], 2000));
+    for (int i = 2; i < 10; ++i) {
+        EXPECT_FALSE(ClosedBySite(first[i], 50)) << i;
+    }
+    // Four more from another client fill the cap in all; a third client still gets its page,
+    // and the oldest idle connection of all makes room for it.
+    std::vector<int> second;
+    for (int i = 0; i < 4; ++i) {
+        second.push_back(ConnectFrom(site.port(), "127.0.0.2"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.0.3")).status, 200);
+    EXPECT_TRUE(ClosedBySite(first[2], 2000));
+    EXPECT_FALSE(ClosedBySite(second[0], 50));
+    for (const std::vector<int>* fds : {&first, &second}) {
+        for (const int fd : *fds) {
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.0.1")).status, 200);
+    EXPECT_EQ(site.stop(), 0);
 }
 
 }  // namespace

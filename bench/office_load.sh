@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The quote site as an office service under load, side by side with nginx serving the same page
+# bytes: pages per second and p99 latency of the 20-symbol delayed page at 1, 10, 100 and 500
+# connections, for the simulated site and for the gateway answering from its cache, each request
+# on a new connection (as Ticklane makes them: both servers close after every answer). Then the
+# site's resident memory idle, at its peak under 500 connections, and a minute after the load.
+# The load comes from one address, so both sites allow it 1024 connections (the default per
+# client is 256). All traffic stays on 127.0.0.1; every run is bounded in time. See BENCHMARKS.md.
+# Usage: bench/office_load.sh QUOTESITE_BINARY [SECONDS_PER_RUN] [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+site_bin="$1"
+seconds="${2:-3}"
+rounds="${3:-3}"
+levels=(1 10 100 500)
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+ulimit -n "$(ulimit -Hn)"
+
+port_of() { # LOG: the port of "listening on 127.0.0.1:PORT"
+    for _ in $(seq 100); do
+        local line
+        line="$(head -n 1 "$1" 2>/dev/null || true)"
+        if [[ "$line" == "listening on "* ]]; then
+            echo "${line##*:}"
+            return
+        fi
+        sleep 0.1
+    done
+    echo "bench/office_load.sh: a site did not start" >&2
+    exit 1
+}
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+list="$(awk -F, 'NR > 1 && $1 !~ /^#/ && $6 == "" && length($1) <= 5 { print $1 }' \
+    "$root/quotesite/listings.csv" | head -n 20 | sed 's/\^/%5E/' | paste -sd,)"
+path="/q/cq?s=$list&d=v1"
+
+# The simulated site (fixed clock) and the gateway, whose stand-in upstream knows every symbol.
+"$site_bin" --listen 127.0.0.1:0 --clock 2026-12-15T14:30:00-05:00 --seed 7 \
+    --listings "$root/quotesite/listings.csv" --max-connections-per-client 1024 \
+    >"$work/sim.out" 2>/dev/null &
+pids+=($!)
+sim_pid=$!
+sim_port="$(port_of "$work/sim.out")"
+python3 - "$work/upstream.port" <<'EOF' &
+import socket, sys, threading
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(64)
+open(sys.argv[1], "w").write(str(server.getsockname()[1]))
+def answer(client):
+    request = client.recv(65536).decode()
+    names = request.split("s=", 1)[1].split("&", 1)[0].split("+")
+    body = "Symbol,Date,Time,Open,High,Low,Close,Prev,Volume\r\n" + "".join(
+        "%s,2026-12-15,22:00:05,1,2,1,%d.25,%d,1000\r\n" % (n, 100 + i, 99 + i)
+        for i, n in enumerate(names))
+    client.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s"
+                    % (len(body), body)).encode())
+    client.close()
+while True:
+    client, _ = server.accept()
+    threading.Thread(target=answer, args=(client,)).start()
+EOF
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/upstream.port" ] && break; sleep 0.1; done
+"$site_bin" --listen 127.0.0.1:0 --clock 2026-12-15T14:30:00-05:00 --source stooq \
+    --upstream "http://127.0.0.1:$(cat "$work/upstream.port")" --refresh-seconds 86400 \
+    --max-connections-per-client 1024 \
+    >"$work/gw.out" 2>/dev/null &
+pids+=($!)
+gw_pid=$!
+gw_port="$(port_of "$work/gw.out")"
+curl -s -S --max-time 20 -o /dev/null "http://127.0.0.1:$gw_port$path"  # fills the cache
+
+mkdir -p "$work/nginx"
+curl -s -S --max-time 10 "http://127.0.0.1:$sim_port$path" >"$work/nginx/page.html"
+cat >"$work/nginx/nginx.conf" <<EOF
+daemon off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 2048; }
+http {
+    access_log off;
+    client_body_temp_path $work/nginx/body;
+    proxy_temp_path $work/nginx/proxy;
+    fastcgi_temp_path $work/nginx/fastcgi;
+    uwsgi_temp_path $work/nginx/uwsgi;
+    scgi_temp_path $work/nginx/scgi;
+    keepalive_timeout 0;
+    server {
+        listen 127.0.0.1:0;
+        root $work/nginx;
+        location = /page.html { }
+    }
+}
+EOF
+nginx_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+sed -i "s/listen 127.0.0.1:0;/listen 127.0.0.1:$nginx_port;/" "$work/nginx/nginx.conf"
+nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" 2>"$work/nginx/start.err" &
+pids+=($!)
+for _ in $(seq 50); do
+    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$nginx_port/page.html" && break
+    sleep 0.1
+done
+
+idle_rss="$(rss_mib "$sim_pid")"
+run() { # URL CONNECTIONS: "pages/s p99_ms" of one wrk run
+    local threads=2
+    [ "$2" -lt 2 ] && threads=1
+    timeout $((seconds + 30)) wrk -t"$threads" -c"$2" -d"${seconds}s" --timeout 5s --latency "$1" |
+        awk '/Requests\/sec:/ { rps = $2 }
+             /^ +99%/ { v = $2; ms = v + 0;
+                        if (v ~ /us$/) ms /= 1000; else if (v ~ /[^m]s$/) ms *= 1000;
+                        p99 = ms }
+             END { printf "%.0f %.1f\n", rps, p99 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+peak=0
+printf '%-11s %5s %12s %10s %12s %10s %12s %10s %6s %6s\n' level conns nginx_pps nginx_p99 \
+    sim_pps sim_p99 gw_pps gw_p99 sim_x gw_x
+for c in "${levels[@]}"; do
+    : >"$work/n" ; : >"$work/s" ; : >"$work/g"
+    for ((r = 0; r < rounds; r++)); do
+        run "http://127.0.0.1:$nginx_port/page.html" "$c" >>"$work/n"
+        (while sleep 0.05; do rss_mib "$sim_pid"; echo; done) >"$work/rss" &
+        sampler=$!
+        run "http://127.0.0.1:$sim_port$path" "$c" >>"$work/s"
+        kill "$sampler"; wait "$sampler" 2>/dev/null || true
+        p="$(sort -n "$work/rss" | tail -n 1)"
+        peak="$(awk -v a="$peak" -v b="${p:-0}" 'BEGIN { print (b > a) ? b : a }')"
+        run "http://127.0.0.1:$gw_port$path" "$c" >>"$work/g"
+    done
+    n_pps="$(cut -d' ' -f1 "$work/n" | median)"; n_p99="$(cut -d' ' -f2 "$work/n" | median)"
+    s_pps="$(cut -d' ' -f1 "$work/s" | median)"; s_p99="$(cut -d' ' -f2 "$work/s" | median)"
+    g_pps="$(cut -d' ' -f1 "$work/g" | median)"; g_p99="$(cut -d' ' -f2 "$work/g" | median)"
+    printf '%-11s %5d %12s %10s %12s %10s %12s %10s %6.2f %6.2f\n' "connections" "$c" \
+        "$n_pps" "$n_p99" "$s_pps" "$s_p99" "$g_pps" "$g_p99" \
+        "$(awk -v a="$s_pps" -v b="$n_pps" 'BEGIN { print a / b }')" \
+        "$(awk -v a="$g_pps" -v b="$n_pps" 'BEGIN { print a / b }')"
+done
+after="$(rss_mib "$sim_pid")"
+sleep 60
+minute="$(rss_mib "$sim_pid")"
+echo "simulated site RSS MiB: idle $idle_rss, peak under load $peak, right after $after," \
+    "a minute after $minute; page $(wc -c <"$work/nginx/page.html") bytes"
