@@ -215,7 +215,14 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
                 "IBM,99.00,100.00,14:10\n"
                 "MSFT,290.00,290.00,14:10\n"
                 "OLD,6.00,5.00,14:10\n");
-    GetQuotes(true);  // the automatic refresh's tick
+    // The automatic refresh's ticks: the site takes up a rewritten price file once it has
+    // settled (about a second), and the tab follows the first load that brings the new prices.
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            GetQuotes(true);
+            return Column(kValue).front() == "1,485.00";
+        },
+        15000));
     EXPECT_EQ(Column(kValue),
               (std::vector<QString>{"1,485.00", "-2,900.00", "60.00", "", "", "-1,355.00"}));
     EXPECT_EQ(Column(kQuote)[2], "current") << "OLD has a quote of today now";
