@@ -45,14 +45,19 @@ void LoadnProcessRt::Execute() {
         return exhausted;
     };
     const BatchPlan plan{table_.Symbols, kRtPathSuffix, kRtMaxBatches, false};
-    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse)) {
+    SourceReport report;
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
+    report.quotedRows = QuotedRows(table_, report);
 
-    EndLoad(*this, view_, LoadOutcome::Completed, [&] {
-        view_.ShowStatus(kStatusDone);
-        view_.SetGridRowCount(std::max(table_.RowsStored, 1));
-    });
+    EndLoad(
+        *this, view_, LoadOutcome::Completed,
+        [&] {
+            view_.ShowStatus(kStatusDone);
+            view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+        },
+        &report);
 }
 
 }  // namespace quote

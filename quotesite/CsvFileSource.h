@@ -50,6 +50,7 @@ class CsvFileSource : public QuoteSource {
 
   private:
     void refresh();
+    PageSource pageSource() const;
 
     QString path_;
     SiteClock clock_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotesite/SourceStatement.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +17,7 @@ enum class QuoteState {
     NoTradeToday,  // listed, no trade in the session shown: the previous close, no time
     NotKnown,      // the source does not know the symbol: it is left out of the page
     Delisted,      // listed, but no longer quoted
+    Unavailable,   // the source failed and holds no earlier quote: listed, figures "N/A"
 };
 
 struct QuoteFigures {
@@ -40,6 +43,7 @@ struct QuoteBatch {
     std::vector<QuoteFigures> quotes;
     QDateTime asOf;
     QDate sessionDate;  // New York date of the source's latest session; earlier trades show M/D
+    PageSource source;  // stated at the top of the page
 };
 
 struct ChartBar {
@@ -54,6 +58,7 @@ struct ChartSeries {
     QByteArray symbol;
     QByteArray name;
     std::vector<ChartBar> bars;  // oldest first, at least one when known
+    PageSource source;           // stated at the top of the page
 };
 
 }  // namespace quotesite

@@ -65,6 +65,7 @@ class StooqSource : public QObject, public QuoteSource {
     QuoteBatch batchFromCache(const std::vector<QByteArray>& symbols,
                               const std::vector<QByteArray>& mapped);
     ChartResult chartFromCache(const QByteArray& symbol, const QByteArray& stooqSymbol) const;
+    PageSource pageSource() const;
     QUrl quotesUrl(const QList<QByteArray>& symbols) const;
     QUrl historyUrl(const QByteArray& symbol) const;
 
@@ -78,6 +79,9 @@ class StooqSource : public QObject, public QuoteSource {
     QHash<QByteArray, std::shared_ptr<Fetch>> inFlight_;  // same keys
     QDate latestSession_;
     int upstreamRequests_ = 0;
+    // Since when upstream has failed (invalid: it answers) and the last failure's cause.
+    QDateTime troubleSince_;
+    QByteArray troubleCause_;
 };
 
 }  // namespace quotesite

@@ -15,6 +15,7 @@
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
+#include "quote/SourceReport.h"
 #include "ui/RowTextStore.h"
 
 class QAction;
@@ -117,6 +118,7 @@ class TFormQuote : public QMainWindow {
     QLabel* Label2 = nullptr;          // "UnChg" caption, blue
     QLineEdit* NoChg = nullptr;        // number of unchanged stocks of the last load
     QStatusBar* StatusBar1 = nullptr;  // progress texts of the delayed load
+    QLabel* SourceField1 = nullptr;    // right of StatusBar1: source and trouble of the last load
     RowTextStore DisplayQR;   // hidden row-text store of the delayed rows; Find selects in it
     QTimer* Timer = nullptr;  // refresh timer of the Quotes tab
 
@@ -131,6 +133,7 @@ class TFormQuote : public QMainWindow {
     QLineEdit* Portfolio1 = nullptr;   // name of the real-time portfolio (read-only)
     QPushButton* Button1 = nullptr;    // "Select Portfolio" of the RealTime tab
     QStatusBar* StatusBar2 = nullptr;  // progress texts of the real-time load
+    QLabel* SourceField2 = nullptr;    // right of StatusBar2: source and trouble of the last load
     RowTextStore DisplayQR1;           // hidden row-text store of the real-time rows
     QTimer* Timer1 = nullptr;          // refresh timer of the RealTime tab
 
@@ -267,6 +270,13 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<SortView> sortView_;           // what a sort rewrites
     std::unique_ptr<AlertWatch> alertWatch_;       // the price alerts of both tabs
     bool markStale_ = false;                       // stale rows drawn in italics
+    quote::SourceReport delayedSource_;            // where the last load of each tab got quotes
+    quote::SourceReport rtSource_;
+
+    // Where the quotes come from (TickformSource.cpp)
+    void BuildSourceFields();
+    // The title, the tab's source field and the About box after a load of that tab.
+    void ShowLoadSource(const quote::SourceReport& report, bool realTime);
 
     // Controls (TickformControls.cpp)
     void BuildControls();

@@ -156,9 +156,13 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
 
 std::string TFormQuote::FrontTabCsv() const {
     if (PgC1->currentWidget() == RealTime) {
-        return quote::RtCsv(RtRowsShown(DisplayQR1, Session.RtQuoteTbl));
+        std::vector<quote::RtFields> rows = RtRowsShown(DisplayQR1, Session.RtQuoteTbl);
+        quote::MarkSourceStates(rows, rtSource_.unavailable, rtSource_.delisted);
+        return quote::RtCsv(rows);
     }
-    return quote::DelayedCsv(quote::ReadDelayedRows(Session.QuoteTbl));
+    std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(Session.QuoteTbl);
+    quote::MarkSourceStates(rows, delayedSource_.unavailable, delayedSource_.delisted);
+    return quote::DelayedCsv(rows);
 }
 
 void TFormQuote::ExportQuotes1Click() {
