@@ -28,7 +28,8 @@ PrivateQuoteSite::~PrivateQuoteSite() {
     }
 }
 
-std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder) {
+std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder,
+                                                          const QString& source) {
     const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
     if (!QFileInfo(program).isExecutable()) {
         error_ = QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program);
@@ -38,7 +39,8 @@ std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& program
     process_.setStandardErrorFile(QProcess::nullDevice());
     // The site never outlives Ticklane, even one that is killed.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress)});
+    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress),
+                             QStringLiteral("--source"), source});
     if (!process_.waitForStarted(kStartWaitMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
         return std::nullopt;

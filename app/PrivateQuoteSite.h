@@ -21,9 +21,11 @@ class PrivateQuoteSite {
     // Stops the site (asks it to end, then ends it).
     ~PrivateQuoteSite();
 
-    // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks, and waits for
-    // it to say where it listens. The site's address, or nothing with the reason in error().
-    std::optional<quote::QuoteServer> Start(const QString& programFolder);
+    // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks and the given
+    // source ("simulated", "stooq", "csv:FILE"), and waits for it to say where it listens. The
+    // site's address, or nothing with the reason in error().
+    std::optional<quote::QuoteServer> Start(const QString& programFolder,
+                                            const QString& source = QStringLiteral("simulated"));
     const QString& error() const { return error_; }
 
   private:

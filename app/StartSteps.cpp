@@ -32,7 +32,7 @@ bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
         return true;
     }
     const std::optional<quote::QuoteServer> server =
-        site.Start(QCoreApplication::applicationDirPath());
+        site.Start(QCoreApplication::applicationDirPath(), QString::fromStdString(options.siteSource));
     if (!server) {
         std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
         return false;

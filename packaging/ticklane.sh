@@ -1,4 +1,6 @@
 #!/bin/sh
-# Starts Ticklane from the package's program folder, working in the user's data folder.
+# Starts Ticklane from the package's program folder, working in the user's data folder. With no
+# quote host set it starts its own quote site as a gateway to live prices (stooq.com); a
+# --site-source given on the command line wins.
 here=$(dirname "$(readlink -f "$0")")
-exec "$here/../lib/ticklane/Ticklane" --user-folder "$@"
+exec "$here/../lib/ticklane/Ticklane" --user-folder --with-site --site-source stooq "$@"

@@ -318,7 +318,7 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ChooseExportFile = [&target] { return target; };
     form_->ExportQuotes1->trigger();
     const std::string rt = home_.read("rt.csv");
-    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask\r\nIBM,", 0), 0u) << rt;
+    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status\r\nIBM,", 0), 0u) << rt;
     EXPECT_EQ(std::count(rt.begin(), rt.end(), '\n'), 4);
 
     form_->PgC1->setCurrentWidget(form_->Quotes);
@@ -326,7 +326,8 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ExportQuotes1->trigger();
     EXPECT_EQ(home_.read("delayed.csv"),
               quote::DelayedCsv(quote::ReadDelayedRows(session_->QuoteTbl)));
-    EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,symbol,not,found,"), std::string::npos);
+    // A not-found row has a status and no figures a spreadsheet could take for a price.
+    EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,,,,,,,not found\r\n"), std::string::npos);
 
     // A choice that cannot be written is reported and leaves nothing behind.
     target = QString::fromStdString(home_.file("no/such/folder.csv"));
