@@ -31,8 +31,8 @@ bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
     if (!options.withSite || options.quoteHost || (setting != nullptr && setting[0] != '\0')) {
         return true;
     }
-    const std::optional<quote::QuoteServer> server =
-        site.Start(QCoreApplication::applicationDirPath(), QString::fromStdString(options.siteSource));
+    const std::optional<quote::QuoteServer> server = site.Start(
+        QCoreApplication::applicationDirPath(), QString::fromStdString(options.siteSource));
     if (!server) {
         std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
         return false;

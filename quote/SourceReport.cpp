@@ -4,8 +4,8 @@ namespace quote {
 namespace {
 
 constexpr const char* kHowToGetQuotes =
-    " To get quotes: start Ticklane with --with-site, choose Options > Quote Source..., or set "
-    "TICKLANE_QUOTE_HOST.";
+    " To get quotes: start Ticklane with --with-site (its own quote site), or set "
+    "TICKLANE_QUOTE_HOST to a quote site that runs.";
 
 }  // namespace
 

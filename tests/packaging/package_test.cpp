@@ -312,11 +312,10 @@ TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAr
     env.remove("TICKLANE_QUOTE_HOST");
     const QString launcher = QString::fromStdString((root / "usr/bin/ticklane").string());
     const Outcome offline = RunProgram(
-        "unshare", {"-n", "sh", "-c", "ip link set lo up && exec \"$0\" --print", launcher},
-        60000, env, QString::fromStdString(home.path()));
+        "unshare", {"-n", "sh", "-c", "ip link set lo up && exec \"$0\" --print", launcher}, 60000,
+        env, QString::fromStdString(home.path()));
     EXPECT_EQ(offline.status, 1) << offline.out << offline.err;
-    EXPECT_NE(offline.err.find("Live prices unavailable: stooq.com unreachable"),
-              std::string::npos)
+    EXPECT_NE(offline.err.find("Live prices unavailable: stooq.com unreachable"), std::string::npos)
         << offline.err;
     EXPECT_EQ(offline.out.find("symbol not"), std::string::npos) << offline.out;
 }

@@ -318,7 +318,8 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ChooseExportFile = [&target] { return target; };
     form_->ExportQuotes1->trigger();
     const std::string rt = home_.read("rt.csv");
-    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status\r\nIBM,", 0), 0u) << rt;
+    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status\r\nIBM,", 0), 0u)
+        << rt;
     EXPECT_EQ(std::count(rt.begin(), rt.end(), '\n'), 4);
 
     form_->PgC1->setCurrentWidget(form_->Quotes);
