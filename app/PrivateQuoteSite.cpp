@@ -1,5 +1,7 @@
 #include "app/PrivateQuoteSite.h"
 
+#include "quote/SourceChoice.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +20,24 @@ constexpr const char* kListenAddress = "127.0.0.1:0";
 }  // namespace
 
 PrivateQuoteSite::~PrivateQuoteSite() {
+    Stop();
+}
+
+std::optional<quote::QuoteServer> PrivateQuoteSite::Switch(const QString& programFolder,
+                                                           const std::string& choice) {
+    const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(choice);
+    if (!chosen) {
+        error_ = QStringLiteral("not a quote source: %1").arg(QString::fromStdString(choice));
+        return std::nullopt;
+    }
+    Stop();
+    if (chosen->kind == quote::SourceChoice::Kind::Office) {
+        return quote::ParseQuoteServer(chosen->value);
+    }
+    return Start(programFolder, QString::fromStdString(quote::PrivateSiteSource(*chosen)));
+}
+
+void PrivateQuoteSite::Stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }

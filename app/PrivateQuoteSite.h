@@ -28,6 +28,15 @@ class PrivateQuoteSite {
                                             const QString& source = QStringLiteral("simulated"));
     const QString& error() const { return error_; }
 
+    // Ends the running site, if any (asks it to end, then ends it), and waits for it.
+    void Stop();
+    // Stops the site and starts the one a "Quote Source..." choice asks for (nothing to start
+    // for an office gateway). The quote site the loads ask from now on, or nothing with the
+    // reason in error().
+    std::optional<quote::QuoteServer> Switch(const QString& programFolder,
+                                             const std::string& choice);
+    qint64 processId() const { return process_.processId(); }
+
   private:
     QProcess process_;
     QString error_;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class TAboutForm;
 class TLicenseAgr;
 class TCreatePort1;
 class TAlertsForm;
+class TQuoteSourceForm;
 class AlertWatch;
 namespace look {
 struct CellStyle;
@@ -92,6 +94,7 @@ class TFormQuote : public QMainWindow {
     QAction* ColourBlindPalette1 = nullptr;
     QAction* MarkStaleQuotes1 = nullptr;
     QAction* ExportQuotes1 = nullptr;
+    QAction* QuoteSource1 = nullptr;  // Options > Quote Source...
 
     // ---- "Quotes" page ----
     // Column headers of QT1: "Last Trade" above "Symbol", "Time", "Price", "Change", "%Change",
@@ -172,6 +175,16 @@ class TFormQuote : public QMainWindow {
     std::function<QString()> ChooseFile;
     // Asks for the file "Export Quotes..." writes; returns the full path or an empty text.
     std::function<QString()> ChooseExportFile;
+    // Stops the private quote site and starts the one a "Quote Source..." choice asks for; the
+    // site the loads ask from then on, or nothing with the reason. Set by the program; without
+    // it a choice is only remembered.
+    std::function<std::optional<quote::QuoteServer>(const std::string& choice, std::string& error)>
+        SwitchQuoteSource;
+    // The quote site set by --quote-host or TICKLANE_QUOTE_HOST ("host:port"), which wins over
+    // any choice; empty when none is set.
+    QString FixedQuoteHost;
+    // Opens the "Quote Source..." dialog modally; tests answer it in its place.
+    std::function<void(TQuoteSourceForm&)> RunQuoteSourceDialog;
 
     // The owners of each tab's load: "a load runs" from the click until the step that enables
     // the button again, so a click or a tick in between starts no second load. Closing the
@@ -232,6 +245,9 @@ class TFormQuote : public QMainWindow {
     void ColourBlindPalette1Click();
     void MarkStaleQuotes1Click();
     void ExportQuotes1Click();
+    void QuoteSource1Click();  // the dialog; the choice is saved and used from the next load
+    // Saves a choice and has the next load (of either tab) use it.
+    void ChooseQuoteSource(const std::string& choice);
 
   public:
     // Cell painting, called by the grids for every cell they repaint.
@@ -272,6 +288,9 @@ class TFormQuote : public QMainWindow {
     bool markStale_ = false;                       // stale rows drawn in italics
     quote::SourceReport delayedSource_;            // where the last load of each tab got quotes
     quote::SourceReport rtSource_;
+    std::string pendingSource_;  // a chosen source the next load switches to
+    // Switches to the pending source when no load runs; false when it could not (said in a box).
+    bool ApplyPendingSource();
 
     // Where the quotes come from (TickformSource.cpp)
     void BuildSourceFields();

@@ -118,7 +118,8 @@ TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
         items.push_back(action->text());
     }
     EXPECT_EQ(items, (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
-                                           "Stale Quotes in Italics", "Export Quotes..."}));
+                                           "Stale Quotes in Italics", "Export Quotes...",
+                                           "Quote Source..."}));
     EXPECT_TRUE(form_->ColourBlindPalette1->isCheckable());
     EXPECT_FALSE(form_->ColourBlindPalette1->isChecked());
     EXPECT_FALSE(form_->MarkStaleQuotes1->isChecked());
