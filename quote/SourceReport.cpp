@@ -4,7 +4,7 @@ namespace quote {
 namespace {
 
 constexpr const char* kHowToGetQuotes =
-    " To get quotes: start Ticklane with --with-site (its own quote site), or set "
+    " To get quotes: start Ticklane with --with-site, choose Options > Quote Source..., or set "
     "TICKLANE_QUOTE_HOST to a quote site that runs.";
 
 }  // namespace

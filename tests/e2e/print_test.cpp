@@ -140,7 +140,7 @@ TEST_F(PrintTest, RealTimeListingShowsNotAvailableRowsAsSymbolAndNA) {
 }
 
 constexpr char kHowToGetQuotes[] =
-    " To get quotes: start Ticklane with --with-site (its own quote site), or set "
+    " To get quotes: start Ticklane with --with-site, choose Options > Quote Source..., or set "
     "TICKLANE_QUOTE_HOST to a quote site that runs.\n";
 
 TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
