@@ -1,5 +1,7 @@
 #include "app/HeadlessListing.h"
 
+#include "app/StartSteps.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,10 +39,12 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
     return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-// The outcome of the load, told by its last step.
+// The outcome of the load and where its quotes came from, told by its last step.
 struct LoadWait {
     void End(quote::LoadOutcome ended) { outcome = ended; }
     quote::LoadOutcome outcome = quote::LoadOutcome::Completed;
+    quote::SourceReport report;
+    bool reported = false;
 };
 
 class HeadlessDelayedView : public quote::DelayedQuoteView {
@@ -59,6 +63,10 @@ class HeadlessDelayedView : public quote::DelayedQuoteView {
     }
     void ApplyAutomaticSort() override {}  // the listing keeps portfolio order
     void SetGridRowCount(int) override {}
+    void ShowSource(const quote::SourceReport& report) override {
+        wait_.report = report;
+        wait_.reported = true;
+    }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const quote::MoveCounts& counts() const { return counts_; }
@@ -95,6 +103,10 @@ class HeadlessRtView : public quote::RtQuoteView {
         lines_.emplace_back(WithoutTrailingBlanks(text));
     }
     void SetGridRowCount(int) override {}
+    void ShowSource(const quote::SourceReport& report) override {
+        wait_.report = report;
+        wait_.reported = true;
+    }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const std::vector<std::string>& lines() const { return lines_; }
@@ -108,11 +120,28 @@ class HeadlessRtView : public quote::RtQuoteView {
 };
 
 // The message of a failed load; the box of an unopened portfolio has already said it.
-int ReportFailure(quote::LoadOutcome outcome, std::FILE* err) {
-    if (outcome == quote::LoadOutcome::ConnectionLost) {
+int ReportFailure(const LoadWait& wait, std::FILE* err) {
+    if (wait.outcome == quote::LoadOutcome::ConnectionLost) {
         std::fprintf(err, "%s\n", quote::kStatusConnectionLost);
+        if (wait.reported && !wait.report.unreachable.empty()) {
+            std::fprintf(err, "%s: %s\n", app::kProgramName, wait.report.unreachable.c_str());
+        }
     }
     return kExitLoadFailed;
+}
+
+// One line on standard error when the prices are not real or the source was in trouble; false
+// when no quote at all could be had because the source failed (the load then counts as failed).
+bool ReportSource(const quote::SourceReport& report, std::FILE* err) {
+    const std::string trouble = quote::SourceTroubleText(report);
+    if (!trouble.empty()) {
+        std::fprintf(err, "%s: %s: %s\n", app::kProgramName, quote::SourceLabel(report).c_str(),
+                     trouble.c_str());
+    } else if (report.source.kind == quote::SourceKind::Simulated) {
+        std::fprintf(err, "%s: %s\n", app::kProgramName, quote::SourceLabel(report).c_str());
+    }
+    std::fflush(err);
+    return !quote::NoQuoteBecauseSourceFailed(report);
 }
 
 // The alert lines of a load, or null when no alerts were asked for.
@@ -136,9 +165,17 @@ AlertsOfLoad CheckAlerts(const std::optional<quote::AlertRules>& rules,
     return alerts;
 }
 
-quote::LoadSource SourceNow() {
+quote::LoadSource SourceNow(const quote::SourceReport& report) {
     const quote::QuoteServer& server = quote::CurrentQuoteServer();
-    return {quote::CurrentIsoTime(), server.host + ":" + std::to_string(server.port)};
+    quote::LoadSource source;
+    source.loadTime = quote::CurrentIsoTime();
+    source.host = server.host + ":" + std::to_string(server.port);
+    source.kind = report.source.kind;
+    source.name = report.source.name;
+    source.trouble = report.trouble;
+    source.unavailable = report.unavailable;
+    source.delisted = report.delisted;
+    return source;
 }
 
 // The rise and fall colours of a terminal, in the palette the settings choose.
@@ -169,22 +206,31 @@ int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertR
         .RunInline();
     const quote::LoadOutcome outcome = wait.outcome;
     if (outcome != quote::LoadOutcome::Completed) {
-        return ReportFailure(outcome, err);
+        return ReportFailure(wait, err);
     }
+    const bool quoted = ReportSource(wait.report, err);
     const quote::QuoteTable& table = session.QuoteTbl;
-    const std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(table);
+    const quote::LoadSource source = SourceNow(wait.report);
+    std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(table);
+    quote::MarkSourceStates(rows, source.unavailable, source.delisted);
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     if (holdings) {
         const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
         quote::WriteHoldingsListing(out, request.format, report, request.portfolio,
-                                    quote::HoldingsFileName(request.portfolio), SourceNow());
+                                    quote::HoldingsFileName(request.portfolio), source);
         for (const std::string& alert : alerts.lines) {
             std::fprintf(err, "%s%s\n", quote::kAlertLinePrefix, alert.c_str());
         }
+        if (!quoted) {
+            return kExitLoadFailed;
+        }
         return alerts.lines.empty() ? 0 : kExitAlertFired;
     }
-    quote::WriteDelayedListing({out, err}, request.format, table, view.counts(), SourceNow(),
+    quote::WriteDelayedListing({out, err}, request.format, table, view.counts(), source,
                                TerminalColoursFor(out), alerts.Lines());
+    if (!quoted) {
+        return kExitLoadFailed;
+    }
     return alerts.lines.empty() ? 0 : kExitAlertFired;
 }
 
@@ -197,14 +243,20 @@ int ListRealTime(const ListingRequest& request, const std::optional<quote::Alert
         .RunInline();
     const quote::LoadOutcome outcome = wait.outcome;
     if (outcome != quote::LoadOutcome::Completed) {
-        return ReportFailure(outcome, err);
+        return ReportFailure(wait, err);
     }
+    const bool quoted = ReportSource(wait.report, err);
     if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl); leftOut > 0) {
         std::fprintf(err, "Ticklane: %s\n", quote::RtLeftOutNote(leftOut).c_str());
     }
-    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(view.rows()));
-    quote::WriteRtListing({out, err}, request.format, view.lines(), view.rows(), SourceNow(),
-                          alerts.Lines());
+    const quote::LoadSource source = SourceNow(wait.report);
+    std::vector<quote::RtFields> rows = view.rows();
+    quote::MarkSourceStates(rows, source.unavailable, source.delisted);
+    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
+    quote::WriteRtListing({out, err}, request.format, view.lines(), rows, source, alerts.Lines());
+    if (!quoted) {
+        return kExitLoadFailed;
+    }
     return alerts.lines.empty() ? 0 : kExitAlertFired;
 }
 

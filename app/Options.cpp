@@ -22,6 +22,8 @@ constexpr const char* kUsageText =
     "                            else localhost:8080; port 80 when none is given)\n"
     "  --with-site               when no quote site is set, start the quotesite beside\n"
     "                            this program on a free local port for this session\n"
+    "  --site-source SOURCE      with --with-site: the site's source, simulated (the\n"
+    "                            default), stooq (live prices) or csv:FILE\n"
     "  --print [PORTFOLIO]       load the portfolio's delayed quotes without a window and\n"
     "                            print one row per line, then the advancer, decliner and\n"
     "                            unchanged counts; exit status 1 when the load fails\n"
@@ -62,8 +64,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                                     QStringLiteral("text|csv|json"));
     const QCommandLineOption alerts(QStringLiteral("alerts"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption holdings(QStringLiteral("holdings"));
+    const QCommandLineOption siteSource(QStringLiteral("site-source"), QString(),
+                                        QStringLiteral("SOURCE"));
     parser.addOptions({print, realtime, load, userFolder, withSite, help, version, quoteHost,
-                       format, alerts, holdings});
+                       format, alerts, holdings, siteSource});
     parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
 
     QStringList args{QStringLiteral("Ticklane")};
@@ -90,6 +94,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             parsed.error = "--quote-host needs a value, HOST or HOST:PORT";
         } else if (parser.errorText().contains(QStringLiteral("format"))) {
             parsed.error = "--format needs a value: text, csv or json";
+        } else if (parser.errorText().contains(QStringLiteral("site-source"))) {
+            parsed.error = "--site-source needs a value: simulated, stooq or csv:FILE";
         } else if (parser.errorText().contains(QStringLiteral("alerts"))) {
             parsed.error = "--alerts needs a file";
         } else {
@@ -106,6 +112,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     options.withSite = parser.isSet(withSite);
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
+    if (parser.isSet(siteSource)) {
+        // The last one counts, so a choice typed after the launcher's default wins.
+        options.siteSource = parser.values(siteSource).constLast().toLocal8Bit().toStdString();
+    }
     if (parser.isSet(quoteHost)) {
         options.quoteHost = parser.value(quoteHost).toLocal8Bit().toStdString();
     }

@@ -20,6 +20,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::optional<std::string> quoteHost;
+    std::string siteSource = "simulated";  // --site-source: the private site's quote source
     std::optional<std::string> portfolio;
     quote::ListingFormat format = quote::ListingFormat::Text;  // --format, with --print
     std::optional<std::string> alertsFile;                     // --alerts, with --print

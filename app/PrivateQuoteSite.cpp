@@ -1,5 +1,7 @@
 #include "app/PrivateQuoteSite.h"
 
+#include "quote/SourceChoice.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +20,24 @@ constexpr const char* kListenAddress = "127.0.0.1:0";
 }  // namespace
 
 PrivateQuoteSite::~PrivateQuoteSite() {
+    Stop();
+}
+
+std::optional<quote::QuoteServer> PrivateQuoteSite::Switch(const QString& programFolder,
+                                                           const std::string& choice) {
+    const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(choice);
+    if (!chosen) {
+        error_ = QStringLiteral("not a quote source: %1").arg(QString::fromStdString(choice));
+        return std::nullopt;
+    }
+    Stop();
+    if (chosen->kind == quote::SourceChoice::Kind::Office) {
+        return quote::ParseQuoteServer(chosen->value);
+    }
+    return Start(programFolder, QString::fromStdString(quote::PrivateSiteSource(*chosen)));
+}
+
+void PrivateQuoteSite::Stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
@@ -28,7 +48,8 @@ PrivateQuoteSite::~PrivateQuoteSite() {
     }
 }
 
-std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder) {
+std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder,
+                                                          const QString& source) {
     const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
     if (!QFileInfo(program).isExecutable()) {
         error_ = QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program);
@@ -38,7 +59,8 @@ std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& program
     process_.setStandardErrorFile(QProcess::nullDevice());
     // The site never outlives Ticklane, even one that is killed.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress)});
+    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress),
+                             QStringLiteral("--source"), source});
     if (!process_.waitForStarted(kStartWaitMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
         return std::nullopt;

@@ -21,10 +21,21 @@ class PrivateQuoteSite {
     // Stops the site (asks it to end, then ends it).
     ~PrivateQuoteSite();
 
-    // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks, and waits for
-    // it to say where it listens. The site's address, or nothing with the reason in error().
-    std::optional<quote::QuoteServer> Start(const QString& programFolder);
+    // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks and the given
+    // source ("simulated", "stooq", "csv:FILE"), and waits for it to say where it listens. The
+    // site's address, or nothing with the reason in error().
+    std::optional<quote::QuoteServer> Start(const QString& programFolder,
+                                            const QString& source = QStringLiteral("simulated"));
     const QString& error() const { return error_; }
+
+    // Ends the running site, if any (asks it to end, then ends it), and waits for it.
+    void Stop();
+    // Stops the site and starts the one a "Quote Source..." choice asks for (nothing to start
+    // for an office gateway). The quote site the loads ask from now on, or nothing with the
+    // reason in error().
+    std::optional<quote::QuoteServer> Switch(const QString& programFolder,
+                                             const std::string& choice);
+    qint64 processId() const { return process_.processId(); }
 
   private:
     QProcess process_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/UserFolder.h"
+#include "platform/Settings.h"
 #include "quote/QuoteServer.h"
 
 namespace app {
@@ -25,14 +26,27 @@ bool EnterUserFolderBesideProgram() {
     return false;
 }
 
-// With --with-site and no quote site set, this session's own site.
+// With no quote site set: the source chosen in "Quote Source..." if any, else with --with-site
+// this session's own site of --site-source.
 bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
-    const char* setting = std::getenv(quote::kQuoteHostVariable);
-    if (!options.withSite || options.quoteHost || (setting != nullptr && setting[0] != '\0')) {
+    if (QuoteHostIsSet(options)) {
         return true;
     }
-    const std::optional<quote::QuoteServer> server =
-        site.Start(QCoreApplication::applicationDirPath());
+    const std::string chosen = platform::ProgramQuoteSource();
+    if (!chosen.empty()) {
+        if (const auto server = site.Switch(QCoreApplication::applicationDirPath(), chosen)) {
+            quote::SetQuoteServerOverride(*server);
+            return true;
+        }
+        std::fprintf(stderr, "%s: the chosen quote source: %s\n", kProgramName,
+                     qPrintable(site.error()));
+        return false;
+    }
+    if (!options.withSite) {
+        return true;
+    }
+    const std::optional<quote::QuoteServer> server = site.Start(
+        QCoreApplication::applicationDirPath(), QString::fromStdString(options.siteSource));
     if (!server) {
         std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
         return false;
@@ -42,6 +56,11 @@ bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
 }
 
 }  // namespace
+
+bool QuoteHostIsSet(const Options& options) {
+    const char* setting = std::getenv(quote::kQuoteHostVariable);
+    return options.quoteHost || (setting != nullptr && setting[0] != '\0');
+}
 
 std::optional<int> StartSession(const Options& options, PrivateQuoteSite& site) {
     if (options.userFolder && !EnterUserFolderBesideProgram()) {

@@ -17,4 +17,8 @@ inline constexpr int kExitNoSite = 1;
 // error and the program's exit status is returned.
 std::optional<int> StartSession(const Options& options, PrivateQuoteSite& site);
 
+// True when --quote-host or TICKLANE_QUOTE_HOST names the quote site: it wins over every
+// private site and chosen source.
+bool QuoteHostIsSet(const Options& options);
+
 }  // namespace app

@@ -90,6 +90,19 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     });
 
     TFormQuote form;
+    // "Quote Source...": the private site is stopped and started again with the chosen source.
+    if (app::QuoteHostIsSet(options)) {
+        const quote::QuoteServer& fixed = quote::CurrentQuoteServer();
+        form.FixedQuoteHost = QString::fromStdString(fixed.host + ":" + std::to_string(fixed.port));
+    }
+    form.SwitchQuoteSource = [&site](const std::string& choice, std::string& error) {
+        const std::optional<quote::QuoteServer> server =
+            site.Switch(QCoreApplication::applicationDirPath(), choice);
+        if (!server) {
+            error = site.error().toStdString();
+        }
+        return server;
+    };
     platform::SetMessageHandler(
         [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
     if (options.portfolio) {

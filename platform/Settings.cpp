@@ -18,6 +18,7 @@ constexpr const char* kFileName = "Ticklane.conf";
 constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
 constexpr const char* kStaleKey = "Display/MarkStaleQuotes";
 constexpr const char* kHoldingsKey = "Display/HoldingsTab";
+constexpr const char* kQuoteSourceKey = "Quotes/Source";
 
 // Every option is a yes or no; this is where each one lives in the file.
 struct BoolOption {
@@ -144,6 +145,41 @@ bool SaveProgramSettings(const Settings& settings) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, written.error().c_str());
     }
     return written.ok();
+}
+
+namespace {
+
+std::string ProgramSettingsPath() {
+    std::lock_guard<std::mutex> lock(programMutex);
+    return ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
+}
+
+}  // namespace
+
+std::string ProgramQuoteSource() {
+    const QString file = QString::fromStdString(ProgramSettingsPath());
+    if (!QFileInfo(file).isFile()) {
+        return {};
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QLatin1String(kQuoteSourceKey)).toString().toStdString();
+}
+
+bool SaveProgramQuoteSource(const std::string& choice) {
+    const std::string path = ProgramSettingsPath();
+    const QString file = QString::fromStdString(path);
+    bool written = QDir().mkpath(QFileInfo(file).absolutePath());
+    if (written) {
+        QSettings out(file, QSettings::IniFormat);
+        out.setAtomicSyncRequired(true);
+        out.setValue(QLatin1String(kQuoteSourceKey), QString::fromStdString(choice));
+        out.sync();
+        written = out.status() == QSettings::NoError;
+    }
+    if (!written) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kProgramName, path.c_str());
+    }
+    return written;
 }
 
 void SetProgramSettingsPath(const std::string& path) {

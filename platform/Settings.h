@@ -36,6 +36,12 @@ const Settings& ProgramSettings();
 // Replaces the program's settings and writes them; a failed write is said on standard error and
 // returned as false (the settings stay changed for this run).
 bool SaveProgramSettings(const Settings& settings);
+// The quote source chosen in "Quote Source..." ("live", "simulated", "file:PATH" or
+// "office:HOST:PORT"), kept in the same file; empty when none was chosen or the file cannot say.
+std::string ProgramQuoteSource();
+// Writes it into the file, the other settings left as they are; a failure is said on standard
+// error and returned as false.
+bool SaveProgramQuoteSource(const std::string& choice);
 // For tests: reads the program's settings from another file from now on.
 void SetProgramSettingsPath(const std::string& path);
 

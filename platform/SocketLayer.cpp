@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -60,10 +61,15 @@ int SocketLayerStartCount() {
     return startCount.load();
 }
 
-bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]) {
-    if (!Started() || host.empty()) {
-        return false;
-    }
+namespace {
+
+std::mutex lookupMutex;
+HostLookup& ReplacedLookup() {
+    static HostLookup lookup;
+    return lookup;
+}
+
+bool SystemLookup(const std::string& host, std::uint8_t (&address)[4]) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -75,6 +81,27 @@ bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]) {
     std::memcpy(address, &in->sin_addr, sizeof(address));
     ::freeaddrinfo(found);
     return true;
+}
+
+}  // namespace
+
+HostLookup SetHostLookup(HostLookup lookup) {
+    std::lock_guard<std::mutex> lock(lookupMutex);
+    HostLookup before = std::move(ReplacedLookup());
+    ReplacedLookup() = std::move(lookup);
+    return before;
+}
+
+bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]) {
+    if (!Started() || host.empty()) {
+        return false;
+    }
+    HostLookup replaced;
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex);
+        replaced = ReplacedLookup();
+    }
+    return replaced ? replaced(host, address) : SystemLookup(host, address);
 }
 
 SocketHandle OpenStreamSocket() {

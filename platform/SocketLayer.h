@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/StopSignal.h"
@@ -32,6 +33,12 @@ int SocketLayerStartCount();
 
 // Looks up the first IPv4 address of a host name. Fails while the start count is 0.
 bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]);
+
+// The name service LookupHostIpv4 asks, replaceable so that tests can make a look-up fail (or
+// succeed) without a name server; an empty function restores the system's. Returns the one in
+// place before.
+using HostLookup = std::function<bool(const std::string& host, std::uint8_t (&address)[4])>;
+HostLookup SetHostLookup(HostLookup lookup);
 
 // Each returns the failure value (-1 or kInvalidSocket) while the start count is 0.
 SocketHandle OpenStreamSocket();

@@ -23,6 +23,12 @@ void WriteAlertLines(std::FILE* out, const std::vector<std::string>* alerts) {
     }
 }
 
+std::vector<DelayedFields> MarkedRows(const QuoteTable& table, const LoadSource& source) {
+    std::vector<DelayedFields> rows = ReadDelayedRows(table);
+    MarkSourceStates(rows, source.unavailable, source.delisted);
+    return rows;
+}
+
 }  // namespace
 
 std::optional<ListingFormat> ParseListingFormat(std::string_view name) {
@@ -62,20 +68,21 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
             WriteAlertLines(out, alerts);
             break;
         case ListingFormat::Csv:
-            WriteAll(out, DelayedCsv(ReadDelayedRows(table)));
+            WriteAll(out, DelayedCsv(MarkedRows(table, source)));
             WriteAlertLines(streams.err, alerts);
             break;
         case ListingFormat::Json:
-            WriteAll(out, DelayedJson(ReadDelayedRows(table), counts, source, alerts));
+            WriteAll(out, DelayedJson(MarkedRows(table, source), counts, source, alerts));
             break;
     }
     std::fflush(out);
 }
 
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
+                    const std::vector<std::string>& lines, std::vector<RtFields> rows,
                     const LoadSource& source, const std::vector<std::string>* alerts) {
     std::FILE* out = streams.out;
+    MarkSourceStates(rows, source.unavailable, source.delisted);
     switch (format) {
         case ListingFormat::Text:
             for (const std::string& line : lines) {

@@ -41,7 +41,7 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
 
 // lines: the text rows as the listing prints them; rows: the same rows by field.
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
+                    const std::vector<std::string>& lines, std::vector<RtFields> rows,
                     const LoadSource& source, const std::vector<std::string>* alerts);
 
 }  // namespace quote

@@ -8,6 +8,7 @@
 #include "platform/SocketLayer.h"
 #include "platform/WorkerThread.h"
 #include "quote/PortfolioReader.h"
+#include "quote/QuoteFields.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTexts.h"
 #include "quote/RequestPath.h"
@@ -44,11 +45,29 @@ void CloseFiles(LoadFiles& files) {
 }
 
 // "Connection lost...Reload quotes", the files closed, the socket layer released, the end.
-void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files) {
+void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files,
+                         const SourceReport* report = nullptr) {
     TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
     platform::ReleaseSocketLayer();
     CloseFiles(files);
-    EndLoad(worker, view, LoadOutcome::ConnectionLost);
+    EndLoad(worker, view, LoadOutcome::ConnectionLost, {}, report);
+}
+
+std::string UpperSymbol(const char* slot) {
+    std::string symbol;
+    for (int i = 0; i < kSlotMaxLength && slot[i] != '\0'; ++i) {
+        const char c = slot[i];
+        symbol += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return symbol;
+}
+
+// The symbol as the site took it from the request: upper case, blanks around it dropped.
+bool Answered(std::string symbol, const SourceReport& report) {
+    const auto first = symbol.find_first_not_of(' ');
+    const auto last = symbol.find_last_not_of(' ');
+    symbol = first == std::string::npos ? std::string() : symbol.substr(first, last - first + 1);
+    return report.unavailable.count(symbol) == 0;
 }
 
 // A stopped load ends quietly: its owner is closing the window, which asks nothing more.
@@ -87,21 +106,47 @@ bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, Lo
 }
 
 void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
-             const std::function<void()>& finish) {
+             const std::function<void()>& finish, const SourceReport* report) {
     TThread::Synchronize([&] {
         view.SetQuoteButtonEnabled(true);
         worker.EndWindowSteps();
         if (finish) {
             finish();
         }
+        if (report != nullptr) {
+            view.ShowSource(*report);
+        }
         view.LoadEnded(outcome);
     });
 }
 
+int QuotedRows(const QuoteTable& table, const SourceReport& report) {
+    int quoted = 0;
+    for (int row = 0; row < table.RowsStored && row < kTableCapacity; ++row) {
+        const DelayedFields fields = ReadDelayedFields(table.Rows[row]);
+        if (fields.found && Answered(fields.symbol, report)) {
+            ++quoted;
+        }
+    }
+    return quoted;
+}
+
+int QuotedRows(const RtQuoteTable& table, const SourceReport& report) {
+    int quoted = 0;
+    for (int row = 0; row < table.RowsStored && row < kTableCapacity; ++row) {
+        if (table.ChangeIndicators[row] > kIndicatorThreshold &&
+            Answered(UpperSymbol(table.Symbols[row]), report)) {
+            ++quoted;
+        }
+    }
+    return quoted;
+}
+
 bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
                 const QuoteServer& server, const ExchangeTiming& timing, PageBuffer& page,
-                LoadFiles& files, const ParseBatch& parse) {
+                LoadFiles& files, const ParseBatch& parse, SourceReport& report) {
     const platform::StopSignal& stop = worker.Stop();
+    report.site = server.host + ":" + std::to_string(server.port);
     // The first request's send is followed by "Getting quotes..."; later sends by nothing.
     const std::function<void()> onFirstSend = [&] {
         TThread::Synchronize([&] { view.ShowStatus(kStatusGettingQuotes); });
@@ -118,6 +163,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     int shortPages = 0;
     int emptyPages = 0;
     bool askedForPage = false;
+    int lookupFailures = 0;  // of the first batch
     while (batchIndex < plan.maxBatches) {
         if (stop.Raised()) {
             EndAsStopped(files);
@@ -157,6 +203,17 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         askedForPage = true;
         platform::SocketAddress address;
         if (!ResolveHost(server.host, server.port, address)) {
+            if (batchIndex == 0 && ++lookupFailures < kShortPageAttempts) {
+                stop.Sleep(timing.shortPageRetryWaitMs);
+                continue;
+            }
+            if (batchIndex == 0) {
+                // No attempt of the first batch found the host: a mistyped host, or no name
+                // service. That is a site out of reach, not a list of unknown symbols.
+                report.unreachable = HostLookupFailedText(server.host);
+                EndAsConnectionLost(worker, view, files, &report);
+                return false;
+            }
             if (parse(batchIndex++, 0)) {
                 break;
             }
@@ -177,7 +234,10 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             return false;
         }
         if (outcome == FetchOutcome::FailedConnection) {
-            EndAsConnectionLost(worker, view, files);
+            if (batchIndex == 0) {
+                report.unreachable = NothingListeningText(report.site);
+            }
+            EndAsConnectionLost(worker, view, files, &report);
             return false;
         }
         if (page.length > 0) {
@@ -200,10 +260,17 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             }
             if (emptyPages == shortPages) {
                 // Not one byte in any attempt: the site is gone, not short of quotes.
-                EndAsConnectionLost(worker, view, files);
+                if (batchIndex == 0) {
+                    report.unreachable = SiteSilentText(report.site);
+                }
+                EndAsConnectionLost(worker, view, files, &report);
                 return false;
             }
             page.length = 0;  // give up on this batch: its symbols get not-found rows
+        }
+        if (page.length > 0) {
+            // Read before the parser, which lower-cases the page's head in place.
+            AddPageStatement(report, ReadSourceStatement(page.bytes, page.length));
         }
         if (parse(batchIndex++, page.length)) {
             break;

@@ -9,6 +9,8 @@
 #include "quote/QuoteServer.h"
 #include "quote/QuoteTable.h"
 #include "quote/QuoteView.h"
+#include "quote/RtQuoteTable.h"
+#include "quote/SourceReport.h"
 
 // The steps both loaders take, from opening the portfolio to the last batch. Each runs on the
 // loader's worker thread and reaches the view through Synchronize.
@@ -30,9 +32,9 @@ struct LoadFiles {
 bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, LoadFiles& files);
 
 // The last window step of a load: the tab's button is enabled, the load counts as ended in the
-// same step, then finish() (may be empty) and LoadEnded run.
+// same step, then finish() (may be empty), ShowSource (when a report is given) and LoadEnded run.
 void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
-             const std::function<void()>& finish = {});
+             const std::function<void()>& finish = {}, const SourceReport* report = nullptr);
 
 // Which batches a tab asks for, and how.
 struct BatchPlan {
@@ -49,12 +51,18 @@ using ParseBatch = std::function<bool(int batchIndex, int length)>;
 
 // Fetches and parses the batches in turn: the "Getting quotes..." and "Connecting to remote
 // server" texts, a short page fetched again up to kShortPageAttempts times, an unresolvable
-// host giving not-found rows. Returns true when the list is done, with the files closed and the
-// socket layer released; false when the load has ended: the connection was lost (refused
-// twice, or every attempt of a batch got no byte at all: "Connection lost...Reload quotes",
-// button enabled, LoadEnded), or the worker was asked to stop.
+// host giving not-found rows (in the first batch, a host that no attempt could look up ends
+// the load as a lost connection). Each page's source statement goes into `report`, and so
+// does the reason when no site could be reached. Returns true when the list is done, with the files
+// closed and the socket layer released; false when the load has ended: the connection was lost
+// (refused twice, or every attempt of a batch got no byte at all: "Connection lost...Reload
+// quotes", button enabled, LoadEnded), or the worker was asked to stop.
 bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
                 const QuoteServer& server, const ExchangeTiming& timing, PageBuffer& page,
-                LoadFiles& files, const ParseBatch& parse);
+                LoadFiles& files, const ParseBatch& parse, SourceReport& report);
+
+// Rows of the last load that hold a quote: found, and answered by the source.
+int QuotedRows(const QuoteTable& table, const SourceReport& report);
+int QuotedRows(const RtQuoteTable& table, const SourceReport& report);
 
 }  // namespace quote

@@ -48,9 +48,11 @@ void LoadnProcess::Execute() {
         return exhausted;
     };
     const BatchPlan plan{table_.Symbols, kDelayedPathSuffix, kDelayedMaxBatches, true};
-    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse)) {
+    SourceReport report;
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
+    report.quotedRows = QuotedRows(table_, report);
 
     int advancers = 0;
     int decliners = 0;
@@ -71,11 +73,14 @@ void LoadnProcess::Execute() {
     TThread::Synchronize([&] { view_.ShowCounts(advancers, decliners, unchanged); });
     // The sort and the final texts share the step that enables the button: once the button
     // is enabled the load has no window step left, so a sort or a new load may follow at once.
-    EndLoad(*this, view_, LoadOutcome::Completed, [&] {
-        view_.ApplyAutomaticSort();
-        view_.ShowStatus(kStatusDone);
-        view_.SetGridRowCount(std::max(table_.RowsStored, 1));
-    });
+    EndLoad(
+        *this, view_, LoadOutcome::Completed,
+        [&] {
+            view_.ApplyAutomaticSort();
+            view_.ShowStatus(kStatusDone);
+            view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+        },
+        &report);
 }
 
 }  // namespace quote

@@ -59,19 +59,24 @@ void LoadnProcessRt::Execute() {
         return exhausted;
     };
     const BatchPlan plan{table_.Symbols, kRtPathSuffix, kRtMaxBatches, false};
-    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse)) {
+    SourceReport report;
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
+    report.quotedRows = QuotedRows(table_, report);
 
     // A longer portfolio is cut short: say so after the usual words, not silently.
     const int leftOut = RtSymbolsLeftOut(table_);
     const std::string status = leftOut == 0
                                    ? std::string(kStatusDone)
                                    : std::string(kStatusDone) + " (" + RtLeftOutNote(leftOut) + ")";
-    EndLoad(*this, view_, LoadOutcome::Completed, [&] {
-        view_.ShowStatus(status.c_str());
-        view_.SetGridRowCount(std::max(table_.RowsStored, 1));
-    });
+    EndLoad(
+        *this, view_, LoadOutcome::Completed,
+        [&] {
+            view_.ShowStatus(status.c_str());
+            view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+        },
+        &report);
 }
 
 }  // namespace quote

@@ -9,8 +9,8 @@
 namespace quote {
 namespace {
 
-constexpr const char* kDelayedCsvHeader = "Symbol,Time,Zone,Price,Change,%Change,Volume";
-constexpr const char* kRtCsvHeader = "Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask";
+constexpr const char* kDelayedCsvHeader = "Symbol,Time,Zone,Price,Change,%Change,Volume,Status";
+constexpr const char* kRtCsvHeader = "Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status";
 constexpr const char* kCsvLineEnd = "\r\n";
 
 void AppendUtf8(std::string& out, std::string_view latin1) {
@@ -112,10 +112,21 @@ class JsonObject {
     bool first_ = true;
 };
 
-void AppendHead(JsonObject& object, const char* tab, const LoadSource& source) {
+void AppendHead(std::string& out, JsonObject& object, const char* tab, const LoadSource& source) {
     object.String("tab", tab);
     object.String("loadTime", source.loadTime);
     object.String("sourceHost", source.host);
+    object.Name("source");
+    JsonObject stated(out);
+    stated.String("kind", SourceKindName(source.kind));
+    stated.String("name", source.name);
+    if (source.trouble.empty()) {
+        stated.Name("trouble");
+        out += "null";
+    } else {
+        stated.String("trouble", source.trouble);
+    }
+    stated.End();
 }
 
 void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::string>* alerts) {
@@ -139,8 +150,13 @@ std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
     std::string out = kDelayedCsvHeader;
     out += kCsvLineEnd;
     for (const DelayedFields& row : rows) {
+        const char* status = RowStatus(row.found, row.available, row.delisted);
+        if (!row.found || !row.available) {
+            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
+            continue;
+        }
         AppendCsvLine(out, {row.symbol, row.time, row.zone, row.price, row.change,
-                            row.percentChange, row.volume});
+                            row.percentChange, row.volume, status});
     }
     return out;
 }
@@ -149,10 +165,13 @@ std::string RtCsv(const std::vector<RtFields>& rows) {
     std::string out = kRtCsvHeader;
     out += kCsvLineEnd;
     for (const RtFields& row : rows) {
-        // The grid's "N/A" form: the symbol and N/A in the time column.
-        const std::string_view time = row.available ? std::string_view(row.time) : "N/A";
-        AppendCsvLine(out,
-                      {row.symbol, time, row.trade, row.change, row.afterHours, row.bid, row.ask});
+        const char* status = RowStatus(row.found, row.available, row.delisted);
+        if (!row.found || !row.available) {
+            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
+            continue;
+        }
+        AppendCsvLine(out, {row.symbol, row.time, row.trade, row.change, row.afterHours, row.bid,
+                            row.ask, status});
     }
     return out;
 }
@@ -184,9 +203,13 @@ std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts
                         const LoadSource& source, const std::vector<std::string>* alerts) {
     std::string out;
     JsonObject object(out);
-    AppendHead(object, "delayed", source);
+    AppendHead(out, object, "delayed", source);
     AppendRows(out, object, rows, [](JsonObject& item, const DelayedFields& row) {
         if (!row.found) {
+            return;
+        }
+        item.Bool("available", row.available);
+        if (!row.available) {
             return;
         }
         const DelayedFigures figures = FiguresOf(row);
@@ -214,7 +237,7 @@ std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
                    const std::vector<std::string>* alerts) {
     std::string out;
     JsonObject object(out);
-    AppendHead(object, "realtime", source);
+    AppendHead(out, object, "realtime", source);
     AppendRows(out, object, rows, [](JsonObject& item, const RtFields& row) {
         if (!row.found) {
             return;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "quote/QuoteFields.h"
+#include "quote/SourceStatement.h"
 
 // The rows of a load as CSV (RFC 4180: a header row, CRLF line ends, fields with a comma, a
 // quote or a line break quoted) or as one JSON object, for scripts and the "Export Quotes..."
@@ -18,18 +20,24 @@ struct MoveCounts {
 
 // Where and when the rows were loaded.
 struct LoadSource {
-    std::string loadTime;  // ISO 8601, as in "2026-12-16T14:30:05Z"
-    std::string host;      // the quote site, "host:port"
+    std::string loadTime;                   // ISO 8601, as in "2026-12-16T14:30:05Z"
+    std::string host;                       // the quote site, "host:port"
+    SourceKind kind = SourceKind::Unknown;  // as the pages stated it
+    std::string name;                       // empty when unknown
+    std::string trouble;                    // empty when none
+    std::set<std::string> unavailable;      // symbols the source could not answer
+    std::set<std::string> delisted;         // symbols no longer quoted
 };
 
-// CSV: the fields as the grid shows them (see QuoteFields.h), one line per row.
+// CSV: the fields as the grid shows them (see QuoteFields.h), one line per row, and last a
+// status column (see RowStatus); a row without figures leaves its figure fields empty.
 std::string DelayedCsv(const std::vector<DelayedFields>& rows);
 std::string RtCsv(const std::vector<RtFields>& rows);
 
-// JSON: {"tab", "loadTime", "sourceHost", "rows": [...], "counts" (delayed only), "alerts"
-// (when given: the texts of the alerts that fired)}; numbers as numbers (null where the row holds
-// none), "found": false alone for a not-found row, "available": false for a real-time row the
-// page gave no figures for, "stale" for the others.
+// JSON: {"tab", "loadTime", "sourceHost", "source": {"kind", "name", "trouble"}, "rows": [...],
+// "counts" (delayed only), "alerts" (when given: the texts of the alerts that fired)}; numbers as
+// numbers (null where the row holds none), "found": false alone for a not-found row, "available":
+// false for a row the source gave no figures for, "stale" for the others.
 std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
                         const LoadSource& source, const std::vector<std::string>* alerts = nullptr);
 std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,

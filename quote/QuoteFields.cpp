@@ -221,6 +221,8 @@ RtFields ReadRtFields(std::string_view text, double changeIndicator) {
     fields.time = FieldOf(text, kRtTime);
     fields.found = fields.time != kRtNotFoundTime;
     fields.available = changeIndicator > kIndicatorThreshold;
+    fields.delisted =
+        fields.found && !fields.available && text.find(" no long") != std::string_view::npos;
     if (!fields.available) {
         // The grid shows only the symbol: no figure of the row is worth reading.
         fields.time.clear();
@@ -236,9 +238,50 @@ RtFields ReadRtFields(std::string_view text, double changeIndicator) {
     return fields;
 }
 
+const char* RowStatus(bool found, bool available, bool delisted) {
+    if (!found) {
+        return "not found";
+    }
+    if (delisted) {
+        return "delisted";
+    }
+    return available ? "ok" : "unavailable";
+}
+
+namespace {
+
+template <typename Row>
+void MarkRows(std::vector<Row>& rows, const std::set<std::string>& unavailable,
+              const std::set<std::string>& delisted) {
+    for (Row& row : rows) {
+        if (!row.found) {
+            continue;
+        }
+        if (unavailable.count(row.symbol) != 0) {
+            row.available = false;
+            row.stale = false;
+        }
+        if (delisted.count(row.symbol) != 0) {
+            row.delisted = true;
+        }
+    }
+}
+
+}  // namespace
+
+void MarkSourceStates(std::vector<DelayedFields>& rows, const std::set<std::string>& unavailable,
+                      const std::set<std::string>& delisted) {
+    MarkRows(rows, unavailable, delisted);
+}
+
+void MarkSourceStates(std::vector<RtFields>& rows, const std::set<std::string>& unavailable,
+                      const std::set<std::string>& delisted) {
+    MarkRows(rows, unavailable, delisted);
+}
+
 DelayedFigures FiguresOf(const DelayedFields& fields) {
     DelayedFigures figures;
-    if (!fields.found) {
+    if (!fields.found || !fields.available) {
         return figures;
     }
     figures.price = ReadFigure(fields.price);

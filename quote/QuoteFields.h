@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct DelayedFields {
     std::string percentChange;  // as in "-1.03%"
     std::string volume;         // as in "1,234,567"
     bool found = true;          // false for the not-found row
+    bool available = true;      // false: listed, but the source could not answer (figures N/A)
+    bool delisted = false;      // the site says it is no longer quoted
     bool stale = false;         // see IsStaleTime
 };
 
@@ -33,9 +36,14 @@ struct RtFields {
     std::string bid;
     std::string ask;
     bool found = true;      // false for the not-found row
-    bool available = true;  // false: the page gave no figures (the grid's "N/A" form)
+    bool available = true;  // false: the page gave no figures (the grid's "N/A" form), or the
+                            // source could not answer
+    bool delisted = false;  // no longer quoted
     bool stale = false;
 };
+
+// "ok", "not found", "unavailable" or "delisted".
+const char* RowStatus(bool found, bool available, bool delisted);
 
 // The figures of a row as numbers; empty where the row holds no number there.
 struct DelayedFigures {
@@ -61,6 +69,12 @@ std::vector<DelayedFields> ReadDelayedRows(const QuoteTable& table);
 
 // text: the row text (at most 92 characters); changeIndicator decides the "N/A" form.
 RtFields ReadRtFields(std::string_view text, double changeIndicator);
+
+// Marks the rows whose symbols the source stated it could not answer, or no longer quotes.
+void MarkSourceStates(std::vector<DelayedFields>& rows, const std::set<std::string>& unavailable,
+                      const std::set<std::string>& delisted);
+void MarkSourceStates(std::vector<RtFields>& rows, const std::set<std::string>& unavailable,
+                      const std::set<std::string>& delisted);
 
 DelayedFigures FiguresOf(const DelayedFields& fields);
 RtFigures FiguresOf(const RtFields& fields);

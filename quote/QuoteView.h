@@ -5,6 +5,7 @@
 
 #include "quote/QuoteTable.h"
 #include "quote/RtQuoteTable.h"
+#include "quote/SourceReport.h"
 
 // What the loaders and parsers need of the window, as small interfaces, so that quote/ needs no
 // widgets: the main window implements them, and so does the headless listing. Every method is
@@ -27,6 +28,9 @@ class LoadView {
     virtual void FocusPortfolio() = 0;
     virtual void ShowStatus(const char* text) = 0;  // simple text of StatusBar1 / StatusBar2
     virtual void SetGridRowCount(int rows) = 0;
+    // Where the load's quotes came from, or why it reached no site; in the last step of every
+    // load that got as far as the batches, before LoadEnded.
+    virtual void ShowSource(const SourceReport& /*report*/) {}
     // Last step of every load, after the button is enabled again.
     virtual void LoadEnded(LoadOutcome outcome) = 0;
 };

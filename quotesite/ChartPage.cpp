@@ -2,6 +2,7 @@
 
 #include "quotesite/Figures.h"
 #include "quotesite/HtmlText.h"
+#include "quotesite/SourceStatement.h"
 
 #include <QLocale>
 
@@ -43,6 +44,10 @@ constexpr double kLabelGap = 5;  // between the dashed line and the label
 constexpr char kGridColour[] = "#e4e4e4";
 constexpr char kAxisColour[] = "#888888";
 constexpr char kLabelColour[] = "#333333";
+// Above a chart of made-up prices, so that nobody takes them for a real quote.
+constexpr char kSimulatedBand[] =
+    "<div style=\"background:#b00000;color:white;font-weight:bold;text-align:center;"
+    "padding:4px;margin:0 0 4px 0\">Simulated prices - not real</div>";
 
 void AppendDate(QByteArray& out, const QDate& date, const char* format) {
     out.append(QLocale::c().toString(date, QLatin1String(format)).toLatin1());
@@ -426,6 +431,7 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
 
     QByteArray page;
     page.reserve(kChartBytes);
+    AppendSourceStatement(page, series.source);
     page.append("<html><head><title>");
     AppendHtmlEscaped(page, series.symbol);
     page.append(
@@ -434,7 +440,11 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
         "svg{display:block;width:100%;height:calc(100vh - 175px);min-height:360px;"
         "overflow:visible;min-width:");
     AppendInteger(page, kMinChartPixels);
-    page.append("px}</style></head><body bgcolor=\"white\"><h2>");
+    page.append("px}</style></head><body bgcolor=\"white\">");
+    if (qstrcmp(series.source.kind, "simulated") == 0) {
+        page.append(kSimulatedBand);
+    }
+    page.append("<h2>");
     if (!series.name.isEmpty() && series.name != series.symbol) {
         AppendHtmlEscaped(page, series.name);
         page.append(" (");

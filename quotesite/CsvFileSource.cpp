@@ -336,12 +336,26 @@ void CsvFileSource::noteFault(const QString& fault) {
     }
 }
 
+PageSource CsvFileSource::pageSource() const {
+    PageSource source;
+    source.kind = "file";
+    source.name = QFileInfo(path_).fileName().toUtf8();
+    if (!lastFault_.isEmpty()) {
+        source.trouble =
+            "cannot read " + source.name + ": " + lastFault_.toUtf8() +
+            (prices_.bySymbol.isEmpty() ? QByteArray()
+                                        : QByteArray("; the last good prices are kept"));
+    }
+    return source;
+}
+
 void CsvFileSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& symbols,
                            QuotesDone done) {
     refresh();
     QuoteBatch batch;
     batch.asOf = clock_.now();
     batch.sessionDate = prices_.sessionDate;
+    batch.source = pageSource();
     for (const QByteArray& symbol : symbols) {
         QuoteFigures figures;
         figures.symbol = symbol;
@@ -366,6 +380,7 @@ void CsvFileSource::chart(const QByteArray& symbol, ChartDone done) {
     refresh();
     ChartResult result;
     result.series.symbol = symbol;
+    result.series.source = pageSource();
     const auto it = prices_.bySymbol.constFind(symbol);
     if (it != prices_.bySymbol.constEnd()) {
         // The file holds one day: its previous close and its price.

@@ -77,6 +77,7 @@ class CsvFileSource : public QObject, public QuoteSource {
     bool accept(ReadResult& result);
     void noteFault(const QString& fault);
     ReadResult readNow() const;
+    PageSource pageSource() const;
 
     QString path_;
     SiteClock clock_;

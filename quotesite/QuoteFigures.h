@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotesite/SourceStatement.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +17,7 @@ enum class QuoteState {
     NoTradeToday,  // listed, no trade in the session shown: the previous close, no time
     NotKnown,      // the source does not know the symbol: it is left out of the page
     Delisted,      // listed, but no longer quoted
+    Unavailable,   // the source failed and holds no earlier quote: listed, figures "N/A"
 };
 
 struct QuoteFigures {
@@ -45,6 +48,7 @@ struct QuoteBatch {
     std::vector<QuoteFigures> quotes;
     QDateTime asOf;
     QDate sessionDate;  // New York date of the source's latest session; earlier trades show M/D
+    PageSource source;  // stated at the top of the page
 };
 
 struct ChartBar {
@@ -62,6 +66,7 @@ struct ChartSeries {
     // The previous close of the symbol's quote, which the chart marks; empty when the source
     // gives none. The history may end a session before the quote, so it is not read from there.
     std::optional<qint64> previousCloseCents;
+    PageSource source;  // stated at the top of the page
 };
 
 }  // namespace quotesite

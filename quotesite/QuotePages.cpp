@@ -4,6 +4,7 @@
 #include "quotesite/HtmlText.h"
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
+#include "quotesite/SourceStatement.h"
 
 #include <QLocale>
 
@@ -99,7 +100,31 @@ void AppendTimeCell(QByteArray& out, const QuoteFigures& quote, const QDate& ses
     out.append("</td>");
 }
 
+// A change the source does not give. The cell keeps a colour code of its own (the one of no
+// change), so a reader that takes the first code as the change direction and the second as the
+// after-hours one never takes them from the next cell or the next row.
+void AppendMissingChangeCell(QByteArray& out) {
+    out.append("<td align=\"right\"><font color=\"");
+    out.append(kFlatColour);
+    out.append("\">N/A</font></td>");
+}
+
+// A listed symbol the source could not answer: an empty time cell and "N/A" for every figure,
+// so it reads as a quote without figures, never as an unknown symbol.
+void AppendUnavailableDelayedRow(QByteArray& out, const QByteArray& symbol) {
+    const qsizetype reference = AppendSymbolCell(out, symbol);
+    out.append("<td align=\"center\"></td><td align=\"right\"><b>N/A</b></td>");
+    AppendMissingChangeCell(out);
+    AppendMissingChangeCell(out);
+    out.append("<td align=\"right\">N/A</td></tr>");
+    PadToQuoteSpacing(out, reference);
+}
+
 void AppendDelayedRow(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
+    if (quote.state == QuoteState::Unavailable) {
+        AppendUnavailableDelayedRow(out, quote.symbol);
+        return;
+    }
     const qsizetype reference = AppendSymbolCell(out, quote.symbol);
     // The time and its zone are two words here, as in "4:01pm ET".
     AppendTimeCell(out, quote, sessionDate);
@@ -144,15 +169,6 @@ void AppendChangeCell(QByteArray& out, qint64 change, qint64 base) {
     out.append(")</font></td>");
 }
 
-// A change the source does not give. The cell keeps a colour code of its own (the one of no
-// change), so a reader that takes the first code as the change direction and the second as the
-// after-hours one never takes them from the next cell or the next row.
-void AppendMissingChangeCell(QByteArray& out) {
-    out.append("<td align=\"right\"><font color=\"");
-    out.append(kFlatColour);
-    out.append("\">N/A</font></td>");
-}
-
 void AppendPriceCell(QByteArray& out, const std::optional<qint64>& cents, const char* lead) {
     out.append("<td align=\"right\">");
     out.append(lead);
@@ -164,7 +180,23 @@ void AppendPriceCell(QByteArray& out, const std::optional<qint64>& cents, const 
     out.append("</td>");
 }
 
+// A listed symbol the source could not answer: the time cell empty, every figure "N/A".
+void AppendUnavailableRealTimeRow(QByteArray& out, const QByteArray& symbol) {
+    const qsizetype reference = AppendSymbolCell(out, symbol);
+    out.append("<td align=\"center\"></td><td align=\"right\"><b>N/A</b>&nbsp;</td>");
+    AppendMissingChangeCell(out);
+    AppendMissingChangeCell(out);
+    AppendPriceCell(out, std::nullopt, "");
+    AppendPriceCell(out, std::nullopt, "&nbsp;");
+    out.append("</tr>");
+    PadToQuoteSpacing(out, reference);
+}
+
 void AppendRealTimeRow(QByteArray& out, const QuoteFigures& quote, const QDate& sessionDate) {
+    if (quote.state == QuoteState::Unavailable) {
+        AppendUnavailableRealTimeRow(out, quote.symbol);
+        return;
+    }
     const qsizetype reference = AppendSymbolCell(out, quote.symbol);
     if (quote.state == QuoteState::Delisted) {
         // No colour code of its own: the text alone marks it.
@@ -220,6 +252,16 @@ QByteArray BuildQuotePage(QuotePageKind kind, const QuoteBatch& batch, const cha
     const bool delayed = kind == QuotePageKind::Delayed;
     QByteArray page;
     page.reserve(kPageFrameBytes + kRowBytes * static_cast<qsizetype>(batch.quotes.size()));
+    std::vector<QByteArray> unavailable;
+    std::vector<QByteArray> delisted;
+    for (const QuoteFigures& quote : batch.quotes) {
+        if (quote.state == QuoteState::Unavailable) {
+            unavailable.push_back(quote.symbol);
+        } else if (quote.state == QuoteState::Delisted) {
+            delisted.push_back(quote.symbol);
+        }
+    }
+    AppendSourceStatement(page, batch.source, unavailable, delisted);
     page.append(kPageHead);
     AppendAsOfLine(page, delayed ? "Delayed Quotes" : "Real-Time Quotes", batch.asOf);
     page.append(delayed ? kDelayedTableHead : kRealTimeTableHead);

@@ -7,6 +7,8 @@ namespace quotesite {
 
 namespace {
 
+constexpr char kSourceName[] = "Simulated market";
+
 constexpr char kFootNote[] =
     "Quotes are simulated by the Ticklane quote site for testing and "
     "demonstration. They follow a made-up market and are not investment advice. Delayed "
@@ -44,12 +46,20 @@ const char* SimulatedFootNote() {
     return kFootNote;
 }
 
+PageSource SimulatedPageSource() {
+    PageSource source;
+    source.kind = "simulated";
+    source.name = kSourceName;
+    return source;
+}
+
 QuoteBatch SimulatedBatch(const Listing& listing, quint32 seed, const QDateTime& now,
                           QuotePageKind kind, const std::vector<QByteArray>& symbols) {
     QuoteBatch batch;
     batch.asOf = kind == QuotePageKind::Delayed ? now.addSecs(-kDelayedPageLagMinutes * 60) : now;
     const SessionPoint point = LocateSession(batch.asOf);
     batch.sessionDate = TradingDayDate(point.sessionDay);
+    batch.source = SimulatedPageSource();
     batch.quotes.reserve(symbols.size());
     for (const QByteArray& symbol : symbols) {
         QuoteFigures figures;
@@ -86,6 +96,7 @@ ChartSeries SimulatedChart(const Listing& listing, quint32 seed, const QDateTime
                            const QByteArray& symbol) {
     ChartSeries series;
     series.symbol = symbol;
+    series.source = SimulatedPageSource();
     const ListedSymbol* listed = listing.find(symbol);
     if (listed == nullptr) {
         return series;

@@ -14,6 +14,8 @@ ChartSeries SimulatedChart(const Listing& listing, quint32 seed, const QDateTime
 
 // The footnote of the simulated market's pages.
 const char* SimulatedFootNote();
+// What its pages say of their source.
+PageSource SimulatedPageSource();
 
 // The simulated market of the listing: deterministic per seed and clock, answered at once.
 class SimulatedSource : public QuoteSource {

@@ -1,5 +1,6 @@
 #include "quotesite/StooqSource.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/RequestLog.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/StooqSymbols.h"
@@ -24,6 +25,7 @@ constexpr int kPageGraceMs = 500;  // a page waits at most the upstream time lim
 constexpr int kMaxSymbolsNamedInLog = 5;
 constexpr char kHistoryKeyPrefix[] = "h:";
 constexpr char kUserAgent[] = "Ticklane-quotesite/1.0";
+constexpr char kSourceName[] = "Stooq";
 
 constexpr char kFootNote[] =
     "Quotes come from Stooq (stooq.com) through this site, as Stooq publishes them: they may be "
@@ -197,6 +199,21 @@ bool StooqSource::backingOff(const QByteArray& key) const {
            nowMs() - *it < static_cast<qint64>(settings_.backoffSeconds) * 1000;
 }
 
+// "stooq.com unreachable since 4:02pm ET: network error: ..." while upstream fails.
+PageSource StooqSource::pageSource() const {
+    PageSource source;
+    source.kind = "live";
+    source.name = kSourceName;
+    if (troubleSince_.isValid()) {
+        QByteArray since;
+        AppendClockTime(
+            since, troubleSince_.toTimeZone(NewYorkZone()).time().msecsSinceStartOfDay() / 60000);
+        source.trouble = settings_.upstream.host().toLatin1() + " unreachable since " + since +
+                         " ET: " + troubleCause_;
+    }
+    return source;
+}
+
 QUrl StooqSource::quotesUrl(const QList<QByteArray>& symbols) const {
     QByteArray joined;
     for (const QByteArray& symbol : symbols) {
@@ -342,6 +359,7 @@ void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistor
                            nowMs(), ++useCount_});
         TrimLeastRecent(histories_, kMaxCachedHistories);
         failedAtMs_.remove(fetch->keys.front());
+        troubleSince_ = QDateTime();
     }
     release(fetch, cause);
 }
@@ -402,6 +420,7 @@ bool StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
         failedAtMs_.remove(symbol);
     }
     TrimLeastRecent(quotes_, settings_.maxCachedSymbols);
+    troubleSince_ = QDateTime();
     if (parsed.badRows > 0) {
         LogNote("upstream " + settings_.upstream.host().toLatin1() + ": skipped " +
                     QByteArray::number(parsed.badRows) + " unreadable row(s) for " +
@@ -416,6 +435,10 @@ void StooqSource::fail(const Fetch& fetch, const QByteArray& cause) {
     for (const QByteArray& key : fetch.keys) {
         failedAtMs_.insert(key, now);
     }
+    if (!troubleSince_.isValid()) {
+        troubleSince_ = clock_.now();
+    }
+    troubleCause_ = cause;
     LogNote("upstream " + settings_.upstream.host().toLatin1() + " failed for " +
                 (fetch.history ? QByteArray("the history of ") : QByteArray()) +
                 NamesForLog(fetch.symbols) + ": " + cause +
@@ -429,6 +452,7 @@ QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
     QuoteBatch batch;
     batch.asOf = clock_.now();
     batch.sessionDate = latestSession_;
+    batch.source = pageSource();
     batch.quotes.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) {
         QuoteFigures figures;
@@ -443,6 +467,14 @@ QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
             figures.volume = row.volume;
             figures.tradeTime = row.tradeTime;
             figures.timeKnown = row.timeKnown;
+            if (!batch.source.trouble.isEmpty() && !fresh(mapped[i])) {
+                ++batch.source.cached;
+            }
+        } else if (it == quotes_.constEnd() && !mapped[i].isEmpty() &&
+                   (failedAtMs_.contains(mapped[i]) || inFlight_.contains(mapped[i]))) {
+            // Upstream failed (or has not answered by the deadline) and nothing is cached: the
+            // symbol may well exist, so it is not reported unknown.
+            figures.state = QuoteState::Unavailable;
         }
         batch.quotes.push_back(std::move(figures));
     }
@@ -511,6 +543,7 @@ ChartResult StooqSource::chartFromCache(const QByteArray& symbol,
     ChartResult result;
     result.series.symbol = symbol;
     result.series.name = symbol;
+    result.series.source = pageSource();
     const auto it = histories_.constFind(stooqSymbol);
     if (it == histories_.constEnd()) {
         result.unavailable = true;

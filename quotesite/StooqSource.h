@@ -83,6 +83,7 @@ class StooqSource : public QObject, public QuoteSource {
     QuoteBatch batchFromCache(const std::vector<QByteArray>& symbols,
                               const std::vector<QByteArray>& mapped);
     ChartResult chartFromCache(const QByteArray& symbol, const QByteArray& stooqSymbol) const;
+    PageSource pageSource() const;
     QUrl quotesUrl(const QList<QByteArray>& symbols) const;
     QUrl historyUrl(const QByteArray& symbol) const;
     // Takes one request from the minute's budget; false (and a note now and then) when spent.
@@ -105,6 +106,9 @@ class StooqSource : public QObject, public QuoteSource {
     quint64 useCount_ = 0;
     QTimer sweeper_;
     WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use
+    // Since when upstream has failed (invalid: it answers) and the last failure's cause.
+    QDateTime troubleSince_;
+    QByteArray troubleCause_;
 };
 
 }  // namespace quotesite

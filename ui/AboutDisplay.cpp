@@ -27,10 +27,15 @@ constexpr qreal kVersionPointSize = 10;
 constexpr qreal kNotePointSize = 8;
 constexpr QColor kNavy{0, 0, 128};
 
-QString DataSourceNote() {
-    return QStringLiteral("Stock data are obtained from the quote web site %1. %2")
-        .arg(QString::fromStdString(quote::CurrentQuoteServer().host),
-             QString::fromLatin1(kAccuracyNote));
+// source: empty before the first load.
+QString DataSourceNote(const QString& source = {}) {
+    const QString site = QString::fromStdString(quote::CurrentQuoteServer().host);
+    if (source.isEmpty()) {
+        return QStringLiteral("Stock data are obtained from the quote web site %1. %2")
+            .arg(site, QString::fromLatin1(kAccuracyNote));
+    }
+    return QStringLiteral("Stock data are obtained from the quote web site %1: %2. %3")
+        .arg(site, source, QString::fromLatin1(kAccuracyNote));
 }
 
 void StyleText(QLabel& label, qreal pointSize, bool bold) {
@@ -57,6 +62,10 @@ TAboutForm::TAboutForm(QWidget* parent) : InfoDialog(parent, kCaption, kClientSi
     AboutFormText4->setWordWrap(true);
     AboutFormText4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FormCreate();
+}
+
+void TAboutForm::SetSource(const QString& source) {
+    AboutFormText4->setText(DataSourceNote(source));
 }
 
 void TAboutForm::FormCreate() {

@@ -20,6 +20,9 @@ class TAboutForm : public InfoDialog {
     QLabel* AboutFormText4 = nullptr;  // where the data come from
     QFrame* Bevel1 = nullptr;
 
+    // Names the source of the last load in the line about where stock data come from.
+    void SetSource(const QString& source);
+
   public slots:
     void FormCreate();
 };

@@ -127,6 +127,10 @@ void DelayedTabView::SetGridRowCount(int rows) {
     form_.QT1->SetRowCount(rows);
 }
 
+void DelayedTabView::ShowSource(const quote::SourceReport& report) {
+    form_.ShowLoadSource(report, false);
+}
+
 void DelayedTabView::LoadEnded(quote::LoadOutcome outcome) {
     // The window learns of the end from its load controller; a completed load has its alerts
     // checked.
@@ -177,6 +181,10 @@ void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colo
 
 void RtTabView::SetGridRowCount(int rows) {
     form_.RT1->SetRowCount(rows);
+}
+
+void RtTabView::ShowSource(const quote::SourceReport& report) {
+    form_.ShowLoadSource(report, true);
 }
 
 void RtTabView::LoadEnded(quote::LoadOutcome outcome) {

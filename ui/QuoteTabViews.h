@@ -24,6 +24,7 @@ class DelayedTabView : public quote::DelayedQuoteView {
     void ShowCounts(int advancers, int decliners, int unchanged) override;
     void ApplyAutomaticSort() override;
     void SetGridRowCount(int rows) override;
+    void ShowSource(const quote::SourceReport& report) override;
     void LoadEnded(quote::LoadOutcome outcome) override;
 
   private:
@@ -43,6 +44,7 @@ class RtTabView : public quote::RtQuoteView {
     void AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colour,
                          bool notAvailable) override;
     void SetGridRowCount(int rows) override;
+    void ShowSource(const quote::SourceReport& report) override;
     void LoadEnded(quote::LoadOutcome outcome) override;
 
   private:

@@ -104,6 +104,9 @@ void TFormQuote::BtnQuoteClick() {
     if (DelayedLoad.Running() || !BtnQuote->isEnabled()) {
         return;
     }
+    if (!ApplyPendingSource()) {
+        return;
+    }
     QT1->SetRow(0);
     QT1->scrollToTop();
     Adv->setText(QString());
@@ -115,6 +118,9 @@ void TFormQuote::BtnQuoteClick() {
 
 void TFormQuote::BtnQuote1Click() {
     if (RtLoad.Running() || !BtnQuote1->isEnabled()) {
+        return;
+    }
+    if (!ApplyPendingSource()) {
         return;
     }
     RT1->SetRow(0);

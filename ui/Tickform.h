@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
+#include "quote/SourceReport.h"
 #include "ui/RowTextStore.h"
 
 class QAction;
@@ -48,6 +50,7 @@ class TAboutForm;
 class TLicenseAgr;
 class TCreatePort1;
 class TAlertsForm;
+class TQuoteSourceForm;
 class AlertWatch;
 class HoldingsTab;
 class THoldingsForm;
@@ -94,6 +97,7 @@ class TFormQuote : public QMainWindow {
     QAction* MarkStaleQuotes1 = nullptr;
     QAction* ExportQuotes1 = nullptr;
     QAction* HoldingsTab1 = nullptr;  // "Holdings Tab": the tab also without a holdings file
+    QAction* QuoteSource1 = nullptr;  // Options > Quote Source...
 
     // ---- "Quotes" page ----
     // Column headers of QT1: "Last Trade" above "Symbol", "Time", "Price", "Change", "%Change",
@@ -120,6 +124,7 @@ class TFormQuote : public QMainWindow {
     QLabel* Label2 = nullptr;          // "UnChg" caption, blue
     QLineEdit* NoChg = nullptr;        // number of unchanged stocks of the last load
     QStatusBar* StatusBar1 = nullptr;  // progress texts of the delayed load
+    QLabel* SourceField1 = nullptr;    // right of StatusBar1: source and trouble of the last load
     RowTextStore DisplayQR;   // hidden row-text store of the delayed rows; Find selects in it
     QTimer* Timer = nullptr;  // refresh timer of the Quotes tab
 
@@ -134,6 +139,7 @@ class TFormQuote : public QMainWindow {
     QLineEdit* Portfolio1 = nullptr;   // name of the real-time portfolio (read-only)
     QPushButton* Button1 = nullptr;    // "Select Portfolio" of the RealTime tab
     QStatusBar* StatusBar2 = nullptr;  // progress texts of the real-time load
+    QLabel* SourceField2 = nullptr;    // right of StatusBar2: source and trouble of the last load
     RowTextStore DisplayQR1;           // hidden row-text store of the real-time rows
     QTimer* Timer1 = nullptr;          // refresh timer of the RealTime tab
 
@@ -175,6 +181,16 @@ class TFormQuote : public QMainWindow {
     std::function<QString()> ChooseFile;
     // Asks for the file "Export Quotes..." writes; returns the full path or an empty text.
     std::function<QString()> ChooseExportFile;
+    // Stops the private quote site and starts the one a "Quote Source..." choice asks for; the
+    // site the loads ask from then on, or nothing with the reason. Set by the program; without
+    // it a choice is only remembered.
+    std::function<std::optional<quote::QuoteServer>(const std::string& choice, std::string& error)>
+        SwitchQuoteSource;
+    // The quote site set by --quote-host or TICKLANE_QUOTE_HOST ("host:port"), which wins over
+    // any choice; empty when none is set.
+    QString FixedQuoteHost;
+    // Opens the "Quote Source..." dialog modally; tests answer it in its place.
+    std::function<void(TQuoteSourceForm&)> RunQuoteSourceDialog;
 
     // The owners of each tab's load: "a load runs" from the click until the step that enables
     // the button again, so a click or a tick in between starts no second load. Closing the
@@ -237,6 +253,9 @@ class TFormQuote : public QMainWindow {
     void ExportQuotes1Click();
     void HoldingsTab1Click();  // remembers the choice and shows or hides the tab
     void EditHoldingsClick();  // "Edit Holdings..." of the Holdings page
+    void QuoteSource1Click();  // the dialog; the choice is saved and used from the next load
+    // Saves a choice and has the next load (of either tab) use it.
+    void ChooseQuoteSource(const std::string& choice);
 
   public:
     // Cell painting, called by the grids for every cell they repaint.
@@ -281,6 +300,16 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<SortView> sortView_;           // what a sort rewrites
     std::unique_ptr<AlertWatch> alertWatch_;       // the price alerts of both tabs
     bool markStale_ = false;                       // stale rows drawn in italics
+    quote::SourceReport delayedSource_;            // where the last load of each tab got quotes
+    quote::SourceReport rtSource_;
+    std::string pendingSource_;  // a chosen source the next load switches to
+    // Switches to the pending source when no load runs; false when it could not (said in a box).
+    bool ApplyPendingSource();
+
+    // Where the quotes come from (TickformSource.cpp)
+    void BuildSourceFields();
+    // The title, the tab's source field and the About box after a load of that tab.
+    void ShowLoadSource(const quote::SourceReport& report, bool realTime);
 
     // Controls (TickformControls.cpp)
     void BuildControls();

@@ -182,6 +182,7 @@ void TFormQuote::BuildControls() {
 
     BuildQuotesPage();
     BuildRealTimePage();
+    BuildSourceFields();
     BuildPortfoliosPage();
     SetUpRefreshLists();
 }

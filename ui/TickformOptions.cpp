@@ -29,6 +29,7 @@
 #include "ui/AlertsDialog.h"
 #include "ui/Palette.h"
 #include "ui/QuoteGrid.h"
+#include "ui/QuoteSourceDialog.h"
 #include "ui/Tickform.h"
 
 namespace ui {
@@ -66,6 +67,8 @@ void TFormQuote::BuildOptionsMenu() {
     MarkStaleQuotes1->setCheckable(true);
     ExportQuotes1 = Options1->addAction(QStringLiteral("Export Quotes..."));
     ExportQuotes1->setObjectName(QStringLiteral("ExportQuotes1"));
+    QuoteSource1 = Options1->addAction(QStringLiteral("Quote Source..."));
+    QuoteSource1->setObjectName(QStringLiteral("QuoteSource1"));
 
     const platform::Settings& settings = platform::ProgramSettings();
     ColourBlindPalette1->setChecked(settings.colourBlindPalette);
@@ -74,6 +77,7 @@ void TFormQuote::BuildOptionsMenu() {
     connect(ColourBlindPalette1, &QAction::triggered, this, &TFormQuote::ColourBlindPalette1Click);
     connect(MarkStaleQuotes1, &QAction::triggered, this, &TFormQuote::MarkStaleQuotes1Click);
     connect(ExportQuotes1, &QAction::triggered, this, &TFormQuote::ExportQuotes1Click);
+    connect(QuoteSource1, &QAction::triggered, this, &TFormQuote::QuoteSource1Click);
 
     if (!ChooseExportFile) {
         ChooseExportFile = [this] {
@@ -156,9 +160,13 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
 
 std::string TFormQuote::FrontTabCsv() const {
     if (PgC1->currentWidget() == RealTime) {
-        return quote::RtCsv(RtRowsShown(DisplayQR1, Session.RtQuoteTbl));
+        std::vector<quote::RtFields> rows = RtRowsShown(DisplayQR1, Session.RtQuoteTbl);
+        quote::MarkSourceStates(rows, rtSource_.unavailable, rtSource_.delisted);
+        return quote::RtCsv(rows);
     }
-    return quote::DelayedCsv(quote::ReadDelayedRows(Session.QuoteTbl));
+    std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(Session.QuoteTbl);
+    quote::MarkSourceStates(rows, delayedSource_.unavailable, delayedSource_.delisted);
+    return quote::DelayedCsv(rows);
 }
 
 void TFormQuote::ExportQuotes1Click() {
@@ -174,6 +182,45 @@ void TFormQuote::ExportQuotes1Click() {
                                   .arg(path, QString::fromLocal8Bit(saved.error()))
                                   .toStdString());
     }
+}
+
+void TFormQuote::QuoteSource1Click() {
+    TQuoteSourceForm dialog(
+        this, pendingSource_.empty() ? platform::ProgramQuoteSource() : pendingSource_,
+        FixedQuoteHost);
+    if (RunQuoteSourceDialog) {
+        RunQuoteSourceDialog(dialog);
+    } else {
+        dialog.exec();
+    }
+    if (dialog.result() == QDialog::Accepted && !dialog.Choice().empty()) {
+        ChooseQuoteSource(dialog.Choice());
+    }
+}
+
+void TFormQuote::ChooseQuoteSource(const std::string& choice) {
+    platform::SaveProgramQuoteSource(choice);
+    // A set quote host wins: the choice waits in the settings until it is no longer set.
+    if (FixedQuoteHost.isEmpty()) {
+        pendingSource_ = choice;
+    }
+}
+
+bool TFormQuote::ApplyPendingSource() {
+    // The site in use is not stopped under a running load; the switch waits for the next one.
+    if (pendingSource_.empty() || !SwitchQuoteSource || DelayedLoad.Running() || RtLoad.Running()) {
+        return true;
+    }
+    std::string error;
+    const std::optional<quote::QuoteServer> server = SwitchQuoteSource(pendingSource_, error);
+    pendingSource_.clear();
+    if (!server) {
+        platform::ShowMessage(quote::kErrorCaption,
+                              "The quote source could not be started: " + error);
+        return false;
+    }
+    Server = *server;
+    return true;
 }
 
 }  // namespace ui

@@ -76,7 +76,10 @@ TEST_F(InstallTest, DesktopEntryAndIconLandWhereMenusLook) {
     ASSERT_EQ(installStatus_, 0) << installLog_;
     const std::string entry = ReadAll(Installed("share/applications/ticklane.desktop"));
     const std::string program = fs::weakly_canonical(Installed("Ticklane")).string();
-    EXPECT_NE(entry.find("Exec=\"" + program + "\" --user-folder --with-site\n"), std::string::npos)
+    // Live prices by default, through the site the entry starts.
+    EXPECT_NE(
+        entry.find("Exec=\"" + program + "\" --user-folder --with-site --site-source stooq\n"),
+        std::string::npos)
         << entry;
     EXPECT_NE(entry.find("Icon=ticklane"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Installed("share/icons/hicolor/scalable/apps/ticklane.svg")));

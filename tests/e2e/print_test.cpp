@@ -86,7 +86,8 @@ TEST_F(PrintTest, DelayedListingPrintsRowsInPortfolioOrderThenTheCounts) {
     const ProgramRun run = RunTicklane(dir_.path(), Arguments({"--print"}));
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Standard output is the listing alone; the made-up prices are named on standard error.
+    EXPECT_EQ(run.err, "Ticklane: Simulated market (not real prices)\n");
     EXPECT_EQ(run.out.find('\033'), std::string::npos) << "colours only on a terminal";
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 6u) << run.out;
@@ -193,6 +194,10 @@ TEST_F(PrintTest, ALoadThatReachedNoPageKeepsThePreviousCaptureFile) {
     }
 }
 
+constexpr char kHowToGetQuotes[] =
+    " To get quotes: start Ticklane with --with-site, choose Options > Quote Source..., or set "
+    "TICKLANE_QUOTE_HOST to a quote site that runs.\n";
+
 TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     testsupport::ClosedPort closed;
     // Takes every connection and closes it without a byte: a dead site, not unknown symbols.
@@ -209,12 +214,16 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
         {Arguments({"--print", "--realtime", "missing.txt"}),
          "cannot open missing.txt: No such file or directory\n"},
         {Arguments({"--print", "."}), "cannot open .: Is a directory\n"},
+        // Nothing listening: the host tried is named, with the ways to get quotes.
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"},
-         "Connection lost...Reload quotes\n"},
+         "Connection lost...Reload quotes\nTicklane: No quote site answers at 127.0.0.1:" +
+             std::to_string(closed.port()) + "." + kHowToGetQuotes},
         {{"--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print", "--realtime"},
-         "Connection lost...Reload quotes\n"},
+         "Connection lost...Reload quotes\nTicklane: No quote site answers at 127.0.0.1:" +
+             std::to_string(closed.port()) + "." + kHowToGetQuotes},
         {{"--quote-host", QString("127.0.0.1:%1").arg(dead.port()), "--print"},
-         "Connection lost...Reload quotes\n"},
+         "Connection lost...Reload quotes\nTicklane: The quote site at 127.0.0.1:" +
+             std::to_string(dead.port()) + " sent nothing.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -397,7 +406,8 @@ TEST_F(PrintTest, MachineReadableFormatsCarryTheRowsTheTextShows) {
 
     const ProgramRun csv = RunTicklane(dir_.path(), Arguments({"--print", "--format", "csv"}));
     EXPECT_EQ(csv.exitCode, 0);
-    EXPECT_EQ(csv.out.rfind("Symbol,Time,Zone,Price,Change,%Change,Volume\r\nIBM,", 0), 0u);
+    EXPECT_EQ(csv.out.rfind("Symbol,Time,Zone,Price,Change,%Change,Volume,Status\r\nIBM,", 0), 0u);
+    EXPECT_NE(csv.out.find("\r\nZZZZ,,,,,,,not found\r\n"), std::string::npos) << csv.out;
     EXPECT_EQ(Lines(csv.out).size(), 4u);
 
     dir_.write("rules.txt", "IBM above 1\n");
@@ -409,6 +419,9 @@ TEST_F(PrintTest, MachineReadableFormatsCarryTheRowsTheTextShows) {
         QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
     EXPECT_EQ(load["sourceHost"].toString(), site_.hostPort());
+    EXPECT_EQ(load["source"].toObject(), (QJsonObject{{"kind", "simulated"},
+                                                      {"name", "Simulated market"},
+                                                      {"trouble", QJsonValue::Null}}));
     const QJsonArray rows = load["rows"].toArray();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toObject()["symbol"].toString(), "IBM");

@@ -84,7 +84,8 @@ class WithSiteTest : public ::testing::Test {
 TEST_F(WithSiteTest, TheListingAsksItsOwnSiteAndStopsItAtExit) {
     const ProgramRun run = RunProgram({"--with-site", "--print"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "Ticklane: Simulated market (not real prices)\n")
+        << "the private site's default source is named as not real";
     EXPECT_NE(run.out.find("AAPL"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("symbol not found"), std::string::npos) << "every symbol is listed";
     EXPECT_NE(run.out.find("Adv "), std::string::npos);
@@ -129,7 +130,12 @@ TEST_F(WithSiteTest, ASetQuoteHostWinsAndAMissingSiteIsReported) {
     const ProgramRun given = RunProgram(
         {"--with-site", "--quote-host", QString("127.0.0.1:%1").arg(closed.port()), "--print"});
     EXPECT_EQ(given.exitCode, 1);
-    EXPECT_EQ(given.err, "Connection lost...Reload quotes\n");
+    EXPECT_EQ(given.err.rfind("Connection lost...Reload quotes\nTicklane: No quote site answers at "
+                              "127.0.0.1:" +
+                                  std::to_string(closed.port()) + ".",
+                              0),
+              0u)
+        << given.err;
     EXPECT_EQ(SitesRunning(), 0);
 
     fs::remove(fs::path(install_.path()) / "quotesite");

@@ -352,11 +352,15 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
     fs::create_directories(fs::path(home.path()) / ".config/Ticklane");
     home.write(".config/Ticklane/Ticklane.conf", "[General]\n");
 
-    // What the menu entry runs: with no quote host set, a private site from the package.
-    const Outcome withSite = RunProgram(
-        QString::fromStdString((root / "usr/bin/ticklane").string()),
-        {"--with-site", "--print", "--realtime"}, 60000, env, QString::fromStdString(home.path()));
+    // What the menu entry runs: with no quote host set, a private site from the package; the
+    // simulated market chosen here, as the test must not reach the internet.
+    const Outcome withSite =
+        RunProgram(QString::fromStdString((root / "usr/bin/ticklane").string()),
+                   {"--with-site", "--site-source", "simulated", "--print", "--realtime"}, 60000,
+                   env, QString::fromStdString(home.path()));
     EXPECT_EQ(withSite.status, 0) << withSite.err;
+    EXPECT_NE(withSite.err.find("Simulated market (not real prices)"), std::string::npos)
+        << withSite.err;
     EXPECT_NE(withSite.out.find("^DJI"), std::string::npos) << withSite.out;
     EXPECT_TRUE(fs::is_regular_file(userFolder / "input_data_qt2.txt"));
 
@@ -375,4 +379,38 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
         EXPECT_TRUE(fs::is_regular_file(userFolder / name)) << name;
     }
     EXPECT_TRUE(fs::is_regular_file(fs::path(home.path()) / ".config/Ticklane/Ticklane.conf"));
+}
+
+// The installed launcher with no quote host, no setting and no network (its own network
+// namespace with only loopback up): it starts the private site as a gateway to the live source,
+// and says that live prices are unavailable instead of showing a dead source as unknown symbols.
+TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAreUnavailable) {
+    REQUIRE_PACKAGE();
+    if (!HaveTool("unshare") || !HaveTool("ip") ||
+        RunProgram("unshare", {"-n", "ip", "link", "set", "lo", "up"}).status != 0) {
+        GTEST_SKIP() << "no network namespace can be made here (unshare -n needs root)";
+    }
+    testsupport::TempDir rootDir;
+    testsupport::TempDir home;
+    const fs::path root = rootDir.path();
+    fs::create_directories(root / "var/lib/dpkg/info");
+    fs::create_directories(root / "var/lib/dpkg/updates");
+    rootDir.write("var/lib/dpkg/status", "");
+    const QStringList dpkg = {"--root=" + QString::fromStdString(root.string()), "--log=/dev/null",
+                              "--force-depends", "--force-not-root"};
+    const Outcome install = RunProgram("dpkg", dpkg + QStringList{"--install", deb});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path()));
+    env.remove("XDG_DATA_HOME");
+    env.remove("TICKLANE_QUOTE_HOST");
+    const QString launcher = QString::fromStdString((root / "usr/bin/ticklane").string());
+    const Outcome offline = RunProgram(
+        "unshare", {"-n", "sh", "-c", "ip link set lo up && exec \"$0\" --print", launcher}, 60000,
+        env, QString::fromStdString(home.path()));
+    EXPECT_EQ(offline.status, 1) << offline.out << offline.err;
+    EXPECT_NE(offline.err.find("Live prices unavailable: stooq.com unreachable"), std::string::npos)
+        << offline.err;
+    EXPECT_EQ(offline.out.find("symbol not"), std::string::npos) << offline.out;
 }

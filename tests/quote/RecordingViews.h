@@ -65,6 +65,7 @@ class RecordingDelayedView : public quote::DelayedQuoteView {
     int automaticSorts = 0;
     std::optional<int> gridRowCount;
     std::optional<quote::LoadOutcome> outcome;
+    std::optional<quote::SourceReport> source;  // what the last step said of the source
     bool offWindowThread = false;
     std::function<void()> onStatus;  // runs after each status text, on the window thread
 
@@ -109,6 +110,8 @@ class RecordingDelayedView : public quote::DelayedQuoteView {
         Note("SetGridRowCount " + std::to_string(rowCount));
         gridRowCount = rowCount;
     }
+    // Kept out of `calls`: the order tests follow the Parts' steps, which know no source.
+    void ShowSource(const quote::SourceReport& report) override { source = report; }
     void LoadEnded(quote::LoadOutcome ended) override {
         Note(std::string("LoadEnded ") + detail::OutcomeName(ended));
         outcome = ended;
@@ -141,6 +144,7 @@ class RecordingRtView : public quote::RtQuoteView {
     int rowStoreClears = 0;
     std::optional<int> gridRowCount;
     std::optional<quote::LoadOutcome> outcome;
+    std::optional<quote::SourceReport> source;  // what the last step said of the source
     bool offWindowThread = false;
 
     void SetQuoteButtonEnabled(bool enabled) override {
@@ -179,6 +183,8 @@ class RecordingRtView : public quote::RtQuoteView {
         Note("SetGridRowCount " + std::to_string(rowCount));
         gridRowCount = rowCount;
     }
+    // Kept out of `calls`: the order tests follow the Parts' steps, which know no source.
+    void ShowSource(const quote::SourceReport& report) override { source = report; }
     void LoadEnded(quote::LoadOutcome ended) override {
         Note(std::string("LoadEnded ") + detail::OutcomeName(ended));
         outcome = ended;

@@ -26,9 +26,6 @@ using testsupport::RawServer;
 using testsupport::RecordingDelayedView;
 
 constexpr quote::ExchangeTiming kQuickTiming{2000, 2000, 50, 50};
-// A label longer than 63 characters cannot be put into a name-server query: the lookup fails
-// without any packet leaving the machine.
-const std::string kUnresolvableHost = std::string(70, 'a') + ".invalid";
 
 // The symbols named in a request line "GET /q/cq?s=A,B&d=v1 ...".
 std::vector<std::string> RequestedSymbols(const std::string& request) {
@@ -320,15 +317,62 @@ TEST_F(DelayedLoaderTest, EachBatchStartsWithItsOwnCountOfShortPages) {
     EXPECT_EQ(view_.rows[219].text.substr(0, 12), "S219    11:1");
 }
 
-TEST_F(DelayedLoaderTest, UnresolvableHostGivesNotFoundRowsAndTheLoadGoesOn) {
-    Load(Numbered(25), quote::QuoteServer{kUnresolvableHost, 80});
+// Host look-ups answered by the test through the socket layer's seam, not by a name server:
+// `answers` says, call by call, whether the look-up finds 127.0.0.1 (the last answer repeats).
+class ScriptedLookup {
+  public:
+    explicit ScriptedLookup(std::vector<bool> answers) : answers_(std::move(answers)) {
+        before_ = platform::SetHostLookup([this](const std::string& host, std::uint8_t(&a)[4]) {
+            hosts.push_back(host);
+            const size_t call = std::min(hosts.size(), answers_.size()) - 1;
+            if (!answers_[call]) {
+                return false;
+            }
+            a[0] = 127, a[1] = 0, a[2] = 0, a[3] = 1;
+            return true;
+        });
+    }
+    ~ScriptedLookup() { platform::SetHostLookup(std::move(before_)); }
+    std::vector<std::string> hosts;
 
-    EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
-    ASSERT_EQ(view_.rows.size(), 25u);
-    EXPECT_EQ(view_.rows[24].text.substr(0, 26), "S24     symbol not   found");
-    EXPECT_EQ(view_.counts, (std::array<int, 3>{0, 0, 25}));
-    for (const std::string& status : view_.statuses) {
-        EXPECT_NE(status, quote::kStatusConnecting);
+  private:
+    std::vector<bool> answers_;
+    platform::HostLookup before_;
+};
+
+TEST_F(DelayedLoaderTest, AHostNoAttemptOfTheFirstBatchCanLookUpEndsTheLoadAsLostNamingIt) {
+    ScriptedLookup lookup({false});
+    Load(Numbered(25), quote::QuoteServer{"quotes.mistyped", 8080});
+
+    EXPECT_EQ(view_.outcome, quote::LoadOutcome::ConnectionLost);
+    EXPECT_TRUE(view_.rows.empty()) << "no row reads \"symbol not found\"";
+    EXPECT_EQ(lookup.hosts, std::vector<std::string>(3, "quotes.mistyped"));
+    EXPECT_EQ(view_.statuses.back(), quote::kStatusConnectionLost);
+    ASSERT_TRUE(view_.source.has_value());
+    EXPECT_NE(view_.source->unreachable.find("quotes.mistyped"), std::string::npos);
+    EXPECT_NE(view_.source->unreachable.find("TICKLANE_QUOTE_HOST"), std::string::npos);
+}
+
+TEST_F(DelayedLoaderTest, ALookUpThatFailsOnceOrInALaterBatchKeepsTheLoadGoing) {
+    RawServer server(ListingEverything());
+    {
+        // The second attempt of the first batch finds the host: every row is quoted.
+        ScriptedLookup lookup({false, true});
+        Load(Numbered(25), quote::QuoteServer{"quotes.example", server.port()});
+        EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+        ASSERT_EQ(view_.rows.size(), 25u);
+        EXPECT_EQ(view_.rows[24].text.substr(0, 12), "S24     11:1");
+    }
+    {
+        // Found for the first batch, lost for the second: its symbols are not found, as before.
+        ScriptedLookup lookup({true, false});
+        view_ = RecordingDelayedView{};
+        view_.portfolioName = dir_.file("input.txt");
+        Load(Numbered(25), quote::QuoteServer{"quotes.example", server.port()});
+        EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+        ASSERT_EQ(view_.rows.size(), 25u);
+        EXPECT_EQ(view_.rows[19].text.substr(0, 12), "S19     11:1");
+        EXPECT_EQ(view_.rows[24].text.substr(0, 26), "S24     symbol not   found");
     }
 }
 

@@ -137,8 +137,9 @@ const Fault kFaults[] = {
              site);
      },
      quote::LoadOutcome::Completed, Rows::Any},
+    // No attempt of the first batch can look the host up: the site is out of reach.
     {"UnresolvableHost", [](const auto&) { return RawServerOptions{}; },
-     quote::LoadOutcome::Completed, Rows::AllNotFound, 0, true},
+     quote::LoadOutcome::ConnectionLost, Rows::None, 0, true},
 };
 
 class FaultMatrixTest : public ::testing::TestWithParam<std::tuple<Tab, Fault>> {

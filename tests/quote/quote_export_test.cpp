@@ -128,29 +128,47 @@ std::vector<std::vector<std::string>> ParseCsvWithPython(const std::string& csv)
     return result;
 }
 
-TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReader) {
-    const std::string csv = quote::DelayedCsv(quote::ReadDelayedRows(TableWith(kDelayedRows)));
+TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
+    std::vector<quote::DelayedFields> fields = quote::ReadDelayedRows(TableWith(kDelayedRows));
+    fields.push_back(
+        quote::ReadDelayedFields(DelayedRow("KO", "Unknown", "N/A", "+", "N/A", "N/A", "N/A")));
+    fields.push_back(
+        quote::ReadDelayedFields(DelayedRow("LEH", "3:59pm", "0.21", "-", "0.01", "4.54", "100")));
+    quote::MarkSourceStates(fields, {"KO", "ABC"}, {"LEH"});
+    const std::string csv = quote::DelayedCsv(fields);
     EXPECT_NE(csv.find("\"1,234,567\""), std::string::npos);  // a field with a comma is quoted
     EXPECT_NE(csv.find("\"Q\"\"X\""), std::string::npos);     // quotes are doubled
     EXPECT_NE(csv.find("\r\n"), std::string::npos);
     const auto rows = ParseCsvWithPython(csv);
+    // A row without figures leaves them empty: a spreadsheet never reads "found" as a price.
     const std::vector<std::vector<std::string>> expected = {
-        {"Symbol", "Time", "Zone", "Price", "Change", "%Change", "Volume"},
-        {"IBM", "3:59pm", "ET", "224.90", "+2.29", "+1.03%", "1,234,567"},
-        {"T", "12/15", "ET", "27.21", "-0.42", "-1.52%", "987"},
-        {"ABC", "symbol", "not", "found", "+0.00", "+0.00%", "0"},
-        {"Q\"X", "3:59pm", "ET", "1.00", "+0.00", "+0.00%", "0"},
+        {"Symbol", "Time", "Zone", "Price", "Change", "%Change", "Volume", "Status"},
+        {"IBM", "3:59pm", "ET", "224.90", "+2.29", "+1.03%", "1,234,567", "ok"},
+        {"T", "12/15", "ET", "27.21", "-0.42", "-1.52%", "987", "ok"},
+        {"ABC", "", "", "", "", "", "", "not found"},
+        {"Q\"X", "3:59pm", "ET", "1.00", "+0.00", "+0.00%", "0", "ok"},
+        {"KO", "", "", "", "", "", "", "unavailable"},
+        {"LEH", "3:59pm", "ET", "0.21", "-0.01", "-4.54%", "100", "delisted"},
     };
     EXPECT_EQ(rows, expected);
 }
 
-TEST(QuoteCsv, RealTimeRowsReadBackAsTheGridShowsThem) {
-    const auto rows = ParseCsvWithPython(quote::RtCsv(RtRows()));
+TEST(QuoteCsv, RealTimeRowsReadBackAsTheGridShowsThemWithTheirStatus) {
+    std::vector<quote::RtFields> fields = RtRows();
+    fields.push_back(quote::ReadRtFields(RtRow("ZZZZ", "symbol not", "", "", "", "", "", "", ""),
+                                         quote::kIndicatorNotAvailable));
+    fields.push_back(
+        quote::ReadRtFields(RtRow("KO", "Unknown ET", "N/A", "", "N/A", "", "N/A", "N/A", "N/A"),
+                            quote::kIndicatorNoChange));
+    quote::MarkSourceStates(fields, {"KO"}, {"GONE"});
+    const auto rows = ParseCsvWithPython(quote::RtCsv(fields));
     const std::vector<std::vector<std::string>> expected = {
-        {"Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask"},
-        {"IBM", "2:30pm ET", "224.90", "+2.29 (1.03%)", "-0.10 (0.04%)", "224.86", "224.98"},
-        {"GONE", "N/A", "", "", "", "", ""},
-        {"OLD", "12/15", "10.00", "0.00 (0.00%)", "0.00 (0.00%)", "9.99", "10.01"},
+        {"Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask", "Status"},
+        {"IBM", "2:30pm ET", "224.90", "+2.29 (1.03%)", "-0.10 (0.04%)", "224.86", "224.98", "ok"},
+        {"GONE", "", "", "", "", "", "", "delisted"},
+        {"OLD", "12/15", "10.00", "0.00 (0.00%)", "0.00 (0.00%)", "9.99", "10.01", "ok"},
+        {"ZZZZ", "", "", "", "", "", "", "not found"},
+        {"KO", "", "", "", "", "", "", "unavailable"},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -163,8 +181,15 @@ QJsonObject ParseJson(const std::string& json) {
     return document.object();
 }
 
+quote::LoadSource Source(const char* loadTime, const char* host) {
+    quote::LoadSource source;
+    source.loadTime = loadTime;
+    source.host = host;
+    return source;
+}
+
 TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
-    const quote::LoadSource source{"2026-12-16T14:30:05Z", "localhost:8080"};
+    const quote::LoadSource source = Source("2026-12-16T14:30:05Z", "localhost:8080");
     const QJsonObject load = ParseJson(
         quote::DelayedJson(quote::ReadDelayedRows(TableWith(kDelayedRows)), {2, 1, 1}, source));
     EXPECT_EQ(load["tab"].toString(), "delayed");
@@ -176,6 +201,7 @@ TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].toObject(), (QJsonObject{{"symbol", "IBM"},
                                                {"found", true},
+                                               {"available", true},
                                                {"time", "3:59pm"},
                                                {"zone", "ET"},
                                                {"price", 224.90},
@@ -191,7 +217,7 @@ TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
 }
 
 TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
-    const QJsonObject load = ParseJson(quote::RtJson(RtRows(), {"t", "h:1"}));
+    const QJsonObject load = ParseJson(quote::RtJson(RtRows(), Source("t", "h:1")));
     EXPECT_EQ(load["tab"].toString(), "realtime");
     EXPECT_FALSE(load.contains("counts"));
     const QJsonArray rows = load["rows"].toArray();
@@ -216,9 +242,29 @@ TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
 TEST(QuoteJson, ControlAndLatin1CharactersStayValid) {
     std::vector<quote::DelayedFields> rows(1);
     rows[0].symbol = std::string("A\\\x01\xE9");
-    const QJsonObject load = ParseJson(quote::DelayedJson(rows, {}, {"t", "h"}));
+    const QJsonObject load = ParseJson(quote::DelayedJson(rows, {}, Source("t", "h")));
     EXPECT_EQ(load["rows"].toArray()[0].toObject()["symbol"].toString(),
               QString::fromUtf8("A\\\x01\xC3\xA9"));
+}
+
+TEST(QuoteJson, TheSourceAndUnavailableRowsAreStated) {
+    quote::LoadSource source = Source("t", "127.0.0.1:8080");
+    source.kind = quote::SourceKind::Live;
+    source.name = "Stooq";
+    source.trouble = "stooq.com unreachable since 4:02pm ET: time-out";
+    std::vector<quote::DelayedFields> fields = {
+        quote::ReadDelayedFields(DelayedRow("KO", "Unknown", "N/A", "+", "N/A", "N/A", "N/A"))};
+    quote::MarkSourceStates(fields, {"KO"}, {});
+    const QJsonObject load = ParseJson(quote::DelayedJson(fields, {}, source));
+    EXPECT_EQ(load["source"].toObject(),
+              (QJsonObject{{"kind", "live"},
+                           {"name", "Stooq"},
+                           {"trouble", "stooq.com unreachable since 4:02pm ET: time-out"}}));
+    EXPECT_EQ(load["rows"].toArray()[0].toObject(),
+              (QJsonObject{{"symbol", "KO"}, {"found", true}, {"available", false}}));
+    const QJsonObject unknown = ParseJson(quote::RtJson({}, Source("t", "h:1")));
+    EXPECT_EQ(unknown["source"].toObject(),
+              (QJsonObject{{"kind", "unknown"}, {"name", ""}, {"trouble", QJsonValue::Null}}));
 }
 
 }  // namespace

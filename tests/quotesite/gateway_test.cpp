@@ -137,9 +137,19 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
         const HttpReply reply = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes);
         ASSERT_EQ(reply.status, 200);
         EXPECT_FALSE(reply.body.contains("<script")) << "upstream text never reaches the page";
+        // A failed upstream leaves every symbol listed without figures, and says why.
+        const bool upstreamFailed = c.prices.empty() && *c.logged != '\0';
+        EXPECT_TRUE(reply.body.startsWith("<!--quote-source kind=live name=Stooq"));
+        EXPECT_EQ(reply.body.contains(" trouble=127.0.0.1%20unreachable%20since%20"),
+                  upstreamFailed);
         for (const QByteArray& symbol : kPageSymbols) {
             const QList<QByteArray> words = DelayedWords(reply.body, symbol);
             const auto expected = c.prices.find(symbol);
+            if (expected == c.prices.end() && upstreamFailed) {
+                EXPECT_EQ(words.mid(0, 5), (QList<QByteArray>{symbol, "N/A", "N/A", "N/A", "N/A"}))
+                    << symbol.toStdString() << " is listed as unavailable";
+                continue;
+            }
             if (expected == c.prices.end()) {
                 EXPECT_TRUE(words.isEmpty()) << symbol.toStdString() << " is left out";
                 continue;
@@ -406,7 +416,10 @@ TEST(Gateway, AStalledUpstreamNeverHoldsAClientPastItsTimeLimit) {
     const qint64 waited = timer.elapsed();
     EXPECT_EQ(reply.status, 200);
     EXPECT_LE(waited, 11000 + 500) << "the upstream limit plus one second, with slack";
-    EXPECT_TRUE(DelayedWords(reply.body, "IBM").isEmpty());
+    // Listed without figures: the source could not answer, which is not "unknown".
+    EXPECT_EQ(DelayedWords(reply.body, "IBM").mid(0, 5),
+              (QList<QByteArray>{"IBM", "N/A", "N/A", "N/A", "N/A"}));
+    EXPECT_TRUE(reply.body.contains(" unavailable=IBM,"));
     site->stop();
     EXPECT_TRUE(site->standardError().contains("no complete answer within 10 s"))
         << site->standardError().toStdString();

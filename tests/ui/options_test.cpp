@@ -125,7 +125,7 @@ TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
     }
     EXPECT_EQ(items, (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
                                            "Stale Quotes in Italics", "Export Quotes...",
-                                           "Holdings Tab"}));
+                                           "Quote Source...", "Holdings Tab"}));
     EXPECT_TRUE(form_->ColourBlindPalette1->isCheckable());
     EXPECT_FALSE(form_->ColourBlindPalette1->isChecked());
     EXPECT_FALSE(form_->MarkStaleQuotes1->isChecked());
@@ -371,7 +371,8 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ChooseExportFile = [&target] { return target; };
     form_->ExportQuotes1->trigger();
     const std::string rt = home_.read("rt.csv");
-    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask\r\nIBM,", 0), 0u) << rt;
+    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status\r\nIBM,", 0), 0u)
+        << rt;
     EXPECT_EQ(std::count(rt.begin(), rt.end(), '\n'), 4);
 
     form_->PgC1->setCurrentWidget(form_->Quotes);
@@ -379,7 +380,8 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ExportQuotes1->trigger();
     EXPECT_EQ(home_.read("delayed.csv"),
               quote::DelayedCsv(quote::ReadDelayedRows(session_->QuoteTbl)));
-    EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,symbol,not,found,"), std::string::npos);
+    // A not-found row has a status and no figures a spreadsheet could take for a price.
+    EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,,,,,,,not found\r\n"), std::string::npos);
 
     // A choice that cannot be written is reported and leaves nothing behind.
     target = QString::fromStdString(home_.file("no/such/folder.csv"));

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The quote site's statement of where a page's figures come from. It opens the page body as one
+// HTML comment, before anything the page parsers look at:
+//
+//   <!--quote-source kind=live name=Stooq trouble=stooq.com%20unreachable... unavailable=IBM,KO
+//   delisted=LEH cached=2 -->
+//
+// (one line; pairs separated by one blank; values percent-encoded, so a value never holds a
+// blank, a tag or a quote; symbol lists joined by commas). kind and name are required; the
+// others are left out when empty. The quote site writes it; the loaders read it from every page.
+namespace quote {
+
+enum class SourceKind { Unknown, Simulated, Live, File };
+
+struct SourceStatement {
+    SourceKind kind = SourceKind::Unknown;  // Unknown: no statement, or one that cannot be read
+    std::string name;                       // "Simulated market", "Stooq", "prices.csv"
+    std::string trouble;                    // empty, or why the source is in trouble, in one line
+    std::vector<std::string> unavailable;   // symbols of the page the source could not answer
+    std::vector<std::string> delisted;      // symbols of the page that are no longer quoted
+    int cached = 0;                         // quotes of the page served from an older answer
+};
+
+inline constexpr char kSourceStatementOpening[] = "<!--quote-source ";
+inline constexpr char kSourceStatementClosing[] = " -->";
+// The statement opens within this many bytes of the received page (status line and headers
+// included), and is at most kMaxSourceStatementBytes long.
+inline constexpr int kSourceStatementReach = 2048;
+inline constexpr int kMaxSourceStatementBytes = 2048;
+inline constexpr int kMaxStatementTroubleChars = 200;
+
+// "simulated", "live", "file", "unknown".
+const char* SourceKindName(SourceKind kind);
+
+// Reads the statement of a received page (headers and transfer coding included: a chunk size
+// line inside the statement is skipped). Kind Unknown when there is none or it is malformed.
+SourceStatement ReadSourceStatement(const char* page, int pageLength);
+
+}  // namespace quote

@@ -1,0 +1,70 @@
+#include "quotesite/SourceStatement.h"
+
+#include "quotesite/Figures.h"
+
+namespace quotesite {
+
+namespace {
+
+constexpr char kOpening[] = "<!--quote-source ";
+constexpr char kClosing[] = " -->";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// Room kept for the last pairs and the closing when a symbol list is written.
+constexpr qsizetype kListReserveBytes = 64;
+
+// Only letters, digits and ". _ ~" stand as they are: no blank, tag, quote, comma or "--".
+void AppendEncoded(QByteArray& out, const QByteArray& value) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '_' || c == '~') {
+            out.append(c);
+        } else {
+            out.append('%');
+            out.append(kHexDigits[byte >> 4]);
+            out.append(kHexDigits[byte & 0xf]);
+        }
+    }
+}
+
+void AppendList(QByteArray& out, qsizetype start, const char* key,
+                const std::vector<QByteArray>& symbols) {
+    bool first = true;
+    for (const QByteArray& symbol : symbols) {
+        QByteArray encoded;
+        AppendEncoded(encoded, symbol);
+        if (encoded.isEmpty() ||
+            out.size() - start + encoded.size() + kListReserveBytes > kMaxStatementBytes) {
+            continue;
+        }
+        out.append(first ? QByteArray(" ") + key + '=' : QByteArray(","));
+        out.append(encoded);
+        first = false;
+    }
+}
+
+}  // namespace
+
+void AppendSourceStatement(QByteArray& out, const PageSource& source,
+                           const std::vector<QByteArray>& unavailable,
+                           const std::vector<QByteArray>& delisted) {
+    const qsizetype start = out.size();
+    out.append(kOpening);
+    out.append("kind=");
+    out.append(source.kind);
+    out.append(" name=");
+    AppendEncoded(out, source.name.isEmpty() ? QByteArray(source.kind) : source.name.left(80));
+    if (!source.trouble.isEmpty()) {
+        out.append(" trouble=");
+        AppendEncoded(out, source.trouble.left(kMaxTroubleChars));
+    }
+    AppendList(out, start, "unavailable", unavailable);
+    AppendList(out, start, "delisted", delisted);
+    if (source.cached > 0) {
+        out.append(" cached=");
+        AppendInteger(out, source.cached);
+    }
+    out.append(kClosing);
+}
+
+}  // namespace quotesite

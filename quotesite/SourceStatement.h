@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+// The statement every quote and chart page opens with: which kind of source gave its figures,
+// its name, its trouble if any, and the symbols of the page it could not answer. Ticklane reads
+// it from every page; the page parsers never look at it (it holds no tag, blank or quote).
+namespace quotesite {
+
+// What a source says of itself on a page.
+struct PageSource {
+    const char* kind = "simulated";  // "simulated", "live" or "file"
+    QByteArray name;                 // "Simulated market", "Stooq", "prices.csv"
+    QByteArray trouble;              // empty, or one line: why the source is in trouble
+    int cached = 0;                  // quotes of the page served from an older answer
+};
+
+inline constexpr int kMaxStatementBytes = 2048;
+inline constexpr int kMaxTroubleChars = 200;
+
+// Appends "<!--quote-source kind=... name=... [trouble=...] [unavailable=A,B] [delisted=C]
+// [cached=N] -->", values percent-encoded. Symbols that would take it past kMaxStatementBytes
+// are left out.
+void AppendSourceStatement(QByteArray& out, const PageSource& source,
+                           const std::vector<QByteArray>& unavailable = {},
+                           const std::vector<QByteArray>& delisted = {});
+
+}  // namespace quotesite

@@ -1,0 +1,139 @@
+// "Quote Source...": each choice restarts the window's private quote site with that source at
+// the next load (the old process gone), an office gateway is checked before the dialog closes,
+// the choice is kept in the settings file, and a set quote host wins over it.
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <csignal>
+
+#include "app/PrivateQuoteSite.h"
+#include "platform/Settings.h"
+#include "quote/SourceChoice.h"
+#include "support/QuoteSiteProcess.h"
+#include "support/RawServer.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/QuoteSourceDialog.h"
+
+namespace {
+
+bool ProcessGone(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+class QuoteSourceChoice : public testsupport::WindowInHomeFolder {
+  protected:
+    void SetUp() override {
+        WindowInHomeFolder::SetUp();
+        platform::SetProgramSettingsPath(home_.file("config/Ticklane.conf"));
+        form_->SwitchQuoteSource = [this](const std::string& choice, std::string& error) {
+            const auto server = site_.Switch(
+                QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(), choice);
+            if (!server) {
+                error = site_.error().toStdString();
+            }
+            return server;
+        };
+        home_.write("input.txt", "IBM\n");
+    }
+    void TearDown() override {
+        site_.Stop();
+        WindowInHomeFolder::TearDown();
+        platform::SetProgramSettingsPath({});
+    }
+    void Load() {
+        form_->BtnQuoteClick();
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
+        testsupport::SpinEvents(5);
+    }
+
+    app::PrivateQuoteSite site_;
+};
+
+TEST_F(QuoteSourceChoice, EachChoiceRestartsThePrivateSiteAtTheNextLoadAndIsRemembered) {
+    form_->ChooseQuoteSource("simulated");
+    Load();
+    EXPECT_EQ(form_->windowTitle(), "Ticklane - Simulated market (not real prices)");
+    const qint64 simulated = site_.processId();
+    ASSERT_GT(simulated, 0);
+
+    home_.write("prices.csv", "symbol,price,previous close\nIBM,182.34,181.10\n");
+    form_->ChooseQuoteSource("file:" + home_.file("prices.csv"));
+    EXPECT_EQ(site_.processId(), simulated) << "nothing changes before the next load";
+    Load();
+    EXPECT_EQ(form_->windowTitle(), "Ticklane - Prices from prices.csv");
+    const qint64 file = site_.processId();
+    EXPECT_NE(file, simulated);
+    EXPECT_TRUE(ProcessGone(simulated)) << "the old site is gone";
+    EXPECT_NE(std::string(session_->QuoteTbl.Rows[0].Text).find("182.34"), std::string::npos);
+
+    testsupport::QuoteSiteProcess office;
+    ASSERT_TRUE(office.started()) << office.failure().toStdString();
+    form_->ChooseQuoteSource("office:" + office.hostPort().toStdString());
+    Load();
+    EXPECT_TRUE(ProcessGone(file)) << "an office gateway needs no private site";
+    EXPECT_EQ(form_->Server.port, office.port());
+    EXPECT_EQ(form_->windowTitle(), "Ticklane - Simulated market (not real prices)");
+    EXPECT_EQ(platform::ProgramQuoteSource(), "office:" + office.hostPort().toStdString());
+
+    // Live prices are the private site as a gateway to stooq.com (not started here: no test
+    // reaches the internet).
+    EXPECT_EQ(quote::PrivateSiteSource(*quote::ParseSourceChoice("live")), "stooq");
+}
+
+TEST_F(QuoteSourceChoice, TheDialogChecksTheOfficeGatewayAndPicksTheFileWithAFileDialog) {
+    testsupport::ClosedPort closed;
+    testsupport::QuoteSiteProcess office;
+    ASSERT_TRUE(office.started()) << office.failure().toStdString();
+    form_->RunQuoteSourceDialog = [&](ui::TQuoteSourceForm& dialog) {
+        EXPECT_TRUE(dialog.HostNote->isHidden()) << "no quote host is set";
+        dialog.OfficeChoice->setChecked(true);
+        dialog.OfficeHost->setText(QStringLiteral("127.0.0.1:%1").arg(closed.port()));
+        dialog.OkClick();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << "a gateway that does not answer";
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].caption, "Alter");
+        EXPECT_EQ(messages_[0].text.rfind("No quote site answers at 127.0.0.1:", 0), 0u);
+        dialog.OfficeHost->setText(office.hostPort());
+        dialog.OkClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    };
+    form_->QuoteSource1->trigger();
+    EXPECT_EQ(platform::ProgramQuoteSource(), "office:" + office.hostPort().toStdString());
+
+    home_.write("prices.csv", "symbol,price,previous close\nIBM,1,1\n");
+    form_->RunQuoteSourceDialog = [&](ui::TQuoteSourceForm& dialog) {
+        EXPECT_TRUE(dialog.OfficeChoice->isChecked()) << "opens on the choice in force";
+        dialog.ChooseFile = [&] { return QString::fromStdString(home_.file("prices.csv")); };
+        dialog.BrowseFile->click();
+        EXPECT_TRUE(dialog.FileChoice->isChecked());
+        dialog.OkClick();
+    };
+    form_->QuoteSource1->trigger();
+    EXPECT_EQ(platform::ProgramQuoteSource(), "file:" + home_.file("prices.csv"));
+    Load();
+    EXPECT_EQ(form_->windowTitle(), "Ticklane - Prices from prices.csv");
+}
+
+TEST_F(QuoteSourceChoice, ASetQuoteHostWinsAndTheDialogSaysSo) {
+    testsupport::QuoteSiteProcess fixed;
+    ASSERT_TRUE(fixed.started()) << fixed.failure().toStdString();
+    form_->Server = *quote::ParseQuoteServer(fixed.hostPort().toStdString());
+    form_->FixedQuoteHost = fixed.hostPort();
+    form_->RunQuoteSourceDialog = [&](ui::TQuoteSourceForm& dialog) {
+        EXPECT_FALSE(dialog.HostNote->isHidden());
+        EXPECT_TRUE(dialog.HostNote->text().contains(fixed.hostPort()));
+        dialog.SimulatedChoice->setChecked(true);
+        dialog.OkClick();
+    };
+    form_->QuoteSource1->trigger();
+    EXPECT_EQ(platform::ProgramQuoteSource(), "simulated") << "remembered for later";
+    Load();
+    EXPECT_EQ(site_.processId(), 0) << "no private site while a quote host is set";
+    EXPECT_EQ(form_->Server.port, fixed.port());
+}
+
+}  // namespace

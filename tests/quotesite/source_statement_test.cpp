@@ -1,0 +1,142 @@
+// The source statement that opens every page: the site's writer and Ticklane's reader as one
+// table, each case written, framed as a page would be (headers, chunked coding) and read back.
+#include "quote/SourceStatement.h"
+#include "quotesite/ChunkedBody.h"
+#include "quotesite/SourceStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kHead[] =
+    "HTTP/1.1 200 OK\r\nServer: quotesite\r\nContent-Type: text/html\r\n"
+    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+constexpr char kPageRest[] = "<html><head><title>Quotes</title></head><body>...</body></html>";
+
+quote::SourceStatement Read(const QByteArray& received) {
+    return quote::ReadSourceStatement(received.constData(), static_cast<int>(received.size()));
+}
+
+QByteArray Received(const QByteArray& body) {
+    return QByteArray(kHead) + quotesite::EncodeChunked(body);
+}
+
+struct WrittenCase {
+    const char* label;
+    quotesite::PageSource source;
+    std::vector<QByteArray> unavailable;
+    std::vector<QByteArray> delisted;
+    quote::SourceKind kind;
+    std::string name;
+    std::string trouble;
+};
+
+TEST(SourceStatement, EveryKindWrittenIsReadBack) {
+    const WrittenCase cases[] = {
+        {"simulated",
+         {"simulated", "Simulated market", "", 0},
+         {},
+         {"LEH"},
+         quote::SourceKind::Simulated,
+         "Simulated market",
+         ""},
+        {"live, no trouble",
+         {"live", "Stooq", "", 0},
+         {},
+         {},
+         quote::SourceKind::Live,
+         "Stooq",
+         ""},
+        {"live in trouble",
+         {"live", "Stooq", "stooq.com unreachable since 4:02pm ET: time-out", 2},
+         {"IBM", "BRK.B", "^DJI"},
+         {},
+         quote::SourceKind::Live,
+         "Stooq",
+         "stooq.com unreachable since 4:02pm ET: time-out"},
+        {"file with odd characters",
+         {"file", "my <prices> \"q4\" -- 50%, sym<bol.csv", "cannot read it: it is gone", 0},
+         {},
+         {},
+         quote::SourceKind::File,
+         "my <prices> \"q4\" -- 50%, sym<bol.csv",
+         "cannot read it: it is gone"},
+    };
+    for (const WrittenCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray body;
+        quotesite::AppendSourceStatement(body, c.source, c.unavailable, c.delisted);
+        // The parsers' page features never appear inside it: no tag, quote, blank run or "--".
+        const QByteArray inner = body.mid(16, body.size() - 16 - 4);
+        EXPECT_FALSE(inner.contains('<') || inner.contains('>') || inner.contains('"') ||
+                     inner.contains("--"))
+            << inner.toStdString();
+        const quote::SourceStatement read = Read(Received(body + kPageRest));
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.name, c.name);
+        EXPECT_EQ(read.trouble, c.trouble);
+        EXPECT_EQ(read.cached, c.source.cached);
+        ASSERT_EQ(read.unavailable.size(), c.unavailable.size());
+        for (size_t i = 0; i < c.unavailable.size(); ++i) {
+            EXPECT_EQ(read.unavailable[i], c.unavailable[i].toStdString());
+        }
+        ASSERT_EQ(read.delisted.size(), c.delisted.size());
+    }
+}
+
+TEST(SourceStatement, PagesWithoutAReadableStatementAreOfUnknownSource) {
+    const struct {
+        const char* label;
+        QByteArray received;
+    } cases[] = {
+        {"no statement (an older or foreign site)", Received(kPageRest)},
+        {"never closed", Received("<!--quote-source kind=live name=Stooq")},
+        {"kind not known", Received("<!--quote-source kind=magic name=X -->")},
+        {"no name", Received("<!--quote-source kind=live -->")},
+        {"bad escape", Received("<!--quote-source kind=live name=St%zzooq -->")},
+        {"empty list item", Received("<!--quote-source kind=live name=S unavailable=IBM,,KO -->")},
+        {"a pair without a value", Received("<!--quote-source kind=live name=S cached -->")},
+        {"too far into the page",
+         Received(QByteArray(3000, 'x') + "<!--quote-source kind=live name=Stooq -->")},
+        {"empty page", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const quote::SourceStatement read = Read(c.received);
+        EXPECT_EQ(read.kind, quote::SourceKind::Unknown);
+        EXPECT_TRUE(read.name.empty());
+        EXPECT_TRUE(read.unavailable.empty());
+    }
+}
+
+TEST(SourceStatement, IsReadAcrossAChunkBoundaryAndLaterKeysAreIgnored) {
+    // A chunk size line falls inside the statement; a key of a later site is skipped.
+    const QByteArray received = QByteArray(kHead) + "12\r\n<!--quote-source k\r\n" +
+                                "40\r\nind=file name=prices.csv future=1 unavailable=KO -->" +
+                                "\r\n0\r\n\r\n";
+    const quote::SourceStatement read = Read(received);
+    EXPECT_EQ(read.kind, quote::SourceKind::File);
+    EXPECT_EQ(read.name, "prices.csv");
+    ASSERT_EQ(read.unavailable.size(), 1u);
+    EXPECT_EQ(read.unavailable[0], "KO");
+}
+
+TEST(SourceStatement, ALongListStaysWithinItsBound) {
+    std::vector<QByteArray> symbols;
+    for (int i = 0; i < 200; ++i) {
+        symbols.push_back("S%" + QByteArray::number(i) + "<LONG>SYMBOL");
+    }
+    QByteArray body;
+    quotesite::AppendSourceStatement(body, {"live", "Stooq", QByteArray(500, 't'), 0}, symbols);
+    EXPECT_LE(body.size(), quotesite::kMaxStatementBytes);
+    const quote::SourceStatement read = Read(Received(body + kPageRest));
+    EXPECT_EQ(read.kind, quote::SourceKind::Live);
+    EXPECT_EQ(read.trouble.size(), static_cast<size_t>(quotesite::kMaxTroubleChars));
+    EXPECT_FALSE(read.unavailable.empty());
+    EXPECT_EQ(read.unavailable.front(), "S%0<LONG>SYMBOL");
+}
+
+}  // namespace
