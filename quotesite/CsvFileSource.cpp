@@ -5,6 +5,7 @@
 #include "quotesite/RequestLog.h"
 #include "quotesite/SiteConstants.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
