@@ -167,7 +167,9 @@ TEST_F(PrintTest, RealTimeListingSaysHowManySymbolsItLeftOut) {
         RunTicklane(dir_.path(), Arguments({"--print", "--realtime", "long.txt"}));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Lines(run.out).size(), 60u);
-    EXPECT_EQ(run.err, "Ticklane: 1 symbol left out: the RealTime tab shows the first 60\n");
+    EXPECT_EQ(run.err,
+              "Ticklane: Simulated market (not real prices)\n"
+              "Ticklane: 1 symbol left out: the RealTime tab shows the first 60\n");
 }
 
 // A load that reached no page (no site at all) leaves the capture file of the last load that

@@ -191,7 +191,9 @@ TEST(Gateway, FollowsNoRedirectAndLogsItsTarget) {
     ASSERT_TRUE(site->started()) << site->failure().toStdString();
     const HttpReply reply = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes);
     EXPECT_EQ(reply.status, 200);
-    EXPECT_TRUE(DelayedWords(reply.body, "IBM").isEmpty());
+    // The other server's quote is not served: IBM is listed without figures.
+    EXPECT_EQ(DelayedWords(reply.body, "IBM").mid(0, 5),
+              (QList<QByteArray>{"IBM", "N/A", "N/A", "N/A", "N/A"}));
     EXPECT_EQ(elsewhere.connections(), 0);
     site->stop();
     EXPECT_TRUE(site->standardError().contains(QString::fromStdString("redirect to " + target)))
@@ -596,7 +598,9 @@ TEST(Gateway, ACompressionBombIsLoggedByItsRealCause) {
     ASSERT_TRUE(site->started()) << site->failure().toStdString();
     const HttpReply reply = ParseReply(Exchange(site->port(), ReaderRequest(kPagePath)).bytes);
     EXPECT_EQ(reply.status, 200);
-    EXPECT_TRUE(DelayedWords(reply.body, "IBM").isEmpty());
+    EXPECT_EQ(DelayedWords(reply.body, "IBM").mid(0, 5),
+              (QList<QByteArray>{"IBM", "N/A", "N/A", "N/A", "N/A"}));
+    EXPECT_TRUE(reply.body.contains("network%20error")) << "the page's trouble names the cause";
     site->stop();
     const QString log = site->standardError();
     EXPECT_FALSE(log.contains("HTTP 200")) << log.toStdString();
