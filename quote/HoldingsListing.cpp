@@ -1,5 +1,7 @@
 #include "quote/HoldingsListing.h"
 
+#include "quote/ExportText.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -10,20 +12,6 @@ namespace {
 
 constexpr const char* kCsvLineEnd = "\r\n";
 constexpr const char* kColumnGap = "  ";
-
-enum Column {
-    kSymbol,
-    kQuantity,
-    kPrice,
-    kValue,
-    kDayChange,
-    kDayPercent,
-    kCost,
-    kGain,
-    kGainPercent,
-    kWeight,
-    kQuote
-};
 
 constexpr FigureStyle kShown{true, false};
 constexpr FigureStyle kShownSigned{true, true};
@@ -71,21 +59,6 @@ HoldingsCells Cells(const HoldingsTotals& t, bool shown) {
     return cells;
 }
 
-void AppendCsvField(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
-}
-
 void AppendCsvLine(std::string& out, const HoldingsCells& cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) {
@@ -94,25 +67,6 @@ void AppendCsvLine(std::string& out, const HoldingsCells& cells) {
         AppendCsvField(out, cells[i]);
     }
     out += kCsvLineEnd;
-}
-
-// Symbols and file names are plain bytes; anything outside printable ASCII is escaped.
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 // A JSON member: "name": value, where value is already JSON text.

@@ -18,6 +18,20 @@ inline constexpr const char* kHoldingsColumns[] = {"Symbol",     "Quantity", "Pr
                                                    "Day Change", "Day %",    "Cost",  "Gain",
                                                    "Gain %",     "Weight",   "Quote"};
 inline constexpr int kHoldingsColumnCount = 11;
+// Their indexes, for the window, the listing and their tests.
+enum HoldingsColumn {
+    kSymbol,
+    kQuantity,
+    kPrice,
+    kValue,
+    kDayChange,
+    kDayPercent,
+    kCost,
+    kGain,
+    kGainPercent,
+    kWeight,
+    kQuote
+};
 inline constexpr const char* kHoldingsTotalLabel = "Total";
 
 using HoldingsCells = std::array<std::string, kHoldingsColumnCount>;

@@ -1,5 +1,7 @@
 #include "quote/QuoteExport.h"
 
+#include "quote/ExportText.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -13,33 +15,6 @@ constexpr const char* kDelayedCsvHeader = "Symbol,Time,Zone,Price,Change,%Change
 constexpr const char* kRtCsvHeader = "Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status";
 constexpr const char* kCsvLineEnd = "\r\n";
 
-void AppendUtf8(std::string& out, std::string_view latin1) {
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-}
-
-void AppendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        AppendUtf8(out, text);
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        AppendUtf8(out, std::string_view(&c, 1));
-    }
-    out += '"';
-}
-
 void AppendCsvLine(std::string& out, std::initializer_list<std::string_view> fields) {
     bool first = true;
     for (const std::string_view field : fields) {
@@ -50,24 +25,6 @@ void AppendCsvLine(std::string& out, std::initializer_list<std::string_view> fie
         AppendCsvField(out, field);
     }
     out += kCsvLineEnd;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            AppendUtf8(out, std::string_view(&c, 1));
-        }
-    }
-    out += '"';
 }
 
 void AppendJsonNumber(std::string& out, const std::optional<double>& value) {

@@ -12,24 +12,13 @@
 #include <QVBoxLayout>
 
 #include "quote/ExactMoney.h"
+#include "quote/HoldingsListing.h"
 
 namespace ui {
 
 namespace {
 
-enum Column {
-    kSymbol,
-    kQuantity,
-    kPrice,
-    kValue,
-    kDayChange,
-    kDayPercent,
-    kCost,
-    kGain,
-    kGainPercent,
-    kWeight,
-    kQuote
-};
+using enum quote::HoldingsColumn;
 
 constexpr const char* kEditCaption = "Edit Holdings...";
 constexpr const char* kFormHint = "one lot a line: SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";

@@ -29,6 +29,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/WorkerThread.h"
+#include "quote/HoldingsListing.h"
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
@@ -41,24 +42,12 @@ using ui::TFormQuote;
 
 namespace {
 
+using enum quote::HoldingsColumn;
+
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 90, 181);
 const QColor kOrange(220, 50, 32);
-
-enum Column {
-    kSymbol,
-    kQuantity,
-    kPrice,
-    kValue,
-    kDayChange,
-    kDayPercent,
-    kCost,
-    kGain,
-    kGainPercent,
-    kWeight,
-    kQuote
-};
 
 class HoldingsTabTest : public ::testing::Test {
   protected:
