@@ -289,7 +289,7 @@ TEST_F(HoldingsTabTest, EditHoldingsMarksBadLinesAndSavesSafely) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.LotsEdit->toPlainText(), "");
         dialog.LotsEdit->setPlainText("IBM 10 100\nMSFT x\nmsft 1.5 300.5 2024-02-30\n");
-        errorsShown = dialog.ErrorsLabel->text();
+        errorsShown = dialog.ErrorsList->toPlainText();
         marked = static_cast<int>(dialog.LotsEdit->extraSelections().size());
         dialog.SaveButton->click();
     });
