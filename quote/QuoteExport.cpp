@@ -103,6 +103,16 @@ void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+
+// A figure the site did not give is an empty field: a spreadsheet then sees no number, rather
+// than the text "N/A" in a column of numbers.
+std::string_view Figure(std::string_view text) {
+    return text == "N/A" ? std::string_view() : text;
+}
+
+}  // namespace
+
 std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
     std::string out = kDelayedCsvHeader;
     out += kCsvLineEnd;
@@ -112,8 +122,8 @@ std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
             AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
             continue;
         }
-        AppendCsvLine(out, {row.symbol, row.time, row.zone, row.price, row.change,
-                            row.percentChange, row.volume, status});
+        AppendCsvLine(out, {row.symbol, row.time, row.zone, Figure(row.price), Figure(row.change),
+                            Figure(row.percentChange), Figure(row.volume), status});
     }
     return out;
 }
@@ -127,8 +137,8 @@ std::string RtCsv(const std::vector<RtFields>& rows) {
             AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
             continue;
         }
-        AppendCsvLine(out, {row.symbol, row.time, row.trade, row.change, row.afterHours, row.bid,
-                            row.ask, status});
+        AppendCsvLine(out, {row.symbol, row.time, Figure(row.trade), Figure(row.change),
+                            Figure(row.afterHours), Figure(row.bid), Figure(row.ask), status});
     }
     return out;
 }

@@ -134,6 +134,18 @@ TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
         quote::ReadDelayedFields(DelayedRow("KO", "Unknown", "N/A", "+", "N/A", "N/A", "N/A")));
     fields.push_back(
         quote::ReadDelayedFields(DelayedRow("LEH", "3:59pm", "0.21", "-", "0.01", "4.54", "100")));
+    // A price without a previous close: no change, no percent change, no volume given.
+    quote::QuoteRow noChange{};
+    const std::string noChangeText =
+        testsupport::Columns(quote::kQuoteRowLastColumn + 1, {{0, "F"},
+                                                              {8, "3:59pm"},
+                                                              {15, "ET"},
+                                                              {21, "12.50"},
+                                                              {36, "N/A"},
+                                                              {45, "N/A"},
+                                                              {55, "N/A"}});
+    std::memcpy(noChange.Text, noChangeText.c_str(), noChangeText.size() + 1);
+    fields.push_back(quote::ReadDelayedFields(noChange));
     quote::MarkSourceStates(fields, {"KO", "ABC"}, {"LEH"});
     const std::string csv = quote::DelayedCsv(fields);
     EXPECT_NE(csv.find("\"1,234,567\""), std::string::npos);  // a field with a comma is quoted
@@ -149,6 +161,7 @@ TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
         {"Q\"X", "3:59pm", "ET", "1.00", "+0.00", "+0.00%", "0", "ok"},
         {"KO", "", "", "", "", "", "", "unavailable"},
         {"LEH", "3:59pm", "ET", "0.21", "-0.01", "-4.54%", "100", "delisted"},
+        {"F", "3:59pm", "ET", "12.50", "", "", "", "ok"},
     };
     EXPECT_EQ(rows, expected);
 }
