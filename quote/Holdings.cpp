@@ -1,4 +1,5 @@
 #include "quote/Holdings.h"
+#include "quote/EntryLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,34 +17,9 @@
 namespace quote {
 namespace {
 
-constexpr char kCommentMark = '#';
-constexpr std::string_view kBlanks = " \t\r";
 constexpr size_t kLeastWords = 2;
 constexpr size_t kMostWords = 4;
 constexpr std::string_view kDateForm = "YYYY-MM-DD";
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        const size_t start = line.find_first_not_of(kBlanks, at);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return upper;
-}
 
 std::string Quoted(std::string_view word) {
     return "\"" + std::string(word) + "\"";
@@ -73,14 +49,14 @@ bool IsDate(std::string_view word) {
 }
 
 std::optional<HoldingLot> ParseLot(std::string_view line, int number, std::string& error) {
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = EntryWords(line);
     if (words.size() < kLeastWords || words.size() > kMostWords) {
         error = "expected SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
         return std::nullopt;
     }
     HoldingLot lot;
     lot.line = number;
-    lot.symbol = Upper(words[0]);
+    lot.symbol = AsciiUpper(words[0]);
     if (lot.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
         error = "symbol " + Quoted(words[0]) + " is longer than " + std::to_string(kSlotMaxLength) +
                 " characters";
@@ -142,7 +118,7 @@ std::optional<std::int64_t> PercentOfSize(const std::optional<std::int64_t>& par
 std::map<std::string, const DelayedFields*> FirstRows(const std::vector<DelayedFields>& rows) {
     std::map<std::string, const DelayedFields*> first;
     for (const DelayedFields& row : rows) {
-        first.try_emplace(Upper(row.symbol), &row);
+        first.try_emplace(AsciiUpper(row.symbol), &row);
     }
     return first;
 }
@@ -177,26 +153,14 @@ void Price(HoldingPosition& position, const DelayedFields& row) {
 
 HoldingsFile ParseHoldings(std::string_view text) {
     HoldingsFile result;
-    int number = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        ++number;
-        at = end + 1;
-        if (const size_t comment = line.find(kCommentMark); comment != std::string_view::npos) {
-            line = line.substr(0, comment);
-        }
-        if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
-            continue;
-        }
+    ForEachEntryLine(text, [&result](std::string_view line, int number) {
         std::string error;
         if (std::optional<HoldingLot> lot = ParseLot(line, number, error)) {
             result.lots.push_back(std::move(*lot));
         } else {
             result.errors.push_back({number, error});
         }
-    }
+    });
     return result;
 }
 

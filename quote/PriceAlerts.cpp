@@ -8,40 +8,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "quote/EntryLines.h"
 #include "quote/QuoteLog.h"
 
 namespace quote {
 namespace {
 
-constexpr char kCommentMark = '#';
-constexpr std::string_view kBlanks = " \t\r";
 constexpr int kRuleWords = 3;
 
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        const size_t start = line.find_first_not_of(kBlanks, at);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return upper;
-}
-
 std::optional<AlertKind> KindOf(std::string_view word) {
-    const std::string upper = Upper(word);
+    const std::string upper = AsciiUpper(word);
     if (upper == "ABOVE") {
         return AlertKind::Above;
     }
@@ -94,14 +70,14 @@ std::string LimitText(double value) {
 }
 
 std::optional<AlertRule> ParseRule(std::string_view line, int number, std::string& error) {
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = EntryWords(line);
     if (words.size() != kRuleWords) {
         error = "expected SYMBOL above|below|move NUMBER";
         return std::nullopt;
     }
     AlertRule rule;
     rule.line = number;
-    rule.symbol = Upper(words[0]);
+    rule.symbol = AsciiUpper(words[0]);
     if (rule.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
         error = "symbol \"" + std::string(words[0]) + "\" is longer than " +
                 std::to_string(kSlotMaxLength) + " characters";
@@ -144,26 +120,14 @@ std::string FiringMessage(const AlertRule& rule, const QuoteReading& reading) {
 
 AlertRules ParseAlertRules(std::string_view text) {
     AlertRules result;
-    int number = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        ++number;
-        at = end + 1;
-        if (const size_t comment = line.find(kCommentMark); comment != std::string_view::npos) {
-            line = line.substr(0, comment);
-        }
-        if (line.find_first_not_of(kBlanks) == std::string_view::npos) {
-            continue;
-        }
+    ForEachEntryLine(text, [&result](std::string_view line, int number) {
         std::string error;
         if (std::optional<AlertRule> rule = ParseRule(line, number, error)) {
             result.rules.push_back(std::move(*rule));
         } else {
             result.errors.push_back({number, std::move(error)});
         }
-    }
+    });
     return result;
 }
 
@@ -188,7 +152,7 @@ std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {
             continue;
         }
         const DelayedFigures figures = FiguresOf(row);
-        readings.push_back({Upper(row.symbol), figures.price, figures.percentChange});
+        readings.push_back({AsciiUpper(row.symbol), figures.price, figures.percentChange});
     }
     return readings;
 }
@@ -200,7 +164,7 @@ std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows) {
             continue;
         }
         const RtFigures figures = FiguresOf(row);
-        readings.push_back({Upper(row.symbol), figures.trade, figures.percentChange});
+        readings.push_back({AsciiUpper(row.symbol), figures.trade, figures.percentChange});
     }
     return readings;
 }
