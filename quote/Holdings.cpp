@@ -1,5 +1,4 @@
 #include "quote/Holdings.h"
-#include "quote/EntryLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <iterator>
 #include <map>
 
+#include "quote/EntryLines.h"
 #include "quote/ExactMoney.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTable.h"
