@@ -44,7 +44,6 @@ struct LoadWait {
     void End(quote::LoadOutcome ended) { outcome = ended; }
     quote::LoadOutcome outcome = quote::LoadOutcome::Completed;
     quote::SourceReport report;
-    bool reported = false;
 };
 
 class HeadlessDelayedView : public quote::DelayedQuoteView {
@@ -63,10 +62,7 @@ class HeadlessDelayedView : public quote::DelayedQuoteView {
     }
     void ApplyAutomaticSort() override {}  // the listing keeps portfolio order
     void SetGridRowCount(int) override {}
-    void ShowSource(const quote::SourceReport& report) override {
-        wait_.report = report;
-        wait_.reported = true;
-    }
+    void ShowSource(const quote::SourceReport& report) override { wait_.report = report; }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const quote::MoveCounts& counts() const { return counts_; }
@@ -103,10 +99,7 @@ class HeadlessRtView : public quote::RtQuoteView {
         lines_.emplace_back(WithoutTrailingBlanks(text));
     }
     void SetGridRowCount(int) override {}
-    void ShowSource(const quote::SourceReport& report) override {
-        wait_.report = report;
-        wait_.reported = true;
-    }
+    void ShowSource(const quote::SourceReport& report) override { wait_.report = report; }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const std::vector<std::string>& lines() const { return lines_; }
@@ -123,7 +116,7 @@ class HeadlessRtView : public quote::RtQuoteView {
 int ReportFailure(const LoadWait& wait, std::FILE* err) {
     if (wait.outcome == quote::LoadOutcome::ConnectionLost) {
         std::fprintf(err, "%s\n", quote::kStatusConnectionLost);
-        if (wait.reported && !wait.report.unreachable.empty()) {
+        if (!wait.report.unreachable.empty()) {
             std::fprintf(err, "%s: %s\n", app::kProgramName, wait.report.unreachable.c_str());
         }
     }
@@ -173,8 +166,6 @@ quote::LoadSource SourceNow(const quote::SourceReport& report) {
     source.kind = report.source.kind;
     source.name = report.source.name;
     source.trouble = report.trouble;
-    source.unavailable = report.unavailable;
-    source.delisted = report.delisted;
     return source;
 }
 
@@ -212,7 +203,7 @@ int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertR
     const quote::QuoteTable& table = session.QuoteTbl;
     const quote::LoadSource source = SourceNow(wait.report);
     std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(table);
-    quote::MarkSourceStates(rows, source.unavailable, source.delisted);
+    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     if (holdings) {
         const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
@@ -226,7 +217,7 @@ int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertR
         }
         return alerts.lines.empty() ? 0 : kExitAlertFired;
     }
-    quote::WriteDelayedListing({out, err}, request.format, table, view.counts(), source,
+    quote::WriteDelayedListing({out, err}, request.format, table, rows, view.counts(), source,
                                TerminalColoursFor(out), alerts.Lines());
     if (!quoted) {
         return kExitLoadFailed;
@@ -247,11 +238,11 @@ int ListRealTime(const ListingRequest& request, const std::optional<quote::Alert
     }
     const bool quoted = ReportSource(wait.report, err);
     if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl); leftOut > 0) {
-        std::fprintf(err, "Ticklane: %s\n", quote::RtLeftOutNote(leftOut).c_str());
+        std::fprintf(err, "%s: %s\n", app::kProgramName, quote::RtLeftOutNote(leftOut).c_str());
     }
     const quote::LoadSource source = SourceNow(wait.report);
     std::vector<quote::RtFields> rows = view.rows();
-    quote::MarkSourceStates(rows, source.unavailable, source.delisted);
+    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     quote::WriteRtListing({out, err}, request.format, view.lines(), rows, source, alerts.Lines());
     if (!quoted) {
@@ -287,7 +278,7 @@ bool ReadRequestedRules(const ListingRequest& request, std::optional<quote::Aler
     }
     rules = quote::ReadAlertsFile(*request.alertsFile);
     if (!rules) {
-        std::fprintf(err, "Ticklane: cannot read the alerts file %s\n",
+        std::fprintf(err, "%s: cannot read the alerts file %s\n", app::kProgramName,
                      request.alertsFile->c_str());
         return false;
     }
@@ -307,8 +298,8 @@ bool ReadRequestedHoldings(const ListingRequest& request,
     const std::string path = quote::HoldingsFileName(request.portfolio);
     platform::Result<quote::HoldingsFile> read = quote::ReadHoldingsFile(path);
     if (!read) {
-        std::fprintf(err, "Ticklane: cannot read the holdings file %s: %s\n", path.c_str(),
-                     read.error().c_str());
+        std::fprintf(err, "%s: cannot read the holdings file %s: %s\n", app::kProgramName,
+                     path.c_str(), read.error().c_str());
         return false;
     }
     for (const quote::HoldingsLineError& error : read.value().errors) {

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "app/StartSteps.h"
+#include "app/UserFolder.h"
 #include "app/WindowLibrary.h"
 #include "platform/Browser.h"
 #include "platform/MessageBox.h"
@@ -31,19 +32,6 @@ using ui::TFormQuote;
 namespace {
 
 constexpr const char* kDesktopName = "ticklane";
-
-// A relative portfolio named on the command line is a file of the folder the command was typed
-// in: once the session has moved to its user folder, the box names it by its full path.
-QString PortfolioOfCommandLine(const std::string& portfolio,
-                               const std::filesystem::path& launchFolder) {
-    std::filesystem::path path(portfolio);
-    std::error_code error;
-    const std::filesystem::path workingFolder = std::filesystem::current_path(error);
-    if (path.is_relative() && !launchFolder.empty() && (error || workingFolder != launchFolder)) {
-        path = (launchFolder / path).lexically_normal();
-    }
-    return QFile::decodeName(path.string().c_str());
-}
 
 platform::MessageAnswer ShowBox(QWidget* owner, const platform::MessageRequest& request) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
@@ -106,7 +94,12 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     platform::SetMessageHandler(
         [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
     if (options.portfolio) {
-        form.Portfolio->setText(PortfolioOfCommandLine(*options.portfolio, launchFolder));
+        // A relative portfolio is a file of the folder the command was typed in: once the session
+        // has moved to its user folder, the box names it by its full path.
+        const std::string portfolio =
+            options.userFolder ? FromFolderTypedIn(*options.portfolio, launchFolder.string())
+                               : *options.portfolio;
+        form.Portfolio->setText(QFile::decodeName(portfolio.c_str()));
     }
     CreateStartupWindows(form);
     platform::OnTerminationSignals(&form, {SIGTERM, SIGINT, SIGHUP},

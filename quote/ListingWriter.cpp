@@ -23,12 +23,6 @@ void WriteAlertLines(std::FILE* out, const std::vector<std::string>* alerts) {
     }
 }
 
-std::vector<DelayedFields> MarkedRows(const QuoteTable& table, const LoadSource& source) {
-    std::vector<DelayedFields> rows = ReadDelayedRows(table);
-    MarkSourceStates(rows, source.unavailable, source.delisted);
-    return rows;
-}
-
 }  // namespace
 
 std::optional<ListingFormat> ParseListingFormat(std::string_view name) {
@@ -45,8 +39,8 @@ std::optional<ListingFormat> ParseListingFormat(std::string_view name) {
 }
 
 void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
-                         const MoveCounts& counts, const LoadSource& source,
-                         const std::optional<TerminalColours>& colours,
+                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                         const LoadSource& source, const std::optional<TerminalColours>& colours,
                          const std::vector<std::string>* alerts) {
     std::FILE* out = streams.out;
     switch (format) {
@@ -68,21 +62,20 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
             WriteAlertLines(out, alerts);
             break;
         case ListingFormat::Csv:
-            WriteAll(out, DelayedCsv(MarkedRows(table, source)));
+            WriteAll(out, DelayedCsv(rows));
             WriteAlertLines(streams.err, alerts);
             break;
         case ListingFormat::Json:
-            WriteAll(out, DelayedJson(MarkedRows(table, source), counts, source, alerts));
+            WriteAll(out, DelayedJson(rows, counts, source, alerts));
             break;
     }
     std::fflush(out);
 }
 
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, std::vector<RtFields> rows,
+                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
                     const LoadSource& source, const std::vector<std::string>* alerts) {
     std::FILE* out = streams.out;
-    MarkSourceStates(rows, source.unavailable, source.delisted);
     switch (format) {
         case ListingFormat::Text:
             for (const std::string& line : lines) {

@@ -33,15 +33,16 @@ struct ListingStreams {
     std::FILE* err;
 };
 
-// alerts: null when no alerts were asked for.
+// rows: the table's rows by field, marked with the source's states (CSV and JSON write them; the
+// text form prints the table in place). alerts: null when no alerts were asked for.
 void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
-                         const MoveCounts& counts, const LoadSource& source,
-                         const std::optional<TerminalColours>& colours,
+                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                         const LoadSource& source, const std::optional<TerminalColours>& colours,
                          const std::vector<std::string>* alerts);
 
 // lines: the text rows as the listing prints them; rows: the same rows by field.
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, std::vector<RtFields> rows,
+                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
                     const LoadSource& source, const std::vector<std::string>* alerts);
 
 }  // namespace quote

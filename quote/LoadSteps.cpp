@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
 #include "platform/WorkerThread.h"
+#include "quote/EntryLines.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteFields.h"
 #include "quote/QuoteLog.h"
@@ -51,15 +53,6 @@ void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files,
     platform::ReleaseSocketLayer();
     CloseFiles(files);
     EndLoad(worker, view, LoadOutcome::ConnectionLost, {}, report);
-}
-
-std::string UpperSymbol(const char* slot) {
-    std::string symbol;
-    for (int i = 0; i < kSlotMaxLength && slot[i] != '\0'; ++i) {
-        const char c = slot[i];
-        symbol += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return symbol;
 }
 
 // The symbol as the site took it from the request: upper case, blanks around it dropped.
@@ -135,7 +128,9 @@ int QuotedRows(const RtQuoteTable& table, const SourceReport& report) {
     int quoted = 0;
     for (int row = 0; row < table.RowsStored && row < kTableCapacity; ++row) {
         if (table.ChangeIndicators[row] > kIndicatorThreshold &&
-            Answered(UpperSymbol(table.Symbols[row]), report)) {
+            Answered(
+                AsciiUpper({table.Symbols[row], ::strnlen(table.Symbols[row], kSlotMaxLength)}),
+                report)) {
             ++quoted;
         }
     }

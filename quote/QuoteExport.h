@@ -1,6 +1,5 @@
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@ struct LoadSource {
     SourceKind kind = SourceKind::Unknown;  // as the pages stated it
     std::string name;                       // empty when unknown
     std::string trouble;                    // empty when none
-    std::set<std::string> unavailable;      // symbols the source could not answer
-    std::set<std::string> delisted;         // symbols no longer quoted
 };
 
 // CSV: the fields as the grid shows them (see QuoteFields.h), one line per row, and last a

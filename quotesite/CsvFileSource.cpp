@@ -242,10 +242,7 @@ QString CsvFileSource::load() {
     }
     result.file.unsettled = false;
     // The caller says why the start failed: the fault is not logged here as well.
-    logFaults_ = false;
-    const bool accepted = accept(result);
-    logFaults_ = true;
-    return accepted ? QString() : lastFault_;
+    return accept(result, false) ? QString() : lastFault_;
 }
 
 QByteArray CsvFileSource::describe() const {
@@ -299,13 +296,13 @@ void CsvFileSource::finishRead(ReadResult result) {
     }
 }
 
-bool CsvFileSource::accept(ReadResult& result) {
+bool CsvFileSource::accept(ReadResult& result, bool logFault) {
     QString fault = result.file.fault;
     if (fault.isEmpty() && !result.prices.error.isEmpty()) {
         fault = result.prices.error;
     }
     if (!fault.isEmpty()) {
-        noteFault(fault);
+        noteFault(fault, logFault);
         return false;
     }
     CsvPrices& read = result.prices;
@@ -326,9 +323,9 @@ bool CsvFileSource::accept(ReadResult& result) {
     return true;
 }
 
-void CsvFileSource::noteFault(const QString& fault) {
+void CsvFileSource::noteFault(const QString& fault, bool log) {
     if (fault != lastFault_) {
-        if (logFaults_) {
+        if (log) {
             LogNote("cannot read the price file " + path_.toLocal8Bit() + ": " +
                     fault.toLocal8Bit() +
                     (prices_.bySymbol.isEmpty() ? QByteArray() : "; keeping the last good prices"));

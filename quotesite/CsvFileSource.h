@@ -74,8 +74,9 @@ class CsvFileSource : public QObject, public QuoteSource {
     // Starts a read on the worker thread when the file looks changed.
     void refresh();
     void finishRead(ReadResult result);
-    bool accept(ReadResult& result);
-    void noteFault(const QString& fault);
+    // logFault false: the caller reports the fault itself (the first read, at start).
+    bool accept(ReadResult& result, bool logFault = true);
+    void noteFault(const QString& fault, bool log = true);
     ReadResult readNow() const;
     PageSource pageSource() const;
 
@@ -87,7 +88,6 @@ class CsvFileSource : public QObject, public QuoteSource {
     bool reading_ = false;
     QTimer settle_;  // a read again once an unsettled file has had time to settle
     QString lastFault_;
-    bool logFaults_ = true;     // false while load() runs: its caller reports the fault
     WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use
 };
 

@@ -1,5 +1,7 @@
 #include "quotesite/HtmlText.h"
 
+#include "quotesite/Figures.h"
+
 namespace quotesite {
 
 namespace {
@@ -49,7 +51,7 @@ void AppendHtmlEscaped(QByteArray& out, const QByteArray& text) {
             const char32_t code = NextCodePoint(text, i);
             if (code >= 0xa0) {
                 out.append("&#");
-                out.append(QByteArray::number(static_cast<quint32>(code)));
+                AppendInteger(out, static_cast<qint64>(code));
                 out.append(';');
             } else {
                 out.append('?');

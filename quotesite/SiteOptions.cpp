@@ -162,12 +162,7 @@ SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
             }
             options.upstream = value;
         } else if (name == QLatin1String("--refresh-seconds")) {
-            bool ok = false;
-            options.refreshSeconds = value.toInt(&ok);
-            if (!ok || options.refreshSeconds < 0 || options.refreshSeconds > kMaxRefreshSeconds) {
-                result.error = QStringLiteral("--refresh-seconds needs a whole number from 0 to %1")
-                                   .arg(kMaxRefreshSeconds);
-            }
+            result.error = ParseBounded(name, value, 0, kMaxRefreshSeconds, options.refreshSeconds);
         } else if (name == QLatin1String("--upstream-per-minute")) {
             result.error =
                 ParseBounded(name, value, 1, kMaxUpstreamPerMinute, options.upstreamPerMinute);

@@ -8,23 +8,12 @@ namespace {
 
 constexpr char kOpening[] = "<!--quote-source ";
 constexpr char kClosing[] = " -->";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 // Room kept for the last pairs and the closing when a symbol list is written.
 constexpr qsizetype kListReserveBytes = 64;
 
 // Only letters, digits and ". _ ~" stand as they are: no blank, tag, quote, comma or "--".
 void AppendEncoded(QByteArray& out, const QByteArray& value) {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '.' || c == '_' || c == '~') {
-            out.append(c);
-        } else {
-            out.append('%');
-            out.append(kHexDigits[byte >> 4]);
-            out.append(kHexDigits[byte & 0xf]);
-        }
-    }
+    out.append(value.toPercentEncoding(QByteArray(), "-"));
 }
 
 void AppendList(QByteArray& out, qsizetype start, const char* key,

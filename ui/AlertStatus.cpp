@@ -49,8 +49,7 @@ void AlertStatus::Show(const QStringList& alerts) {
     }
     // Set before the text, whose change would otherwise clear them as another text.
     alerts_ = alerts;
-    summary_ = SummaryOf(alerts);
-    bar_.showMessage(summary_);
+    bar_.showMessage(SummaryOf(alerts));
     bar_.setCursor(Qt::PointingHandCursor);
     if (box_ != nullptr && box_->isVisible()) {
         OpenList();
@@ -58,11 +57,10 @@ void AlertStatus::Show(const QStringList& alerts) {
 }
 
 void AlertStatus::MessageChanged(const QString& text) {
-    if (alerts_.isEmpty() || text == summary_) {
+    if (alerts_.isEmpty() || text == SummaryOf(alerts_)) {
         return;
     }
     alerts_.clear();
-    summary_.clear();
     bar_.unsetCursor();
 }
 

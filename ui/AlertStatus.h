@@ -47,7 +47,6 @@ class AlertStatus : public QObject {
 
     QStatusBar& bar_;
     QStringList alerts_;
-    QString summary_;
     QDialog* box_ = nullptr;
     QPlainTextEdit* list_ = nullptr;
 };

@@ -7,11 +7,7 @@ namespace ui {
 namespace {
 
 std::vector<LineProblem> AlertProblems(const std::string& text) {
-    std::vector<LineProblem> problems;
-    for (const quote::AlertLineError& error : quote::ParseAlertRules(text).errors) {
-        problems.push_back({error.line, error.message});
-    }
-    return problems;
+    return LineProblemsOf(quote::ParseAlertRules(text).errors);
 }
 
 const LineFileKind kAlertsFile{

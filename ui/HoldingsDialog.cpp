@@ -7,11 +7,7 @@ namespace ui {
 namespace {
 
 std::vector<LineProblem> LotProblems(const std::string& text) {
-    std::vector<LineProblem> problems;
-    for (const quote::HoldingsLineError& error : quote::ParseHoldings(text).errors) {
-        problems.push_back({error.line, error.message});
-    }
-    return problems;
+    return LineProblemsOf(quote::ParseHoldings(text).errors);
 }
 
 const LineFileKind kHoldingsFile{

@@ -13,6 +13,7 @@
 
 #include "quote/ExactMoney.h"
 #include "quote/HoldingsListing.h"
+#include "ui/LineFileDialog.h"
 
 namespace ui {
 
@@ -312,14 +313,8 @@ void HoldingsTab::Refresh() {
                                             : QString::fromLatin1(kNoLoadText));
     Model->SetReport(std::move(report));
     HoldingsTable->resizeColumnsToContents();
-    QStringList lines;
-    for (const quote::HoldingsLineError& error : file.errors) {
-        lines.append(QStringLiteral("Line %1: %2 (skipped)")
-                         .arg(error.line)
-                         .arg(QString::fromStdString(error.message)));
-    }
-    ErrorsLabel->setText(lines.join(QLatin1Char('\n')));
-    ErrorsLabel->setVisible(!lines.isEmpty());
+    ErrorsLabel->setText(SkippedLinesText(LineProblemsOf(file.errors)));
+    ErrorsLabel->setVisible(!file.errors.empty());
 }
 
 void HoldingsTab::changeEvent(QEvent* event) {

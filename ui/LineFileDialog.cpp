@@ -37,6 +37,16 @@ int HeightForLines(const QPlainTextEdit& box, int lines) {
 
 }  // namespace
 
+QString SkippedLinesText(const std::vector<LineProblem>& problems) {
+    QStringList lines;
+    for (const LineProblem& problem : problems) {
+        lines.append(QStringLiteral("Line %1: %2 (skipped)")
+                         .arg(problem.line)
+                         .arg(QString::fromStdString(problem.message)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 TLineFileForm::TLineFileForm(QWidget* parent, LineFileKind kind)
     : QDialog(parent), kind_(std::move(kind)) {
     setWindowTitle(QString::fromLatin1(kind_.caption));
@@ -92,7 +102,6 @@ void TLineFileForm::LinesChanged() {
     const std::vector<LineProblem> problems =
         kind_.check(Editor->toPlainText().toLocal8Bit().toStdString());
     QList<QTextEdit::ExtraSelection> marks;
-    QStringList lines;
     for (const LineProblem& problem : problems) {
         const QTextBlock block = Editor->document()->findBlockByNumber(problem.line - 1);
         if (block.isValid()) {
@@ -103,13 +112,10 @@ void TLineFileForm::LinesChanged() {
             mark.format.setToolTip(QString::fromStdString(problem.message));
             marks.append(mark);
         }
-        lines.append(QStringLiteral("Line %1: %2 (skipped)")
-                         .arg(problem.line)
-                         .arg(QString::fromStdString(problem.message)));
     }
     Editor->setExtraSelections(marks);
-    ErrorsList->setPlainText(lines.join(QLatin1Char('\n')));
-    ErrorsList->setVisible(!lines.isEmpty());
+    ErrorsList->setPlainText(SkippedLinesText(problems));
+    ErrorsList->setVisible(!problems.empty());
 }
 
 void TLineFileForm::SaveButtonClick() {

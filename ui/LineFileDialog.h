@@ -19,6 +19,19 @@ struct LineProblem {
     std::string message;
 };
 
+// The problems of a reader's line errors (any type with `line` and `message`).
+template <typename Errors>
+std::vector<LineProblem> LineProblemsOf(const Errors& errors) {
+    std::vector<LineProblem> problems;
+    for (const auto& error : errors) {
+        problems.push_back({error.line, error.message});
+    }
+    return problems;
+}
+
+// "Line N: why (skipped)", one line each, as the editor and the Holdings tab list them.
+QString SkippedLinesText(const std::vector<LineProblem>& problems);
+
 // What one kind of line file needs of its editor.
 struct LineFileKind {
     const char* caption;     // the dialog's title

@@ -137,14 +137,15 @@ void TQuoteSourceForm::OkClick() {
         }
         chosen = {quote::SourceChoice::Kind::Office, host};
     } else if (FileChoice->isChecked()) {
-        const QString path = QFileInfo(PriceFile->text().trimmed()).absoluteFilePath();
-        if (PriceFile->text().trimmed().isEmpty() || !QFileInfo(path).isFile()) {
+        const QString typed = PriceFile->text().trimmed();
+        const QFileInfo file(typed);
+        if (typed.isEmpty() || !file.isFile()) {
             platform::ShowMessage(quote::kErrorCaption,
                                   "Choose a price file that exists (a CSV with symbol, price and "
                                   "previous close).");
             return;
         }
-        chosen = {quote::SourceChoice::Kind::File, path.toStdString()};
+        chosen = {quote::SourceChoice::Kind::File, file.absoluteFilePath().toStdString()};
     } else if (SimulatedChoice->isChecked()) {
         chosen.kind = quote::SourceChoice::Kind::Simulated;
     }

@@ -45,7 +45,6 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     PgC1->setCurrentWidget(Quotes);
     ConnectHandlers();
     BuildOptionsMenu();
-    BuildHoldingsTab();
     SetStartSize();
     FormCreate();
 }

@@ -1,5 +1,6 @@
 // The main window's "Holdings" tab: when it is in the tabs, what feeds it (the portfolio box and
-// each completed delayed load), its colours and its editor.
+// each completed delayed load) and its editor; its colours come with the window's in
+// ApplyDisplayOptions.
 
 #include <QAction>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include "quote/QuoteFields.h"
 #include "ui/HoldingsDialog.h"
 #include "ui/HoldingsTab.h"
-#include "ui/Palette.h"
 #include "ui/Tickform.h"
 
 namespace ui {
@@ -23,16 +23,6 @@ constexpr const char* kTabCaption = "Holdings";
 
 std::string FileNameIn(const QLineEdit& box) {
     return QFile::encodeName(box.text()).toStdString();
-}
-
-QColor ColourOf(const RgbColour& rgb) {
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-void ApplyColours(HoldingsTab& page) {
-    const RisesAndFalls& colours =
-        RiseAndFallColours(platform::ProgramSettings().colourBlindPalette);
-    page.SetColours(ColourOf(colours.rise), ColourOf(colours.fall));
 }
 
 }  // namespace
@@ -50,14 +40,10 @@ void TFormQuote::BuildHoldingsTab() {
     for (QWidget* control : HoldingsPage->findChildren<QWidget*>()) {
         control->installEventFilter(this);
     }
-    ApplyColours(*HoldingsPage);
 
     connect(HoldingsTab1, &QAction::triggered, this, &TFormQuote::HoldingsTab1Click);
     connect(HoldingsPage, &HoldingsTab::EditRequested, this, &TFormQuote::EditHoldingsClick);
     connect(Portfolio, &QLineEdit::textChanged, this, &TFormQuote::UpdateHoldingsTab);
-    // After the palette's own handler has saved the choice.
-    connect(ColourBlindPalette1, &QAction::triggered, this,
-            [this] { ApplyColours(*HoldingsPage); });
     // The file may have changed since: it is read again whenever the tab comes to the front.
     connect(PgC1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PgC1->widget(index) == HoldingsPage) {

@@ -27,6 +27,7 @@
 #include "ui/AlertStatus.h"
 #include "ui/AlertWatch.h"
 #include "ui/AlertsDialog.h"
+#include "ui/HoldingsTab.h"
 #include "ui/Palette.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteSourceDialog.h"
@@ -87,6 +88,7 @@ void TFormQuote::BuildOptionsMenu() {
                 QString::fromLatin1(kExportFilter));
         };
     }
+    BuildHoldingsTab();  // its menu item comes last; it takes its colours below
     ApplyDisplayOptions();
 }
 
@@ -99,6 +101,7 @@ void TFormQuote::ApplyDisplayOptions() {
     SetTextColour(Label1, fall);
     markStale_ = settings.markStaleQuotes;
     SetCellColours(rise, fall);
+    HoldingsPage->SetColours(rise, fall);
     QT1->viewport()->update();
     RT1->viewport()->update();
 }

@@ -36,7 +36,8 @@ void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime
     (realTime ? rtSource_ : delayedSource_) = report;
     setWindowTitle(QString::fromStdString(quote::SourceTitle(kProgramTitle, report)));
 
-    QString text = QString::fromStdString(quote::SourceLabel(report)) + QStringLiteral(", ") +
+    const QString label = QString::fromStdString(quote::SourceLabel(report));
+    QString text = label + QStringLiteral(", ") +
                    QDateTime::currentDateTime().toString(QStringLiteral("h:mm:ss ap"));
     const std::string trouble = quote::SourceTroubleText(report);
     if (!trouble.empty()) {
@@ -49,7 +50,7 @@ void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime
     field->setText(QFontMetrics(field->font()).elidedText(text, Qt::ElideRight, room - 4));
     field->setToolTip(text);
     if (AboutForm != nullptr) {
-        AboutForm->SetSource(QString::fromStdString(quote::SourceLabel(report)));
+        AboutForm->SetSource(label);
     }
 }
 
