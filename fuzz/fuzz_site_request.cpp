@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "quotesite/ChunkedBody.h"
-#include "quotesite/Listing.h"
-#include "quotesite/SiteAnswer.h"
 #include "quotesite/SiteClock.h"
+#include "quotesite/http/ChunkedBody.h"
+#include "quotesite/pages/SiteAnswer.h"
+#include "quotesite/sources/Listing.h"
 
 namespace {
 

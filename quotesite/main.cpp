@@ -2,13 +2,13 @@
 // one-year chart page from a simulated market, from a live public quote source, or from the
 // user's own price file, so Ticklane has a quote site on any machine.
 #include "platform/TerminationSignals.h"
-#include "quotesite/CsvFileSource.h"
-#include "quotesite/ListingsLocation.h"
-#include "quotesite/QuoteHttpServer.h"
-#include "quotesite/RequestLog.h"
-#include "quotesite/SimulatedSource.h"
 #include "quotesite/SiteOptions.h"
-#include "quotesite/StooqSource.h"
+#include "quotesite/http/QuoteHttpServer.h"
+#include "quotesite/http/RequestLog.h"
+#include "quotesite/sources/CsvFileSource.h"
+#include "quotesite/sources/ListingsLocation.h"
+#include "quotesite/sources/SimulatedSource.h"
+#include "quotesite/sources/StooqSource.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quotesite/Listing.h"
+#include "quotesite/sources/Listing.h"
 #include "support/QuoteSiteProcess.h"
 #include "tests/quotesite/SiteProbe.h"
 

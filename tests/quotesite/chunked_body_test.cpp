@@ -1,4 +1,4 @@
-#include "quotesite/ChunkedBody.h"
+#include "quotesite/http/ChunkedBody.h"
 #include "tests/quotesite/SiteProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "quotesite/Listing.h"
-#include "quotesite/ListingsLocation.h"
+#include "quotesite/sources/Listing.h"
+#include "quotesite/sources/ListingsLocation.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "quotesite/Market.h"
-#include "quotesite/Figures.h"
-#include "quotesite/Listing.h"
+#include "quotesite/sources/Market.h"
 #include "quotesite/SiteClock.h"
+#include "quotesite/pages/Figures.h"
+#include "quotesite/sources/Listing.h"
 
 #include <gtest/gtest.h>
 

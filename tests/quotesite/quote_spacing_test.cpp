@@ -5,11 +5,11 @@
 #include "quote/DelayedParser.h"
 #include "quote/RecordingViews.h"
 #include "quote/RtParser.h"
-#include "quotesite/Listing.h"
-#include "quotesite/QuotePages.h"
-#include "quotesite/SimulatedSource.h"
-#include "quotesite/SiteAnswer.h"
 #include "quotesite/SiteClock.h"
+#include "quotesite/pages/QuotePages.h"
+#include "quotesite/pages/SiteAnswer.h"
+#include "quotesite/sources/Listing.h"
+#include "quotesite/sources/SimulatedSource.h"
 
 #include <gtest/gtest.h>
 

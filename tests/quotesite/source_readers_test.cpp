@@ -1,7 +1,7 @@
 // How the live and file sources name and read symbols: the mapping to the upstream's own names,
 // and the user's price file served by the real site as it changes.
-#include "quotesite/CsvFileSource.h"
-#include "quotesite/StooqSymbols.h"
+#include "quotesite/sources/CsvFileSource.h"
+#include "quotesite/sources/StooqSymbols.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
 #include "tests/quotesite/SiteProbe.h"

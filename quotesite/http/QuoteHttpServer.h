@@ -1,0 +1,35 @@
+#pragma once
+
+#include "quotesite/http/GuardedSocket.h"
+#include "quotesite/pages/SiteAnswer.h"
+
+#include <QAbstractHttpServer>
+
+namespace quotesite {
+
+// The quote site over HTTP: Qt HttpServer reads the requests; every answer is written with
+// "Connection: close" and a chunked body (an HTTP/1.0 client gets it whole, with its length),
+// and the connection is closed after it. A page whose
+// figures the source gives later is written when they come.
+class QuoteHttpServer : public QAbstractHttpServer {
+    Q_OBJECT
+  public:
+    explicit QuoteHttpServer(QuoteSource& source, QObject* parent = nullptr);
+
+    // Listens on address and port (0: any free port) with guarded connections under the given
+    // caps; returns the port, or 0 when listening failed.
+    quint16 listenGuarded(const QHostAddress& address, quint16 port, ConnectionLimits limits);
+
+  protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+  private:
+    void respond(const QHttpServerRequest& request, QTcpSocket* socket, const SiteAnswer& answer);
+    // Writes an answer whose request is no longer at hand.
+    static void respondLater(QTcpSocket* socket, const QByteArray& line, const SiteAnswer& answer);
+
+    QuoteSource& source_;
+};
+
+}  // namespace quotesite

@@ -1,0 +1,207 @@
+#include "quotesite/pages/SiteAnswer.h"
+
+#include "quotesite/SiteConstants.h"
+#include "quotesite/http/ChunkedBody.h"
+#include "quotesite/pages/ChartPage.h"
+#include "quotesite/pages/Figures.h"
+#include "quotesite/pages/QuotePages.h"
+#include "quotesite/sources/SimulatedSource.h"
+
+#include <vector>
+
+namespace quotesite {
+
+namespace {
+
+constexpr char kQuotePath[] = "/q/cq";
+constexpr char kChartPath[] = "/q/bc";
+
+struct QueryFields {
+    QByteArray symbols;
+    QByteArray kind;
+    QByteArray range;
+    bool hasSymbols = false;
+    bool hasKind = false;
+    bool hasRange = false;
+};
+
+// Splits "s=...&d=...&t=..." as sent; the first of a repeated field counts.
+QueryFields SplitQuery(const QByteArray& encodedQuery) {
+    QueryFields fields;
+    for (const QByteArray& pair : encodedQuery.split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        const QByteArray key = equals < 0 ? pair : pair.left(equals);
+        const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+        if (key == "s" && !fields.hasSymbols) {
+            fields.symbols = value;
+            fields.hasSymbols = true;
+        } else if (key == "d" && !fields.hasKind) {
+            fields.kind = QByteArray::fromPercentEncoding(value);
+            fields.hasKind = true;
+        } else if (key == "t" && !fields.hasRange) {
+            fields.range = QByteArray::fromPercentEncoding(value);
+            fields.hasRange = true;
+        }
+    }
+    return fields;
+}
+
+// A symbol as sent, raw or percent-encoded, in upper case.
+QByteArray DecodeSymbol(const QByteArray& encoded) {
+    return QByteArray::fromPercentEncoding(encoded).trimmed().toUpper();
+}
+
+SiteRequest QuoteRequest(const QueryFields& query) {
+    SiteRequest request;
+    request.pageKind = QuotePageKind::Delayed;
+    if (query.hasKind && query.kind == "e") {
+        request.pageKind = QuotePageKind::RealTime;
+    } else if (query.hasKind && query.kind != "v1") {
+        request.answer = ErrorAnswer(400, "Bad Request", "Unknown quote page: use d=v1 or d=e.");
+        return request;
+    }
+    for (const QByteArray& item : query.symbols.split(',')) {
+        QByteArray symbol = DecodeSymbol(item);
+        if (symbol.isEmpty()) {
+            continue;
+        }
+        if (static_cast<int>(request.symbols.size()) == kMaxSymbolsPerRequest) {
+            QByteArray message("Too many symbols: at most ");
+            AppendInteger(message, kMaxSymbolsPerRequest);
+            message.append(" per request.");
+            request.answer = ErrorAnswer(400, "Bad Request", message);
+            request.symbols.clear();
+            return request;
+        }
+        request.symbols.push_back(std::move(symbol));
+    }
+    if (request.symbols.empty()) {
+        request.answer = ErrorAnswer(400, "Bad Request", "No symbols: give them as s=SYM,SYM,...");
+        return request;
+    }
+    request.need = SiteRequest::Need::Quotes;
+    return request;
+}
+
+SiteRequest ChartRequest(const QueryFields& query) {
+    SiteRequest request;
+    if (query.hasRange && query.range != "1y") {
+        request.answer = ErrorAnswer(400, "Bad Request", "Unknown chart range: use t=1y.");
+        return request;
+    }
+    QByteArray symbol = DecodeSymbol(query.symbols);
+    if (symbol.isEmpty()) {
+        request.answer = ErrorAnswer(400, "Bad Request", "No symbol: give it as s=SYM.");
+        return request;
+    }
+    request.need = SiteRequest::Need::Chart;
+    request.symbols.push_back(std::move(symbol));
+    return request;
+}
+
+}  // namespace
+
+SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message) {
+    SiteAnswer answer;
+    answer.status = status;
+    answer.reason = reason;
+    answer.body = BuildErrorPage(status, reason, message);
+    return answer;
+}
+
+SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& encodedQuery) {
+    const bool quotePath = path == QLatin1String(kQuotePath);
+    const bool chartPath = path == QLatin1String(kChartPath);
+    SiteRequest request;
+    if (!quotePath && !chartPath) {
+        request.answer =
+            ErrorAnswer(404, "Not Found",
+                        "No such page. Quote pages are /q/cq?s=SYM,...&d=v1 (delayed) or "
+                        "&d=e (real-time); charts are /q/bc?s=SYM&t=1y.");
+        return request;
+    }
+    if (!isGet) {
+        request.answer = ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+        return request;
+    }
+    const QueryFields query = SplitQuery(encodedQuery);
+    return quotePath ? QuoteRequest(query) : ChartRequest(query);
+}
+
+SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
+    SiteAnswer answer;
+    answer.body = BuildQuotePage(kind, batch, footNote);
+    return answer;
+}
+
+SiteAnswer ChartAnswer(const QByteArray& symbol, const ChartResult& result, const char* footNote) {
+    if (result.series.known && !result.series.bars.empty()) {
+        SiteAnswer answer;
+        if (result.series.bars.size() > static_cast<size_t>(kMaxChartBars)) {
+            // However long a source's series, the page (and the time to build it) stays small.
+            ChartSeries recent = result.series;
+            recent.bars.erase(recent.bars.begin(), recent.bars.end() - kMaxChartBars);
+            answer.body = BuildChartPage(recent, footNote);
+        } else {
+            answer.body = BuildChartPage(result.series, footNote);
+        }
+        return answer;
+    }
+    if (result.unavailable) {
+        return ErrorAnswer(502, "Bad Gateway",
+                           "The quote source did not answer for " +
+                               symbol.left(kMaxEchoedSymbolChars) + "; try again in a minute.");
+    }
+    return ErrorAnswer(404, "Not Found",
+                       "Unknown symbol " + symbol.left(kMaxEchoedSymbolChars) +
+                           ": it is not listed here, so there is no chart.");
+}
+
+SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& path,
+                         const QByteArray& encodedQuery) {
+    const SiteRequest request = ReadSiteRequest(isGet, path, encodedQuery);
+    const QDateTime now = site.clock.now();
+    switch (request.need) {
+        case SiteRequest::Need::Nothing:
+            return request.answer;
+        case SiteRequest::Need::Quotes:
+            return QuotesAnswer(
+                request.pageKind,
+                SimulatedBatch(site.listing, site.seed, now, request.pageKind, request.symbols),
+                SimulatedFootNote());
+        case SiteRequest::Need::Chart: {
+            ChartResult result;
+            result.series = SimulatedChart(site.listing, site.seed, now, request.symbols.front());
+            return ChartAnswer(request.symbols.front(), result, SimulatedFootNote());
+        }
+    }
+    return request.answer;
+}
+
+QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked) {
+    QByteArray out;
+    const QByteArray body = chunked ? EncodeChunked(answer.body) : answer.body;
+    out.reserve(body.size() + 200);
+    out.append("HTTP/1.1 ");
+    AppendInteger(out, answer.status);
+    out.append(' ');
+    out.append(answer.reason);
+    out.append("\r\nServer: ");
+    out.append(kServerName);
+    out.append("\r\nContent-Type: ");
+    out.append(kHtmlContentType);
+    if (answer.status == 405) {
+        out.append("\r\nAllow: GET");
+    }
+    if (chunked) {
+        out.append("\r\nTransfer-Encoding: chunked");
+    } else {
+        out.append("\r\nContent-Length: ");
+        AppendInteger(out, body.size());
+    }
+    out.append("\r\nConnection: close\r\n\r\n");
+    out.append(body);
+    return out;
+}
+
+}  // namespace quotesite

@@ -1,0 +1,59 @@
+#include "quotesite/pages/SourceStatement.h"
+
+#include "quotesite/pages/Figures.h"
+
+namespace quotesite {
+
+namespace {
+
+constexpr char kOpening[] = "<!--quote-source ";
+constexpr char kClosing[] = " -->";
+// Room kept for the last pairs and the closing when a symbol list is written.
+constexpr qsizetype kListReserveBytes = 64;
+
+// Only letters, digits and ". _ ~" stand as they are: no blank, tag, quote, comma or "--".
+void AppendEncoded(QByteArray& out, const QByteArray& value) {
+    out.append(value.toPercentEncoding(QByteArray(), "-"));
+}
+
+void AppendList(QByteArray& out, qsizetype start, const char* key,
+                const std::vector<QByteArray>& symbols) {
+    bool first = true;
+    for (const QByteArray& symbol : symbols) {
+        QByteArray encoded;
+        AppendEncoded(encoded, symbol);
+        if (encoded.isEmpty() ||
+            out.size() - start + encoded.size() + kListReserveBytes > kMaxStatementBytes) {
+            continue;
+        }
+        out.append(first ? QByteArray(" ") + key + '=' : QByteArray(","));
+        out.append(encoded);
+        first = false;
+    }
+}
+
+}  // namespace
+
+void AppendSourceStatement(QByteArray& out, const PageSource& source,
+                           const std::vector<QByteArray>& unavailable,
+                           const std::vector<QByteArray>& delisted) {
+    const qsizetype start = out.size();
+    out.append(kOpening);
+    out.append("kind=");
+    out.append(source.kind);
+    out.append(" name=");
+    AppendEncoded(out, source.name.isEmpty() ? QByteArray(source.kind) : source.name.left(80));
+    if (!source.trouble.isEmpty()) {
+        out.append(" trouble=");
+        AppendEncoded(out, source.trouble.left(kMaxTroubleChars));
+    }
+    AppendList(out, start, "unavailable", unavailable);
+    AppendList(out, start, "delisted", delisted);
+    if (source.cached > 0) {
+        out.append(" cached=");
+        AppendInteger(out, source.cached);
+    }
+    out.append(kClosing);
+}
+
+}  // namespace quotesite

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "quotesite/pages/SourceStatement.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+// What a quote source hands the page writers: plain figures per symbol, whatever their origin.
+namespace quotesite {
+
+enum class QuoteState {
+    Trades,        // traded: last price, change and time are shown
+    NoTradeToday,  // listed, no trade in the session shown: the previous close, no time
+    NotKnown,      // the source does not know the symbol: it is left out of the page
+    Delisted,      // listed, but no longer quoted
+    Unavailable,   // the source failed and holds no earlier quote: listed, figures "N/A"
+};
+
+struct QuoteFigures {
+    QByteArray symbol;  // upper case, as requested
+    QByteArray name;
+    QuoteState state = QuoteState::NotKnown;
+    qint64 lastCents = 0;
+    // Empty when the source does not give it: the pages then show "N/A", never a made-up figure.
+    std::optional<qint64> previousCloseCents;
+    std::optional<qint64> volume;
+    QDateTime tradeTime;    // invalid: the source gave no time
+    bool timeKnown = true;  // false: tradeTime gives the day only
+    // A quote without a trade shows an empty time cell, or "ET" alone when this is set.
+    bool noTradeShowsZone = false;
+    std::optional<qint64> bidCents;
+    std::optional<qint64> askCents;
+    std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
+
+    // Empty without a previous close.
+    std::optional<qint64> changeCents() const {
+        return previousCloseCents ? std::optional<qint64>(lastCents - *previousCloseCents)
+                                  : std::nullopt;
+    }
+};
+
+// The figures of one page, in request order, and the instant and session they stand for.
+struct QuoteBatch {
+    std::vector<QuoteFigures> quotes;
+    QDateTime asOf;
+    QDate sessionDate;  // New York date of the source's latest session; earlier trades show M/D
+    PageSource source;  // stated at the top of the page
+};
+
+struct ChartBar {
+    QDate date;
+    qint64 closeCents = 0;
+    qint64 volume = 0;
+};
+
+// One year of daily closes for the chart page.
+struct ChartSeries {
+    bool known = false;  // false: the source does not know the symbol
+    QByteArray symbol;
+    QByteArray name;
+    std::vector<ChartBar> bars;  // oldest first, at least one when known
+    // The previous close of the symbol's quote, which the chart marks; empty when the source
+    // gives none. The history may end a session before the quote, so it is not read from there.
+    std::optional<qint64> previousCloseCents;
+    PageSource source;  // stated at the top of the page
+};
+
+}  // namespace quotesite

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "quotesite/SiteClock.h"
+#include "quotesite/SiteConstants.h"
+#include "quotesite/sources/QuoteSource.h"
+#include "quotesite/sources/StooqCsv.h"
+#include "quotesite/sources/WorkerLink.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <deque>
+
+#include <memory>
+
+namespace quotesite {
+
+struct StooqSettings {
+    QUrl upstream{QStringLiteral("https://stooq.com")};
+    int refreshSeconds = 60;  // a quote younger than this is served without asking upstream
+    int timeoutMs = 10000;    // per upstream request, whole answer included
+    int backoffSeconds = 30;  // after a failure, the symbols wait this long before a new try
+    int requestsPerMinute = kDefaultUpstreamPerMinute;  // upstream requests in any minute
+    int maxCachedSymbols = kDefaultMaxCachedSymbols;  // quotes kept; least recently asked go first
+};
+
+// A gateway to Stooq's key-less CSV quotes over HTTP(S). Politeness: a cache per symbol, one
+// upstream request at a time per symbol, a time limit per request, a pause after a failure and a
+// budget of requests per minute. Memory: the caches hold a bounded number of symbols, and a
+// symbol nobody asked for in a day is dropped.
+// When upstream fails, cached quotes keep their old time and the rest are left out, so a client
+// always gets its page within the time limit.
+class StooqSource : public QObject, public QuoteSource {
+    Q_OBJECT
+  public:
+    StooqSource(StooqSettings settings, SiteClock clock, QObject* parent = nullptr);
+    ~StooqSource() override;
+
+    QByteArray describe() const override;
+    const char* footNote() const override;
+    void quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
+                QuotesDone done) override;
+    void chart(const QByteArray& symbol, ChartDone done) override;
+
+    // Upstream requests made so far (for the benchmark and the log).
+    int upstreamRequests() const { return upstreamRequests_; }
+
+    struct Fetch;  // one upstream request under way
+
+  private:
+    struct PageWait;
+    struct CachedQuote {
+        StooqRow row;
+        qint64 fetchedMs = 0;
+        qint64 askedMs = 0;  // last page that wanted it
+        quint64 used = 0;    // order of that page among all, for least-recently-used eviction
+    };
+    struct CachedHistory {
+        StooqHistory history;
+        QDate day;  // New York day it was fetched
+        qint64 askedMs = 0;
+        quint64 used = 0;
+    };
+
+    qint64 nowMs() const { return monotonic_.elapsed(); }
+    bool fresh(const QByteArray& stooqSymbol) const;
+    bool backingOff(const QByteArray& key) const;
+    std::shared_ptr<Fetch> startFetch(const QUrl& url, const QList<QByteArray>& symbols,
+                                      bool history);
+    void finishFetch(const std::shared_ptr<Fetch>& fetch);
+    void finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed);
+    // Ends a fetch: no longer in flight, its failure noted, its waiting pages answered.
+    void release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause);
+    void answerByDeadline(const std::shared_ptr<PageWait>& wait);
+    // False when the answer lists none of the fetch's symbols (nothing is stored then).
+    bool storeQuotes(const Fetch& fetch, const StooqQuotes& parsed);
+    void fail(const Fetch& fetch, const QByteArray& cause);
+    QuoteBatch batchFromCache(const std::vector<QByteArray>& symbols,
+                              const std::vector<QByteArray>& mapped);
+    ChartResult chartFromCache(const QByteArray& symbol, const QByteArray& stooqSymbol) const;
+    PageSource pageSource() const;
+    QUrl quotesUrl(const QList<QByteArray>& symbols) const;
+    QUrl historyUrl(const QByteArray& symbol) const;
+    // Takes one request from the minute's budget; false (and a note now and then) when spent.
+    bool spendBudget();
+    // Drops what nobody asked for in a day, and failures whose pause is over.
+    void sweep();
+
+    StooqSettings settings_;
+    SiteClock clock_;
+    QNetworkAccessManager network_;
+    QElapsedTimer monotonic_;
+    QHash<QByteArray, CachedQuote> quotes_;
+    QHash<QByteArray, CachedHistory> histories_;
+    QHash<QByteArray, qint64> failedAtMs_;  // symbol (or "h:" + symbol) -> time of last failure
+    QHash<QByteArray, std::shared_ptr<Fetch>> inFlight_;  // same keys
+    QDate latestSession_;
+    int upstreamRequests_ = 0;
+    std::deque<qint64> recentStartsMs_;  // upstream requests of the last minute
+    qint64 budgetNotedMs_ = -1;
+    quint64 useCount_ = 0;
+    QTimer sweeper_;
+    WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use
+    // Since when upstream has failed (invalid: it answers) and the last failure's cause.
+    QDateTime troubleSince_;
+    QByteArray troubleCause_;
+};
+
+}  // namespace quotesite
