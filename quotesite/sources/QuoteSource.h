@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 
+#include <QDateTime>
+
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quotesite {
@@ -14,6 +17,19 @@ namespace quotesite {
 struct ChartResult {
     ChartSeries series;
     bool unavailable = false;  // the source could not be asked; the symbol may well exist
+};
+
+// What one source has done since the start, for the health and metrics paths.
+struct SourceCounters {
+    QByteArray name;  // "stooq", "nasdaq", "cboe", "simulated", "csv"
+    // Upstream requests by result: "ok", "not_known", "http_error", "timeout", "bad_format",
+    // "blocked", "too_large", "redirect", "budget" (not sent: the minute's budget was spent).
+    std::map<QByteArray, qint64> upstreamResults;
+    qint64 cacheHits = 0;    // symbols answered from the cache without asking upstream
+    qint64 cacheMisses = 0;  // symbols that had to be asked for
+    bool resting = false;    // failed lately and waits out its back-off
+    QDateTime lastAnswer;    // last good upstream answer (invalid: none yet)
+    QByteArray lastFailure;  // cause of the last failed upstream request (empty: none)
 };
 
 using QuotesDone = std::function<void(QuoteBatch)>;
@@ -36,6 +52,9 @@ class QuoteSource {
                         QuotesDone done) = 0;
     // One year of daily closes for the chart page.
     virtual void chart(const QByteArray& symbol, ChartDone done) = 0;
+
+    // One entry per upstream source behind this one (none for a source that asks no upstream).
+    virtual std::vector<SourceCounters> counters() const { return {}; }
 };
 
 }  // namespace quotesite
