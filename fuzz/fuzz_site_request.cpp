@@ -17,12 +17,12 @@ namespace {
 const quotesite::SiteContext& Site() {
     static const quotesite::SiteContext site = [] {
         quotesite::SiteContext context;
-        const quotesite::ListingResult loaded =
+        const platform::Result<quotesite::Listing> loaded =
             quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
-        if (!loaded.error.isEmpty()) {
+        if (!loaded) {
             std::abort();
         }
-        context.listing = loaded.listing;
+        context.listing = loaded.value();
         context.clock.fixed = quotesite::ParseClockText(QStringLiteral("2026-12-15T14:30:00"));
         return context;
     }();

@@ -92,10 +92,10 @@ int main(int argc, char** argv) {
         source = std::make_unique<quotesite::StooqSource>(settings, clock);
     } else if (options.source == QLatin1String("csv")) {
         auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
-        if (const QString error = csv->load(); !error.isEmpty()) {
-            return Fail(
-                QStringLiteral("cannot use the price file %1: %2").arg(options.csvPath, error),
-                kExitFailure);
+        if (const platform::Status loaded = csv->load(); !loaded) {
+            return Fail(QStringLiteral("cannot use the price file %1: %2")
+                            .arg(options.csvPath, QString::fromStdString(loaded.error())),
+                        kExitFailure);
         }
         source = std::move(csv);
     } else {
@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
             return Fail(QStringLiteral("no listings.csv found; name one with --listings FILE"),
                         kExitFailure);
         }
-        quotesite::ListingResult loaded = quotesite::LoadListing(listingsPath);
-        if (!loaded.error.isEmpty()) {
-            return Fail(loaded.error, kExitFailure);
+        platform::Result<quotesite::Listing> loaded = quotesite::LoadListing(listingsPath);
+        if (!loaded) {
+            return Fail(QString::fromStdString(loaded.error()), kExitFailure);
         }
-        source = std::make_unique<quotesite::SimulatedSource>(std::move(loaded.listing),
+        source = std::make_unique<quotesite::SimulatedSource>(std::move(loaded.value()),
                                                               options.seed, clock);
     }
 

@@ -1,5 +1,6 @@
 #include "quotesite/pages/ChartPage.h"
 
+#include "quotesite/pages/ChartFrame.h"
 #include "quotesite/pages/Figures.h"
 #include "quotesite/pages/HtmlText.h"
 #include "quotesite/pages/SourceStatement.h"
@@ -15,17 +16,9 @@ namespace quotesite {
 
 namespace {
 
-// Drawing units of the SVG view box; the browser scales the whole to its window.
-constexpr int kViewWidth = 1000;
-constexpr int kViewHeight = 560;
-constexpr int kPlotLeft = 80;
-constexpr int kPlotRight = 975;
-constexpr int kPriceTop = 20;
-constexpr int kPriceBottom = 370;
-constexpr int kVolumeTop = 405;
-constexpr int kVolumeBottom = 510;
+using namespace chart;
+
 constexpr int kMonthLabelY = 519;  // the top of the month labels
-constexpr int kPriceTicksWanted = 6;
 constexpr qsizetype kChartBytes = 80000;
 
 // Labels are never smaller than this on screen: in a small window the page's script makes them
@@ -64,19 +57,6 @@ void AppendCoordinate(QByteArray& out, double value) {
         out.append('.');
         AppendInteger(out, std::llabs(tenths) % 10);
     }
-}
-
-// A step of 1, 2, 2.5 or 5 times a power of ten, in cents, so that about `wanted` steps cover
-// the span.
-qint64 NiceStep(qint64 span, int wanted) {
-    const double raw = std::max(1.0, static_cast<double>(span) / wanted);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        if (factor * power >= raw) {
-            return std::max<qint64>(1, std::llround(factor * power));
-        }
-    }
-    return std::max<qint64>(1, std::llround(10.0 * power));
 }
 
 // "120M", "3.5K", "950": a volume in few characters.
@@ -123,41 +103,6 @@ void AppendTextStart(QByteArray& out, double x, double y, const char* anchor) {
     out.append("\" text-anchor=\"");
     out.append(anchor);
     out.append("\">");
-}
-
-struct Frame {
-    qint64 low = 0;   // price axis bottom, cents
-    qint64 high = 0;  // price axis top, cents
-    qint64 step = 1;
-    qint64 volumeTop = 1;
-    double slot = 1;  // width of one day
-
-    double x(size_t i) const { return kPlotLeft + (static_cast<double>(i) + 0.5) * slot; }
-    double priceY(qint64 cents) const {
-        return kPriceBottom - static_cast<double>(cents - low) / static_cast<double>(high - low) *
-                                  (kPriceBottom - kPriceTop);
-    }
-    double volumeY(qint64 volume) const {
-        return kVolumeBottom - static_cast<double>(volume) / static_cast<double>(volumeTop) *
-                                   (kVolumeBottom - kVolumeTop);
-    }
-};
-
-Frame FrameFor(const std::vector<ChartBar>& bars, qint64 minClose, qint64 maxClose,
-               qint64 maxVolume) {
-    Frame frame;
-    const qint64 span = std::max<qint64>(maxClose - minClose, std::max<qint64>(1, maxClose / 50));
-    frame.step = NiceStep(span, kPriceTicksWanted);
-    frame.low = (minClose / frame.step) * frame.step;
-    frame.high = ((maxClose + frame.step - 1) / frame.step) * frame.step;
-    if (frame.high <= frame.low) {
-        frame.high = frame.low + frame.step;
-    }
-    const qint64 volumeStep = NiceStep(std::max<qint64>(1, maxVolume), 2);
-    frame.volumeTop = ((std::max<qint64>(1, maxVolume) + volumeStep - 1) / volumeStep) * volumeStep;
-    frame.slot = static_cast<double>(kPlotRight - kPlotLeft) /
-                 static_cast<double>(std::max<size_t>(1, bars.size()));
-    return frame;
 }
 
 // A group of labelled ticks; the page's script hides a tick whose label would overlap the one
@@ -412,25 +357,26 @@ void AppendLabelScript(QByteArray& page) {
         "})();</script>");
 }
 
-}  // namespace
-
-QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
-    const std::vector<ChartBar>& bars = series.bars;
-    qint64 high = bars.front().closeCents;
-    qint64 low = high;
+// The extremes the page states and the frame's price range covers.
+struct ChartFigures {
+    qint64 high = 0;
+    qint64 low = 0;
     qint64 maxVolume = 0;
-    for (const ChartBar& bar : bars) {
-        high = std::max(high, bar.closeCents);
-        low = std::min(low, bar.closeCents);
-        maxVolume = std::max(maxVolume, bar.volume);
-    }
-    // The quote's previous close, not the history's: the history may end a session earlier.
-    const std::optional<qint64> previousClose = series.previousCloseCents;
-    const Frame frame = FrameFor(bars, previousClose ? std::min(low, *previousClose) : low,
-                                 previousClose ? std::max(high, *previousClose) : high, maxVolume);
+};
 
-    QByteArray page;
-    page.reserve(kChartBytes);
+ChartFigures FiguresOf(const std::vector<ChartBar>& bars) {
+    ChartFigures figures{bars.front().closeCents, bars.front().closeCents, 0};
+    for (const ChartBar& bar : bars) {
+        figures.high = std::max(figures.high, bar.closeCents);
+        figures.low = std::min(figures.low, bar.closeCents);
+        figures.maxVolume = std::max(figures.maxVolume, bar.volume);
+    }
+    return figures;
+}
+
+// The page's head, the title line and the line of figures above the chart.
+void AppendChartHeading(QByteArray& page, const ChartSeries& series, const ChartFigures& figures) {
+    const std::vector<ChartBar>& bars = series.bars;
     AppendSourceStatement(page, series.source);
     page.append("<html><head><title>");
     AppendHtmlEscaped(page, series.symbol);
@@ -454,14 +400,14 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
         AppendHtmlEscaped(page, series.symbol);
     }
     page.append("</h2><p>52-week high: <b>");
-    AppendCents(page, high);
+    AppendCents(page, figures.high);
     page.append("</b> &nbsp; 52-week low: <b>");
-    AppendCents(page, low);
+    AppendCents(page, figures.low);
     page.append("</b> &nbsp; Last close shown: <b>");
     AppendCents(page, bars.back().closeCents);
     page.append("</b> &nbsp; Previous close: <b>");
-    if (previousClose) {
-        AppendCents(page, *previousClose);
+    if (series.previousCloseCents) {
+        AppendCents(page, *series.previousCloseCents);
     } else {
         page.append("N/A");
     }
@@ -469,9 +415,12 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     AppendDate(page, bars.front().date, "MMM d yyyy");
     page.append(" to ");
     AppendDate(page, bars.back().date, "MMM d yyyy");
-    page.append(
-        " &nbsp; <small>Point at a day for its close and volume.</small></p>"
-        "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
+    page.append(" &nbsp; <small>Point at a day for its close and volume.</small></p>");
+}
+
+void AppendChartDrawing(QByteArray& page, const ChartSeries& series, const Frame& frame) {
+    const std::vector<ChartBar>& bars = series.bars;
+    page.append("<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ");
     AppendInteger(page, kViewWidth);
     page.append(' ');
     AppendInteger(page, kViewHeight);
@@ -484,12 +433,27 @@ QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
     AppendLine(page, kPlotLeft, kVolumeBottom, kPlotRight, kVolumeBottom, kAxisColour);
     AppendVolumeBars(page, bars, frame);
     AppendVolumeCaption(page);
-    if (previousClose) {
-        AppendPreviousClose(page, bars, *previousClose, frame);
+    if (series.previousCloseCents) {
+        AppendPreviousClose(page, bars, *series.previousCloseCents, frame);
     }
     AppendPriceLine(page, bars, frame);
     AppendDayTips(page, bars, frame);
     page.append("</svg>");
+}
+
+}  // namespace
+
+QByteArray BuildChartPage(const ChartSeries& series, const char* footNote) {
+    const ChartFigures figures = FiguresOf(series.bars);
+    // The quote's previous close, not the history's: the history may end a session earlier.
+    const std::optional<qint64> previousClose = series.previousCloseCents;
+    const Frame frame = FrameFor(
+        series.bars.size(), previousClose ? std::min(figures.low, *previousClose) : figures.low,
+        previousClose ? std::max(figures.high, *previousClose) : figures.high, figures.maxVolume);
+    QByteArray page;
+    page.reserve(kChartBytes);
+    AppendChartHeading(page, series, figures);
+    AppendChartDrawing(page, series, frame);
     AppendLabelScript(page);
     page.append("<p><small>");
     page.append(footNote);

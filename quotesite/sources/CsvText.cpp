@@ -49,6 +49,26 @@ QByteArray FoldedName(const QByteArray& name) {
     return folded;
 }
 
+CsvHeader::CsvHeader(const QByteArray& line) : names_(SplitCsvLine(line)) {
+    for (QByteArray& name : names_) {
+        name = FoldedName(name);
+    }
+}
+
+qsizetype CsvHeader::find(std::initializer_list<const char*> names) const {
+    for (const char* name : names) {
+        const qsizetype at = names_.indexOf(QByteArray(name));
+        if (at >= 0) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+QByteArray FieldAt(const QList<QByteArray>& fields, qsizetype column) {
+    return column >= 0 && column < fields.size() ? fields[column] : QByteArray();
+}
+
 std::optional<double> ParseDecimal(const QByteArray& field) {
     QByteArray text = field.trimmed();
     if (text.startsWith('$')) {

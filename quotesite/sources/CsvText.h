@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <initializer_list>
 #include <optional>
 
 // Small readers for comma-separated text from outside: fields, numbers and header names.
@@ -26,6 +27,24 @@ class LineReader {
 
 // A header name folded for comparison: lower case, without blanks, '_', '-' and '.'.
 QByteArray FoldedName(const QByteArray& name);
+
+// The folded column names of a header line, so that each reader finds its columns however the
+// writer spelled them.
+class CsvHeader {
+  public:
+    CsvHeader() = default;
+    explicit CsvHeader(const QByteArray& line);
+    // Where the first of these folded names stands; -1 when none does.
+    qsizetype find(std::initializer_list<const char*> names) const;
+    bool has(const char* name) const { return find({name}) >= 0; }
+    qsizetype size() const { return names_.size(); }
+
+  private:
+    QList<QByteArray> names_;
+};
+
+// The field at a column found in the header; empty for a missing column or a short line.
+QByteArray FieldAt(const QList<QByteArray>& fields, qsizetype column);
 
 // A price or other decimal; thousands commas and a leading '$' allowed. Nothing for empty,
 // "N/D", "N/A" or anything that is not a finite number.

@@ -24,8 +24,65 @@ bool ValidSymbol(const QByteArray& symbol) {
     return true;
 }
 
-QString LineError(int lineNumber, const char* what) {
-    return QStringLiteral("listing line %1: %2").arg(lineNumber).arg(QLatin1String(what));
+using Entry = platform::Result<ListedSymbol>;
+
+platform::Result<ListingStatus> StatusOf(const QByteArray& field) {
+    const QByteArray status = field.trimmed().toLower();
+    if (status == "delisted") {
+        return platform::Result<ListingStatus>::Ok(ListingStatus::Delisted);
+    }
+    if (status == "notrade") {
+        return platform::Result<ListingStatus>::Ok(ListingStatus::NoTrade);
+    }
+    if (!status.isEmpty()) {
+        return platform::Result<ListingStatus>::Fail("status must be empty, delisted or notrade");
+    }
+    return platform::Result<ListingStatus>::Ok(ListingStatus::Active);
+}
+
+// One "symbol,name,price,volatility,volume[,status]" line, or what is wrong with it.
+Entry ParseListedLine(const QByteArray& line) {
+    const QList<QByteArray> fields = line.split(',');
+    if (fields.size() < kMinFields || fields.size() > kMaxFields) {
+        return Entry::Fail("expected 5 or 6 comma-separated fields");
+    }
+    ListedSymbol entry;
+    entry.symbol = fields[0].trimmed().toUpper();
+    entry.name = fields[1].trimmed();
+    bool priceOk = false;
+    bool volatilityOk = false;
+    bool volumeOk = false;
+    entry.referencePrice = fields[2].trimmed().toDouble(&priceOk);
+    entry.dailyVolatility = fields[3].trimmed().toDouble(&volatilityOk);
+    entry.typicalVolume = fields[4].trimmed().toLongLong(&volumeOk);
+    if (!ValidSymbol(entry.symbol)) {
+        return Entry::Fail("symbol must be 1 to 5 of A-Z 0-9 ^ . -");
+    }
+    if (entry.name.isEmpty()) {
+        return Entry::Fail("empty name");
+    }
+    if (!priceOk || entry.referencePrice < 1.0 || entry.referencePrice > 1.0e6) {
+        return Entry::Fail("price must be a number from 1 to 1000000");
+    }
+    if (!volatilityOk || entry.dailyVolatility <= 0.0 || entry.dailyVolatility > 0.2) {
+        return Entry::Fail("volatility must be above 0 and at most 0.2");
+    }
+    if (!volumeOk || entry.typicalVolume < 0) {
+        return Entry::Fail("volume must be a whole number of 0 or more");
+    }
+    const platform::Result<ListingStatus> status =
+        StatusOf(fields.size() == kMaxFields ? fields[5] : QByteArray());
+    if (!status) {
+        return Entry::Fail(status.error());
+    }
+    entry.status = status.value();
+    entry.symbolHash = SymbolHash(entry.symbol);
+    return Entry::Ok(std::move(entry));
+}
+
+platform::Result<Listing> LineError(int lineNumber, const std::string& what) {
+    return platform::Result<Listing>::Fail("listing line " + std::to_string(lineNumber) + ": " +
+                                           what);
 }
 
 }  // namespace
@@ -44,12 +101,11 @@ quint64 SymbolHash(const QByteArray& upperSymbol) {
     return hash;
 }
 
-ListingResult ParseListing(const QByteArray& text) {
-    ListingResult result;
-    const QList<QByteArray> lines = text.split('\n');
+platform::Result<Listing> ParseListing(const QByteArray& text) {
+    Listing listing;
     bool headerSeen = false;
     int lineNumber = 0;
-    for (QByteArray line : lines) {
+    for (QByteArray line : text.split('\n')) {
         ++lineNumber;
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#')) {
@@ -59,72 +115,29 @@ ListingResult ParseListing(const QByteArray& text) {
             headerSeen = true;
             continue;
         }
-        const QList<QByteArray> fields = line.split(',');
-        if (fields.size() < kMinFields || fields.size() > kMaxFields) {
-            result.error = LineError(lineNumber, "expected 5 or 6 comma-separated fields");
-            return result;
+        Entry entry = ParseListedLine(line);
+        if (!entry) {
+            return LineError(lineNumber, entry.error());
         }
-        ListedSymbol entry;
-        entry.symbol = fields[0].trimmed().toUpper();
-        entry.name = fields[1].trimmed();
-        bool priceOk = false;
-        bool volatilityOk = false;
-        bool volumeOk = false;
-        entry.referencePrice = fields[2].trimmed().toDouble(&priceOk);
-        entry.dailyVolatility = fields[3].trimmed().toDouble(&volatilityOk);
-        entry.typicalVolume = fields[4].trimmed().toLongLong(&volumeOk);
-        if (!ValidSymbol(entry.symbol)) {
-            result.error = LineError(lineNumber, "symbol must be 1 to 5 of A-Z 0-9 ^ . -");
-            return result;
+        if (listing.indexBySymbol.contains(entry.value().symbol)) {
+            return LineError(lineNumber, "symbol listed twice");
         }
-        if (entry.name.isEmpty()) {
-            result.error = LineError(lineNumber, "empty name");
-            return result;
-        }
-        if (!priceOk || entry.referencePrice < 1.0 || entry.referencePrice > 1.0e6) {
-            result.error = LineError(lineNumber, "price must be a number from 1 to 1000000");
-            return result;
-        }
-        if (!volatilityOk || entry.dailyVolatility <= 0.0 || entry.dailyVolatility > 0.2) {
-            result.error = LineError(lineNumber, "volatility must be above 0 and at most 0.2");
-            return result;
-        }
-        if (!volumeOk || entry.typicalVolume < 0) {
-            result.error = LineError(lineNumber, "volume must be a whole number of 0 or more");
-            return result;
-        }
-        if (fields.size() == kMaxFields) {
-            const QByteArray status = fields[5].trimmed().toLower();
-            if (status == "delisted") {
-                entry.status = ListingStatus::Delisted;
-            } else if (status == "notrade") {
-                entry.status = ListingStatus::NoTrade;
-            } else if (!status.isEmpty()) {
-                result.error = LineError(lineNumber, "status must be empty, delisted or notrade");
-                return result;
-            }
-        }
-        if (result.listing.indexBySymbol.contains(entry.symbol)) {
-            result.error = LineError(lineNumber, "symbol listed twice");
-            return result;
-        }
-        entry.symbolHash = SymbolHash(entry.symbol);
-        result.listing.indexBySymbol.insert(entry.symbol,
-                                            static_cast<int>(result.listing.symbols.size()));
-        result.listing.symbols.push_back(std::move(entry));
+        listing.indexBySymbol.insert(entry.value().symbol,
+                                     static_cast<int>(listing.symbols.size()));
+        listing.symbols.push_back(std::move(entry.value()));
     }
-    if (result.listing.symbols.empty()) {
-        result.error = QStringLiteral("listing holds no symbols");
+    if (listing.symbols.empty()) {
+        return platform::Result<Listing>::Fail("listing holds no symbols");
     }
-    return result;
+    return platform::Result<Listing>::Ok(std::move(listing));
 }
 
-ListingResult LoadListing(const QString& path) {
+platform::Result<Listing> LoadListing(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ListingResult result;
-        result.error = QStringLiteral("cannot read listing %1: %2").arg(path, file.errorString());
-        return result;
+        return platform::Result<Listing>::Fail(QStringLiteral("cannot read listing %1: %2")
+                                                   .arg(path, file.errorString())
+                                                   .toStdString());
     }
     return ParseListing(file.readAll());
 }

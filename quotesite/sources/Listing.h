@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <string>
+
 #include <vector>
 
+// The simulated market's listing: the symbols it quotes and the figures their prices follow.
 namespace quotesite {
 
 enum class ListingStatus {
@@ -31,17 +36,13 @@ struct Listing {
     const ListedSymbol* find(const QByteArray& upperSymbol) const;
 };
 
-struct ListingResult {
-    Listing listing;
-    QString error;  // empty on success
-};
-
 // Parses listing text: a header line, then "symbol,name,price,volatility,volume[,status]" lines
-// (status: delisted or notrade); blank lines and lines starting with '#' are skipped.
-ListingResult ParseListing(const QByteArray& text);
+// (status: delisted or notrade); blank lines and lines starting with '#' are skipped. Fails at
+// the first bad line, naming it, or when no symbol is listed.
+platform::Result<Listing> ParseListing(const QByteArray& text);
 
 // Reads and parses a listing file.
-ListingResult LoadListing(const QString& path);
+platform::Result<Listing> LoadListing(const QString& path);
 
 // The stable 64-bit hash used for symbols (FNV-1a).
 quint64 SymbolHash(const QByteArray& upperSymbol);

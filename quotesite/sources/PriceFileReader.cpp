@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace quotesite {
 
@@ -21,70 +22,81 @@ PriceFileStamp StampOf(const struct stat& info) {
     return stamp;
 }
 
-QString ErrnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+std::string ErrnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno)).toStdString();
+}
+
+// Reads up to one byte more than the size: a file that grew meanwhile is noticed.
+platform::Result<QByteArray> ReadUpTo(int fd, qint64 size) {
+    QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return platform::Result<QByteArray>::Fail(ErrnoText());
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return platform::Result<QByteArray>::Ok(std::move(bytes));
+}
+
+platform::Result<PriceFileBytes> ReadOpened(int fd, qint64 maxBytes, qint64 settleMs) {
+    using Read = platform::Result<PriceFileBytes>;
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        return Read::Fail(ErrnoText());
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return Read::Fail("it is not a regular file");
+    }
+    if (before.st_size > maxBytes) {
+        return Read::Fail("it is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    platform::Result<QByteArray> bytes = ReadUpTo(fd, before.st_size);
+    struct stat after {};
+    if (!bytes) {
+        return Read::Fail(bytes.error());
+    }
+    if (::fstat(fd, &after) != 0) {
+        return Read::Fail(ErrnoText());
+    }
+    PriceFileBytes read;
+    read.bytes = std::move(bytes.value());
+    read.stamp = StampOf(after);
+    const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - read.stamp.modifiedNs / 1000000;
+    read.unsettled = !(StampOf(before) == read.stamp) || read.bytes.size() != before.st_size ||
+                     (ageMs >= 0 && ageMs < settleMs);
+    return Read::Ok(std::move(read));
 }
 
 }  // namespace
 
-bool StampPriceFile(const QString& path, PriceFileStamp& stamp) {
+platform::Result<PriceFileStamp> StampPriceFile(const QString& path) {
     struct stat info {};
     if (::stat(path.toLocal8Bit().constData(), &info) != 0) {
-        return false;
+        return platform::Result<PriceFileStamp>::Fail(ErrnoText());
     }
-    stamp = StampOf(info);
-    return true;
+    return platform::Result<PriceFileStamp>::Ok(StampOf(info));
 }
 
-PriceFileBytes ReadPriceFile(const QString& path, qint64 maxBytes, qint64 settleMs) {
-    PriceFileBytes read;
+platform::Result<PriceFileBytes> ReadPriceFile(const QString& path, qint64 maxBytes,
+                                               qint64 settleMs) {
     // Without blocking: opening a pipe for reading would otherwise wait for a writer.
     const int fd =
         ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        read.fault = errno == ENOENT ? QStringLiteral("there is no such file") : ErrnoText();
-        return read;
+        return platform::Result<PriceFileBytes>::Fail(errno == ENOENT ? "there is no such file"
+                                                                      : ErrnoText());
     }
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        read.fault = ErrnoText();
-    } else if (!S_ISREG(before.st_mode)) {
-        read.fault = QStringLiteral("it is not a regular file");
-    } else if (before.st_size > maxBytes) {
-        read.fault = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
-    } else {
-        read.bytes.resize(static_cast<qsizetype>(before.st_size) + 1);
-        qint64 got = 0;
-        // One byte more than the size: a file that grew meanwhile is noticed.
-        while (got < read.bytes.size()) {
-            const ssize_t n =
-                ::read(fd, read.bytes.data() + got, static_cast<size_t>(read.bytes.size() - got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                read.fault = ErrnoText();
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += n;
-        }
-        read.bytes.truncate(got);
-        struct stat after {};
-        if (read.fault.isEmpty() && ::fstat(fd, &after) == 0) {
-            read.stamp = StampOf(after);
-            const qint64 ageMs =
-                QDateTime::currentMSecsSinceEpoch() - read.stamp.modifiedNs / 1000000;
-            read.unsettled = !(StampOf(before) == read.stamp) || got != before.st_size ||
-                             (ageMs >= 0 && ageMs < settleMs);
-        }
-    }
+    platform::Result<PriceFileBytes> read = ReadOpened(fd, maxBytes, settleMs);
     ::close(fd);
-    if (!read.fault.isEmpty()) {
-        read.bytes.clear();
-    }
     return read;
 }
 

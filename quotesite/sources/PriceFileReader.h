@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
+// The safe read of the user's price file: a regular file only, bounded, never blocking.
 namespace quotesite {
 
 // Identity and state of the price file: a changed stamp means it must be read again.
@@ -15,21 +18,22 @@ struct PriceFileStamp {
     bool operator==(const PriceFileStamp&) const = default;
 };
 
-// The bytes of the price file, or why there are none.
+// The whole bytes of the price file.
 struct PriceFileBytes {
     QByteArray bytes;
-    QString fault;  // empty when the bytes are whole
     PriceFileStamp stamp;
     // A writer may still be at work: it changed while it was read, or too short a time ago.
     bool unsettled = false;
 };
 
 // The stamp of the file at path without opening it (a pipe or device is never opened here);
-// false when there is no such file.
-bool StampPriceFile(const QString& path, PriceFileStamp& stamp);
+// fails when there is no such file.
+platform::Result<PriceFileStamp> StampPriceFile(const QString& path);
 
 // Reads the file at path: a regular file only (checked on the opened descriptor), opened without
 // blocking, at most maxBytes. settleMs: a file modified less than this long ago is unsettled.
-PriceFileBytes ReadPriceFile(const QString& path, qint64 maxBytes, qint64 settleMs);
+// Fails, saying why, when the file cannot be read whole.
+platform::Result<PriceFileBytes> ReadPriceFile(const QString& path, qint64 maxBytes,
+                                               qint64 settleMs);
 
 }  // namespace quotesite

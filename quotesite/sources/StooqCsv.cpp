@@ -20,8 +20,8 @@ const QTimeZone& SourceZone() {
 
 // What kind of answer a body is, from its look alone; Csv when it starts with a header line
 // that names every needed column.
-UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
-                      const QList<QByteArray>& header) {
+UpstreamBody Classify(const QByteArray& body, std::initializer_list<const char*> needed,
+                      const CsvHeader& header) {
     const QByteArray trimmed = body.trimmed();
     if (trimmed.isEmpty()) {
         return UpstreamBody::Empty;
@@ -30,11 +30,8 @@ UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
     if (lower.startsWith('<') || lower.contains("<html") || lower.contains("<!doctype")) {
         return UpstreamBody::Html;
     }
-    bool hasAll = true;
-    for (const QByteArray& name : needed) {
-        hasAll = hasAll && header.contains(name);
-    }
-    if (hasAll) {
+    if (std::all_of(needed.begin(), needed.end(),
+                    [&header](const char* name) { return header.has(name); })) {
         return UpstreamBody::Csv;
     }
     if (lower.contains("limit")) {
@@ -43,23 +40,69 @@ UpstreamBody Classify(const QByteArray& body, const QList<QByteArray>& needed,
     return UpstreamBody::Garbage;
 }
 
-QList<QByteArray> HeaderOf(const QByteArray& body) {
-    const QByteArray start = body.left(kHeaderScanBytes);
+CsvHeader HeaderOf(const QByteArray& body) {
     QByteArray first;
-    LineReader(start).next(first);
-    QList<QByteArray> names = SplitCsvLine(first);
-    for (QByteArray& name : names) {
-        name = FoldedName(name);
-    }
-    return names;
-}
-
-QByteArray FieldAt(const QList<QByteArray>& fields, qsizetype index) {
-    return index >= 0 && index < fields.size() ? fields[index] : QByteArray();
+    LineReader(body.left(kHeaderScanBytes)).next(first);
+    return CsvHeader(first);
 }
 
 bool IsNoData(const QByteArray& field) {
     return field.toLower() == kNoData;
+}
+
+QDate DateOf(const QByteArray& field) {
+    return QDate::fromString(QString::fromLatin1(field), Qt::ISODate);
+}
+
+struct QuoteColumns {
+    qsizetype symbol, date, time, close, prev, volume;
+
+    explicit QuoteColumns(const CsvHeader& header)
+        : symbol(header.find({"symbol"})),
+          date(header.find({"date"})),
+          time(header.find({"time"})),
+          close(header.find({"close"})),
+          prev(header.find({"prev"})),
+          volume(header.find({"volume"})) {}
+};
+
+// The figures of a row whose close is a price; false when the close is not one.
+bool ReadQuoteFigures(const QList<QByteArray>& fields, const QuoteColumns& columns, StooqRow& row) {
+    const std::optional<double> close = ParseDecimal(FieldAt(fields, columns.close));
+    const std::optional<qint64> closeCents = close ? CentsOf(*close) : std::nullopt;
+    if (!closeCents) {
+        return false;
+    }
+    row.known = true;
+    row.closeCents = *closeCents;
+    if (const std::optional<double> prev = ParseDecimal(FieldAt(fields, columns.prev))) {
+        row.previousCloseCents = CentsOf(*prev);
+    }
+    row.volume = ParseCount(FieldAt(fields, columns.volume));
+    const QDate date = DateOf(FieldAt(fields, columns.date));
+    if (date.isValid()) {
+        const QTime time =
+            QTime::fromString(QString::fromLatin1(FieldAt(fields, columns.time)), Qt::ISODate);
+        // A date alone gives the day of the trade, not its time.
+        row.timeKnown = time.isValid();
+        row.tradeTime = QDateTime(date, time.isValid() ? time : QTime(12, 0), SourceZone());
+    }
+    return true;
+}
+
+// Sorted by date, one bar per date (the first given), and only the year before the newest.
+void KeepOneYearOfDays(std::vector<ChartBar>& bars) {
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
+    bars.erase(std::unique(bars.begin(), bars.end(),
+                           [](const ChartBar& a, const ChartBar& b) { return a.date == b.date; }),
+               bars.end());
+    if (!bars.empty()) {
+        const QDate from = bars.back().date.addYears(-1);
+        bars.erase(bars.begin(),
+                   std::find_if(bars.begin(), bars.end(),
+                                [&from](const ChartBar& bar) { return bar.date > from; }));
+    }
 }
 
 }  // namespace
@@ -82,17 +125,12 @@ const char* DescribeBody(UpstreamBody kind) {
 
 StooqQuotes ParseStooqQuotes(const QByteArray& body) {
     StooqQuotes result;
-    const QList<QByteArray> header = HeaderOf(body);
+    const CsvHeader header = HeaderOf(body);
     result.kind = Classify(body, {"close"}, header);
     if (result.kind != UpstreamBody::Csv) {
         return result;
     }
-    const qsizetype symbolAt = header.indexOf("symbol");
-    const qsizetype dateAt = header.indexOf("date");
-    const qsizetype timeAt = header.indexOf("time");
-    const qsizetype closeAt = header.indexOf("close");
-    const qsizetype prevAt = header.indexOf("prev");
-    const qsizetype volumeAt = header.indexOf("volume");
+    const QuoteColumns columns(header);
     LineReader lines(body);
     QByteArray line;
     lines.next(line);  // the header
@@ -102,33 +140,11 @@ StooqQuotes ParseStooqQuotes(const QByteArray& body) {
         }
         const QList<QByteArray> fields = SplitCsvLine(line);
         StooqRow row;
-        row.symbol = FieldAt(fields, symbolAt).toLower();
-        const QByteArray close = FieldAt(fields, closeAt);
-        if (IsNoData(close)) {
-            result.rows.push_back(std::move(row));
-            continue;
-        }
-        const std::optional<double> closePrice = ParseDecimal(close);
-        const std::optional<qint64> closeCents =
-            closePrice ? CentsOf(*closePrice) : std::optional<qint64>();
-        if (!closeCents) {
+        row.symbol = FieldAt(fields, columns.symbol).toLower();
+        // A row of "N/D" is a symbol the source does not know: kept, as not known.
+        if (!IsNoData(FieldAt(fields, columns.close)) && !ReadQuoteFigures(fields, columns, row)) {
             ++result.badRows;
             continue;
-        }
-        row.known = true;
-        row.closeCents = *closeCents;
-        if (const std::optional<double> prev = ParseDecimal(FieldAt(fields, prevAt))) {
-            row.previousCloseCents = CentsOf(*prev);
-        }
-        row.volume = ParseCount(FieldAt(fields, volumeAt));
-        const QDate date =
-            QDate::fromString(QString::fromLatin1(FieldAt(fields, dateAt)), Qt::ISODate);
-        if (date.isValid()) {
-            QTime time =
-                QTime::fromString(QString::fromLatin1(FieldAt(fields, timeAt)), Qt::ISODate);
-            // A date alone gives the day of the trade, not its time.
-            row.timeKnown = time.isValid();
-            row.tradeTime = QDateTime(date, time.isValid() ? time : QTime(12, 0), SourceZone());
         }
         result.rows.push_back(std::move(row));
     }
@@ -146,14 +162,14 @@ StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today,
         result.noData = true;
         return result;
     }
-    const QList<QByteArray> header = HeaderOf(body);
+    const CsvHeader header = HeaderOf(body);
     result.kind = Classify(body, {"date", "close"}, header);
     if (result.kind != UpstreamBody::Csv) {
         return result;
     }
-    const qsizetype dateAt = header.indexOf("date");
-    const qsizetype closeAt = header.indexOf("close");
-    const qsizetype volumeAt = header.indexOf("volume");
+    const qsizetype dateAt = header.find({"date"});
+    const qsizetype closeAt = header.find({"close"});
+    const qsizetype volumeAt = header.find({"volume"});
     LineReader lines(body);
     QByteArray line;
     lines.next(line);  // the header
@@ -165,29 +181,17 @@ StooqHistory ParseStooqHistory(const QByteArray& body, const QDate& today,
         }
         rows = true;
         const QList<QByteArray> fields = SplitCsvLine(line);
-        const QDate date =
-            QDate::fromString(QString::fromLatin1(FieldAt(fields, dateAt)), Qt::ISODate);
+        const QDate date = DateOf(FieldAt(fields, dateAt));
         const std::optional<double> close = ParseDecimal(FieldAt(fields, closeAt));
-        const std::optional<qint64> cents = close ? CentsOf(*close) : std::optional<qint64>();
+        const std::optional<qint64> cents = close ? CentsOf(*close) : std::nullopt;
         if (!date.isValid() || !cents || date.year() < kMinHistoryYear ||
             (today.isValid() && date > today)) {
             continue;
         }
         result.bars.push_back({date, *cents, ParseCount(FieldAt(fields, volumeAt)).value_or(0)});
     }
-    // One bar per day: a date given again (however often) adds nothing to the chart.
-    std::stable_sort(result.bars.begin(), result.bars.end(),
-                     [](const ChartBar& a, const ChartBar& b) { return a.date < b.date; });
-    result.bars.erase(
-        std::unique(result.bars.begin(), result.bars.end(),
-                    [](const ChartBar& a, const ChartBar& b) { return a.date == b.date; }),
-        result.bars.end());
-    if (!result.bars.empty()) {
-        const QDate from = result.bars.back().date.addYears(-1);
-        result.bars.erase(result.bars.begin(),
-                          std::find_if(result.bars.begin(), result.bars.end(),
-                                       [&from](const ChartBar& bar) { return bar.date > from; }));
-    } else if (rows) {
+    KeepOneYearOfDays(result.bars);
+    if (result.bars.empty() && rows) {
         result.kind = UpstreamBody::Garbage;
     }
     return result;

@@ -17,7 +17,7 @@ class SiteTest : public ::testing::Test {
     static void SetUpTestSuite() {
         site_ = std::make_unique<testsupport::QuoteSiteProcess>();
         listing_ = std::make_unique<quotesite::Listing>(
-            quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE)).listing);
+            quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE)).value());
     }
     static void TearDownTestSuite() {
         site_.reset();

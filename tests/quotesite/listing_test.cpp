@@ -13,10 +13,10 @@ namespace {
 using quotesite::ListingStatus;
 
 TEST(Listing, ShippedListingHoldsTheMarket) {
-    const quotesite::ListingResult loaded =
+    const platform::Result<quotesite::Listing> loaded =
         quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
-    ASSERT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
-    const quotesite::Listing& listing = loaded.listing;
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const quotesite::Listing& listing = loaded.value();
     int stocks = 0;
     QList<QByteArray> delisted;
     int notTrading = 0;
@@ -65,15 +65,15 @@ TEST(Listing, RejectsMalformedLinesWithTheirLineNumber) {
     };
     for (const Case& c : cases) {
         const auto result = quotesite::ParseListing(header + "# comment\n\n" + c.line + "\n");
-        EXPECT_TRUE(result.error.contains(QStringLiteral("line 4"))) << c.line;
-        EXPECT_TRUE(result.error.contains(QLatin1String(c.complaint)))
-            << c.line << " -> " << result.error.toStdString();
+        ASSERT_FALSE(result.ok()) << c.line;
+        EXPECT_NE(result.error().find("line 4"), std::string::npos) << c.line;
+        EXPECT_NE(result.error().find(c.complaint), std::string::npos)
+            << c.line << " -> " << result.error();
     }
     const auto twice = quotesite::ParseListing(header + "IBM,A,10,0.02,1\nibm,B,10,0.02,1\n");
-    EXPECT_TRUE(twice.error.contains(QStringLiteral("twice")));
-    EXPECT_FALSE(quotesite::ParseListing(header).error.isEmpty());
-    EXPECT_FALSE(
-        quotesite::LoadListing(QStringLiteral("/nonexistent/listings.csv")).error.isEmpty());
+    EXPECT_NE(twice.error().find("twice"), std::string::npos);
+    EXPECT_FALSE(quotesite::ParseListing(header).ok());
+    EXPECT_FALSE(quotesite::LoadListing(QStringLiteral("/nonexistent/listings.csv")).ok());
 }
 
 TEST(Listing, FindsSymbolsInUpperCaseAndReadsStatus) {
@@ -81,11 +81,11 @@ TEST(Listing, FindsSymbolsInUpperCaseAndReadsStatus) {
         "symbol,name,price,volatility,volume,status\n"
         "^dji,Dow,38000,0.01,100\nabc,ABC Co,10,0.02,1000,delisted\nXYZ,XYZ "
         "Co,5,0.03,10,notrade\n");
-    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    ASSERT_NE(result.listing.find("^DJI"), nullptr);
-    EXPECT_EQ(result.listing.find("ABC")->status, ListingStatus::Delisted);
-    EXPECT_EQ(result.listing.find("XYZ")->status, ListingStatus::NoTrade);
-    EXPECT_EQ(result.listing.find("^DJI")->status, ListingStatus::Active);
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_NE(result.value().find("^DJI"), nullptr);
+    EXPECT_EQ(result.value().find("ABC")->status, ListingStatus::Delisted);
+    EXPECT_EQ(result.value().find("XYZ")->status, ListingStatus::NoTrade);
+    EXPECT_EQ(result.value().find("^DJI")->status, ListingStatus::Active);
 }
 
 TEST(Listing, DefaultListingIsFoundFromTheBuildTree) {

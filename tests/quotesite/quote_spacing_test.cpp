@@ -129,9 +129,9 @@ TEST(QuoteSpacing, EveryKindOfQuoteLeavesTheNextSymbolWithinReach) {
 
 // The case that showed the fault: delisted symbols between listed ones on the shipped listing.
 TEST(QuoteSpacing, DelistedSymbolsOfTheListingKeepTheirNeighbours) {
-    const quotesite::ListingResult loaded =
+    const platform::Result<quotesite::Listing> loaded =
         quotesite::LoadListing(QStringLiteral(TICKLANE_LISTINGS_FILE));
-    ASSERT_TRUE(loaded.error.isEmpty());
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
     const QDateTime now = quotesite::ParseClockText(QStringLiteral("2026-12-15T14:30:00")).value();
     const std::vector<QByteArray> symbols = {"TWTR", "MSFT",  "LEH", "T",   "Q",
                                              "GE",   "ENRNQ", "IBM", "BSC", "KO"};
@@ -139,7 +139,7 @@ TEST(QuoteSpacing, DelistedSymbolsOfTheListingKeepTheirNeighbours) {
         const std::string answer =
             quotesite::EncodeRawResponse(
                 quotesite::QuotesAnswer(
-                    page, quotesite::SimulatedBatch(loaded.listing, 1, now, page, symbols), ""))
+                    page, quotesite::SimulatedBatch(loaded.value(), 1, now, page, symbols), ""))
                 .toStdString();
         const std::vector<std::string> rows = page == QuotePageKind::Delayed
                                                   ? DelayedRows(answer, symbols)

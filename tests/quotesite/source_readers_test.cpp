@@ -99,7 +99,8 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
               "182.40\n"
               "Microsoft,MSFT,abc,411,100,16:00,,\n"  // line 3: bad price
               "Ford,F,12.5,12.75,,2026-12-14,,\n"     // an earlier day
-              "Bad,<B>,1,1,1,,,\n");                  // line 5: bad symbol
+              "Bad,<B>,1,1,1,,,\n"                    // line 5: bad symbol
+              "IBM again,IBM,1,1,1,,,\n");            // line 6: IBM named again
     testsupport::QuoteSiteProcess site(
         QString::fromLatin1(testsupport::kDefaultClock), 1,
         {"--source", "csv:" + QString::fromStdString(dir.file("prices.csv"))});
@@ -135,6 +136,11 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
     EXPECT_TRUE(log.contains("source csv:")) << log.toStdString();
     EXPECT_EQ(log.count("line 3:"), 1) << log.toStdString();
     EXPECT_EQ(log.count("line 5:"), 1) << log.toStdString();
+    // The first line of a symbol is kept; the later one is reported once.
+    EXPECT_EQ(log.count("1 line(s) name a symbol an earlier line named and are ignored: line 6 "
+                        "(IBM)"),
+              1)
+        << log.toStdString();
     EXPECT_EQ(log.count("keeping the last good prices"), 1) << log.toStdString();
 }
 
@@ -236,9 +242,11 @@ TEST(PriceFile, APipeOrADeviceInPlaceOfTheFileKeepsTheLastGoodPrices) {
 }
 
 TEST(PriceFile, ALineWithFewerFieldsThanTheHeaderIsSkippedAndReported) {
-    const quotesite::CsvPrices prices = quotesite::ParseCsvPrices(
+    const platform::Result<quotesite::CsvPrices> read = quotesite::ParseCsvPrices(
         "symbol,price,prev,volume\nIBM,182.34,181.1,100\nMSFT,412.5,41\nKO,60,59,\n",
         QDate(2026, 12, 15));
+    ASSERT_TRUE(read.ok()) << read.error();
+    const quotesite::CsvPrices& prices = read.value();
     EXPECT_TRUE(prices.bySymbol.contains("IBM"));
     EXPECT_FALSE(prices.bySymbol.contains("MSFT")) << "cut mid-number: not served";
     EXPECT_TRUE(prices.bySymbol.contains("KO")) << "an empty last field is still a field";

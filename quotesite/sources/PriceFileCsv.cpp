@@ -1,0 +1,208 @@
+#include "quotesite/sources/PriceFileCsv.h"
+
+#include "quotesite/SiteClock.h"
+#include "quotesite/SiteConstants.h"
+#include "quotesite/sources/CsvText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace quotesite {
+
+namespace {
+
+constexpr qsizetype kMaxSymbolChars = 10;
+
+// Where each figure stands, under the names writers commonly give its column.
+struct PriceColumns {
+    qsizetype symbol, price, previous, time, volume, bid, ask, name;
+
+    explicit PriceColumns(const CsvHeader& header)
+        : symbol(header.find({"symbol", "ticker", "sym"})),
+          price(header.find({"price", "last", "lastprice", "close", "lasttrade"})),
+          previous(header.find(
+              {"previousclose", "prevclose", "prev", "previous", "priorclose", "prevclosing"})),
+          time(header.find({"time", "datetime", "date", "lasttime", "tradetime"})),
+          volume(header.find({"volume", "vol"})),
+          bid(header.find({"bid"})),
+          ask(header.find({"ask", "offer"})),
+          name(header.find({"name", "company", "description"})) {}
+};
+
+bool UsableSymbol(const QByteArray& symbol) {
+    if (symbol.isEmpty() || symbol.size() > kMaxSymbolChars) {
+        return false;
+    }
+    return std::all_of(symbol.begin(), symbol.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '^';
+    });
+}
+
+struct When {
+    QDateTime at;  // invalid: no time given
+    bool timeKnown = false;
+};
+
+QTime TimeOfDay(const QString& text) {
+    for (const char* format : {"H:mm", "H:mm:ss", "h:mmap", "h:mm ap", "h:mm:ssap"}) {
+        const QTime time = QLocale::c().toTime(text, QLatin1String(format));
+        if (time.isValid()) {
+            return time;
+        }
+    }
+    return {};
+}
+
+// A New York date and time from "HH:MM[:SS]", "h:mmam", "YYYY-MM-DD" or both joined by a blank
+// or "T"; nothing given is no time at all.
+platform::Result<When> ParseWhen(const QByteArray& field, const QDate& today) {
+    const QString text = QString::fromLatin1(field.trimmed()).toLower();
+    if (text.isEmpty()) {
+        return platform::Result<When>::Ok({});
+    }
+    const auto fail = [] {
+        return platform::Result<When>::Fail("time is not a date or time of day");
+    };
+    QString timePart = text;
+    QDate date = today;
+    if (text.size() >= 10 && text[4] == QLatin1Char('-')) {
+        const qsizetype split = text.indexOf(QRegularExpression(QStringLiteral("[ t](?=\\d)")));
+        if (split != 10 && text.size() > 10) {
+            return fail();
+        }
+        date = QDate::fromString(text.left(10), Qt::ISODate);
+        timePart = split == 10 ? text.mid(11) : QString();
+    }
+    const QTime time = timePart.isEmpty() ? QTime() : TimeOfDay(timePart);
+    if (!date.isValid() || (!timePart.isEmpty() && !time.isValid())) {
+        return fail();
+    }
+    return platform::Result<When>::Ok(
+        {QDateTime(date, time.isValid() ? time : QTime(12, 0), NewYorkZone()), time.isValid()});
+}
+
+// The figures of one line, or why the line cannot be used.
+platform::Result<QuoteFigures> ReadPriceLine(const QList<QByteArray>& fields,
+                                             const PriceColumns& columns, const QDate& today) {
+    using Line = platform::Result<QuoteFigures>;
+    QuoteFigures figures;
+    figures.symbol = FieldAt(fields, columns.symbol).toUpper();
+    if (!UsableSymbol(figures.symbol)) {
+        return Line::Fail("no usable symbol");
+    }
+    const std::optional<double> last = ParseDecimal(FieldAt(fields, columns.price));
+    const QByteArray previousField = FieldAt(fields, columns.previous).trimmed();
+    const std::optional<double> previous = ParseDecimal(previousField);
+    const std::optional<qint64> lastCents = last ? CentsOf(*last) : std::nullopt;
+    figures.previousCloseCents = previous ? CentsOf(*previous) : std::nullopt;
+    // An empty previous close is one the file does not give; anything else must be a number.
+    if (!lastCents || (!previousField.isEmpty() && !figures.previousCloseCents)) {
+        return Line::Fail("price or previous close is not a number");
+    }
+    figures.state = QuoteState::Trades;
+    figures.lastCents = *lastCents;
+    figures.name = FieldAt(fields, columns.name);
+    const QByteArray volume = FieldAt(fields, columns.volume);
+    figures.volume = ParseCount(volume);
+    if (!volume.isEmpty() && !figures.volume) {
+        return Line::Fail("volume is not a number");
+    }
+    const platform::Result<When> when = ParseWhen(FieldAt(fields, columns.time), today);
+    if (!when) {
+        return Line::Fail(when.error());
+    }
+    figures.tradeTime = when.value().at;
+    figures.timeKnown = when.value().timeKnown;
+    for (auto [column, target] :
+         {std::pair{columns.bid, &figures.bidCents}, std::pair{columns.ask, &figures.askCents}}) {
+        if (const std::optional<double> value = ParseDecimal(FieldAt(fields, column))) {
+            *target = CentsOf(*value);
+        }
+    }
+    return Line::Ok(std::move(figures));
+}
+
+// Names the first few of a kind of problem and counts them all.
+void Note(QStringList& named, qint64& count, const QString& what) {
+    if (named.size() < kMaxBadPriceLinesLogged) {
+        named.append(what);
+    }
+    ++count;
+}
+
+void Keep(CsvPrices& prices, QuoteFigures figures, qsizetype lineNumber) {
+    if (prices.bySymbol.contains(figures.symbol)) {
+        Note(prices.repeated, prices.repeatedCount,
+             QStringLiteral("line %1 (%2)")
+                 .arg(lineNumber)
+                 .arg(QString::fromLatin1(figures.symbol)));
+        return;
+    }
+    if (figures.tradeTime.isValid()) {
+        const QDate day = figures.tradeTime.toTimeZone(NewYorkZone()).date();
+        prices.sessionDate = prices.sessionDate.isValid() ? std::max(prices.sessionDate, day) : day;
+    }
+    const QByteArray symbol = figures.symbol;
+    prices.bySymbol.insert(symbol, std::move(figures));
+}
+
+bool Blank(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    return trimmed.isEmpty() || trimmed.startsWith('#');
+}
+
+}  // namespace
+
+platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& today,
+                                           const std::atomic<bool>* stop) {
+    // Lines are taken one at a time: a large file never turns into millions of small arrays.
+    LineReader lines(text);
+    QByteArray line;
+    qsizetype lineNumber = 0;
+    // Blank lines before the header are passed over.
+    do {
+        if (!lines.next(line)) {
+            line.clear();
+            break;
+        }
+        ++lineNumber;
+    } while (line.trimmed().isEmpty());
+    const CsvHeader header(line);
+    const PriceColumns columns(header);
+    if (columns.symbol < 0 || columns.price < 0) {
+        return platform::Result<CsvPrices>::Fail(
+            "its first line must name the columns symbol and price");
+    }
+    CsvPrices prices;
+    while (lines.next(line)) {
+        ++lineNumber;
+        if (stop != nullptr && lineNumber % kStopCheckLines == 0 && *stop) {
+            break;
+        }
+        if (Blank(line)) {
+            continue;
+        }
+        const QString where = QStringLiteral("line %1: ").arg(lineNumber);
+        const QList<QByteArray> fields = SplitCsvLine(line);
+        if (fields.size() < header.size()) {
+            // A line cut short, as by a writer caught mid-write: its figures cannot be trusted.
+            Note(prices.skipped, prices.skippedCount,
+                 where + QStringLiteral("%1 fields where the header names %2")
+                             .arg(fields.size())
+                             .arg(header.size()));
+            continue;
+        }
+        platform::Result<QuoteFigures> figures = ReadPriceLine(fields, columns, today);
+        if (!figures) {
+            Note(prices.skipped, prices.skippedCount,
+                 where + QString::fromStdString(figures.error()));
+            continue;
+        }
+        Keep(prices, std::move(figures.value()), lineNumber);
+    }
+    return platform::Result<CsvPrices>::Ok(std::move(prices));
+}
+
+}  // namespace quotesite
