@@ -74,38 +74,13 @@ struct UpstreamCase {
     const char* logged;                       // in the site's log; empty: no fault logged
 };
 
+// The shapes of a readable answer (column order, names' case, line ends) are read in-process by
+// the StooqCsv tests; here the site serves what the reader gives and says why an answer failed.
 TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
     const std::string normal = std::string(kHeader) + kIbmRow + kMsftRow + kUnknownRow + kDowRow;
     const std::vector<UpstreamCase> cases = {
         {"normal",
          {Http(200, "OK", normal)},
-         {{"IBM", "182.34"}, {"MSFT", "412.50"}, {"^DJI", "48000.12"}},
-         ""},
-        {"N/D rows",
-         {Http(200, "OK",
-               std::string(kHeader) + kIbmRow + "MSFT.US,N/D,N/D,N/D,N/D,N/D,N/D,N/D,N/D\r\n" +
-                   kUnknownRow + "^DJI,N/D,N/D,N/D,N/D,N/D,N/D,N/D,N/D\r\n")},
-         {{"IBM", "182.34"}},
-         ""},
-        {"mixed case",
-         {Http(200, "OK",
-               "SYMBOL,date,TIME,open,High,low,CLOSE,prev,VOLUME\nibm.us,2026-12-15,22:00:05,1,"
-               "2,1,182.34,181.1,100\nMsft.Us,2026-12-15,22:00:05,1,2,1,412.5,411,100\n")},
-         {{"IBM", "182.34"}, {"MSFT", "412.50"}},
-         ""},
-        {"missing columns",
-         {Http(200, "OK", "Symbol,Date,Close\nIBM.US,2026-12-15,182.34\nMSFT.US,,412.5\n")},
-         {{"IBM", "182.34"}, {"MSFT", "412.50"}},
-         ""},
-        {"extra columns in another order",
-         {Http(200, "OK",
-               "Name,Close,Symbol,Open,Date,Time,Extra,Prev,Volume\nIBM,182.34,IBM.US,1,"
-               "2026-12-15,22:00:05,x,181.1,5\n\"Microsoft, Inc.\",412.5,MSFT.US,1,2026-12-15,"
-               "22:00:05,y,411,6\n")},
-         {{"IBM", "182.34"}, {"MSFT", "412.50"}},
-         ""},
-        {"CR-only line ends",
-         {Http(200, "OK", QByteArray::fromStdString(normal).replace("\r\n", "\r").toStdString())},
          {{"IBM", "182.34"}, {"MSFT", "412.50"}, {"^DJI", "48000.12"}},
          ""},
         {"an HTML page",
