@@ -37,6 +37,11 @@ std::string Describe(const quotesite::QuoteFigures& figures) {
            Optional(figures.askCents) + " " + time;
 }
 
+// Notes of a kind, readable in a failure.
+std::string Lines(const QStringList& lines) {
+    return lines.join(QStringLiteral(" | ")).toStdString();
+}
+
 quotesite::CsvPrices Parse(const QByteArray& text) {
     platform::Result<quotesite::CsvPrices> prices = quotesite::ParseCsvPrices(text, kToday);
     EXPECT_TRUE(prices.ok()) << prices.error();
@@ -124,7 +129,7 @@ TEST(PriceFileCsv, TimesAreNewYorkTimesOfDayDatesOrBoth) {
             Parse(QByteArray("symbol,price,time\nIBM,1,\"") + c.field + "\"\n");
         if (*c.read == '\0') {
             EXPECT_TRUE(prices.bySymbol.isEmpty());
-            EXPECT_EQ(prices.skipped, QStringList{"line 2: time is not a date or time of day"});
+            EXPECT_EQ(Lines(prices.skipped), "line 2: time is not a date or time of day");
             continue;
         }
         ASSERT_TRUE(prices.bySymbol.contains("IBM"));
@@ -179,7 +184,7 @@ TEST(PriceFileCsv, LineEndsShortLinesAndUnusableLines) {
         SCOPED_TRACE(c.name);
         const quotesite::CsvPrices prices = Parse(c.text);
         EXPECT_EQ(DescribeAll(prices), c.read);
-        EXPECT_EQ(prices.skipped, c.skipped);
+        EXPECT_EQ(Lines(prices.skipped), Lines(c.skipped));
         EXPECT_EQ(prices.skippedCount, c.skipped.size());
         EXPECT_EQ(prices.repeatedCount, 0);
     }
@@ -207,10 +212,10 @@ TEST(PriceFileCsv, ASymbolNamedAgainKeepsItsFirstLineAndIsReported) {
         "symbol,price,time\nIBM,1,2026-12-14\nibm,2,2026-12-15\nT,3,\nIBM,x,\nT,4,\nIBM,5,\n");
     EXPECT_EQ(DescribeAll(prices),
               (std::vector<std::string>{"IBM [] 100 - - - - 2026-12-14 ?", "T [] 300 - - - - -"}));
-    EXPECT_EQ(prices.sessionDate, QDate(2026, 12, 14));
-    EXPECT_EQ(prices.repeated, (QStringList{"line 3 (IBM)", "line 6 (T)", "line 7 (IBM)"}));
+    EXPECT_EQ(prices.sessionDate.toString(Qt::ISODate), "2026-12-14");
+    EXPECT_EQ(Lines(prices.repeated), "line 3 (IBM) | line 6 (T) | line 7 (IBM)");
     EXPECT_EQ(prices.repeatedCount, 3);
-    EXPECT_EQ(prices.skipped, QStringList{"line 5: price or previous close is not a number"});
+    EXPECT_EQ(Lines(prices.skipped), "line 5: price or previous close is not a number");
 
     QByteArray many = "symbol,price\n";
     for (int i = 0; i < 9; ++i) {
