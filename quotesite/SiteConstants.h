@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 // Every fixed number of the quote site in one place.
 namespace quotesite {
 
@@ -126,5 +128,30 @@ inline constexpr qsizetype kHtmlSniffBytes = 1024;
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";
+
+// The live sources as the options name them, their default base addresses, and the chain that
+// "--source live" asks, in order of preference.
+inline constexpr char kDefaultStooqUpstream[] = "https://stooq.com";
+inline constexpr char kDefaultNasdaqUpstream[] = "https://api.nasdaq.com";
+inline constexpr char kDefaultCboeUpstream[] = "https://cdn.cboe.com";
+inline constexpr char kLiveChain[] = "nasdaq,cboe,stooq";
+
+// The chain of live sources: no client waits longer than the whole limit; a source not done
+// while the later ones still need their reserve is left behind for that page; a failing source
+// rests, the rest doubling while it keeps failing up to the longest.
+inline constexpr int kChainPageLimitMs = 11000;
+inline constexpr int kChainReserveMs = 4000;
+inline constexpr qint64 kChainFirstRestMs = 30 * 1000;
+inline constexpr qint64 kChainLongestRestMs = 10 * 60 * 1000;
+
+// Health: the site is ready while some source answered within this time (or none was asked).
+inline constexpr qint64 kReadyAnswerAgeMs = 5 * 60 * 1000;
+// Histogram bounds of the time to answer a page, in seconds; the last one is the chain's page
+// limit, so a page counted past it only by +Inf is a fault.
+inline constexpr std::array<double, 11> kAnswerSecondsBounds = {
+    0.001, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
+inline constexpr double kAnswerSecondsLimitBound = kChainPageLimitMs / 1000.0;
+inline constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
+inline constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 
 }  // namespace quotesite
