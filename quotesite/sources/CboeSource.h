@@ -5,7 +5,7 @@
 namespace quotesite {
 
 struct CboeSettings : PerSymbolSettings {
-    CboeSettings() { upstream = QUrl(QStringLiteral("https://cdn.cboe.com")); }
+    CboeSettings() { upstream = QUrl(QLatin1String(kDefaultCboeUpstream)); }
 };
 
 // A gateway to Cboe's key-less delayed quote files (about 15 minutes late): one request per

@@ -1,7 +1,9 @@
 #include "quotesite/sources/MakeSource.h"
 
+#include "quotesite/sources/CboeSource.h"
 #include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/Listing.h"
+#include "quotesite/sources/NasdaqSource.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/StooqSource.h"
 
@@ -26,12 +28,25 @@ SourceResult MakeStooq(const SiteOptions& options, const SiteClock& clock) {
     return Made(std::make_unique<StooqSource>(settings, clock));
 }
 
-SourceResult MakeNasdaq(const SiteOptions& /*options*/, const SiteClock& /*clock*/) {
-    return SourceResult::Fail("the nasdaq source is not built in yet");
+// The settings every per-symbol source takes from the options.
+void ApplyOptions(PerSymbolSettings& settings, const SiteOptions& options,
+                  const QString& sourceName) {
+    settings.upstream = QUrl(UpstreamOf(options, sourceName));
+    settings.refreshSeconds = options.refreshSeconds;
+    settings.requestsPerMinute = options.upstreamPerMinute;
+    settings.maxCachedSymbols = options.maxCachedSymbols;
 }
 
-SourceResult MakeCboe(const SiteOptions& /*options*/, const SiteClock& /*clock*/) {
-    return SourceResult::Fail("the cboe source is not built in yet");
+SourceResult MakeNasdaq(const SiteOptions& options, const SiteClock& clock) {
+    NasdaqSettings settings;
+    ApplyOptions(settings, options, QStringLiteral("nasdaq"));
+    return Made(std::make_unique<NasdaqSource>(settings, clock));
+}
+
+SourceResult MakeCboe(const SiteOptions& options, const SiteClock& clock) {
+    CboeSettings settings;
+    ApplyOptions(settings, options, QStringLiteral("cboe"));
+    return Made(std::make_unique<CboeSource>(settings, clock));
 }
 
 // One maker per live source name; a new live source adds its line here.

@@ -5,7 +5,7 @@
 namespace quotesite {
 
 struct NasdaqSettings : PerSymbolSettings {
-    NasdaqSettings() { upstream = QUrl(QStringLiteral("https://api.nasdaq.com")); }
+    NasdaqSettings() { upstream = QUrl(QLatin1String(kDefaultNasdaqUpstream)); }
 };
 
 // A gateway to Nasdaq's key-less JSON quotes: one request per symbol, last trade, bid, ask and

@@ -36,8 +36,10 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
         {{"--source", "stooq", "--upstream", "http://127.0.0.1:9"},
          "stooq (upstream http://127.0.0.1:9)",
          ""},
-        {{"--source", "nasdaq"}, "", "nasdaq source is not built in yet"},
-        {{"--source", "cboe"}, "", "cboe source is not built in yet"},
+        {{"--source", "nasdaq", "--upstream", "nasdaq=http://127.0.0.1:9"},
+         "nasdaq (upstream http://127.0.0.1:9)",
+         ""},
+        {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();
