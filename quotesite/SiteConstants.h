@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 // Every fixed number of the quote site in one place.
 namespace quotesite {
 
@@ -99,8 +101,57 @@ inline constexpr int kMemoryTrimIntervalMs = 30 * 1000;
 inline constexpr int kMaxLogLinesPerCause = 100;
 inline constexpr qint64 kLogWindowMs = 60 * 1000;
 
+// Live upstream sources (Stooq, Nasdaq, Cboe).
+// Every upstream request: its User-Agent names the program and its version; redirects within
+// the same scheme, host and port are followed up to this many, any other is refused.
+inline constexpr char kUpstreamAgentName[] = "Ticklane-quotesite";
+inline constexpr int kMaxUpstreamRedirects = 3;
+// A page waits at most the upstream time limit and this grace, then goes out with what it has.
+inline constexpr int kPageGraceMs = 500;
+// Defaults of each source's settings: a quote younger than the refresh time is served from the
+// cache, the time limit covers a whole answer, and a failed symbol waits out the back-off.
+inline constexpr int kDefaultRefreshSeconds = 60;
+inline constexpr int kDefaultUpstreamTimeoutMs = 10000;
+inline constexpr int kDefaultBackoffSeconds = 30;
+inline constexpr int kMaxSymbolsNamedInLog = 5;
+// Stooq: symbols in one CSV request, and the body caps of a quote list and of a history.
+inline constexpr int kMaxSymbolsPerUpstreamRequest = 20;
+inline constexpr qint64 kMaxQuotesBodyBytes = 1 << 20;
+inline constexpr qint64 kMaxHistoryBodyBytes = 8 << 20;
+// The per-symbol JSON sources (Nasdaq, Cboe): requests in flight at once (Nasdaq asks for no
+// more than 4), and the body cap of one symbol's answer.
+inline constexpr int kDefaultMaxInFlight = 4;
+inline constexpr qint64 kMaxJsonQuoteBodyBytes = 256 << 10;
+// Bytes of a body searched for the marks of an HTML page (a block or challenge page).
+inline constexpr qsizetype kHtmlSniffBytes = 1024;
+
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";
+
+// The live sources as the options name them, their default base addresses, and the chain that
+// "--source live" asks, in order of preference.
+inline constexpr char kDefaultStooqUpstream[] = "https://stooq.com";
+inline constexpr char kDefaultNasdaqUpstream[] = "https://api.nasdaq.com";
+inline constexpr char kDefaultCboeUpstream[] = "https://cdn.cboe.com";
+inline constexpr char kLiveChain[] = "nasdaq,cboe,stooq";
+
+// The chain of live sources: no client waits longer than the whole limit; a source not done
+// while the later ones still need their reserve is left behind for that page; a failing source
+// rests, the rest doubling while it keeps failing up to the longest.
+inline constexpr int kChainPageLimitMs = 11000;
+inline constexpr int kChainReserveMs = 4000;
+inline constexpr qint64 kChainFirstRestMs = 30 * 1000;
+inline constexpr qint64 kChainLongestRestMs = 10 * 60 * 1000;
+
+// Health: the site is ready while some source answered within this time (or none was asked).
+inline constexpr qint64 kReadyAnswerAgeMs = 5 * 60 * 1000;
+// Histogram bounds of the time to answer a page, in seconds; the last one is the chain's page
+// limit, so a page counted past it only by +Inf is a fault.
+inline constexpr std::array<double, 11> kAnswerSecondsBounds = {
+    0.001, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
+inline constexpr double kAnswerSecondsLimitBound = kChainPageLimitMs / 1000.0;
+inline constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
+inline constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 
 }  // namespace quotesite

@@ -3,7 +3,11 @@
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QUrl>
+
+#include <vector>
 
 namespace quotesite {
 
@@ -12,17 +16,63 @@ namespace {
 constexpr int kMaxPort = 65535;
 constexpr int kMaxRefreshSeconds = 86400;
 
+bool IsLiveName(const QString& name) {
+    return name == QLatin1String("stooq") || name == QLatin1String("nasdaq") ||
+           name == QLatin1String("cboe");
+}
+
 QString ParseSource(const QString& text, SiteOptions& options) {
-    if (text == QLatin1String("simulated") || text == QLatin1String("stooq")) {
+    if (text == QLatin1String("simulated")) {
         options.source = text;
+        options.liveSources.clear();
         return {};
     }
     if (text.startsWith(QLatin1String("csv:")) && text.size() > 4) {
         options.source = QStringLiteral("csv");
         options.csvPath = text.mid(4);
+        options.liveSources.clear();
         return {};
     }
-    return QStringLiteral("--source: \"%1\" is not simulated, stooq or csv:FILE").arg(text);
+    const QString list = text == QLatin1String("live") ? QLatin1String(kLiveChain) : text;
+    const QStringList names = list.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!IsLiveName(names[i]) || names.indexOf(names[i]) != i) {
+            return QStringLiteral(
+                       "--source: \"%1\" is not simulated, csv:FILE, live, or a list of "
+                       "nasdaq, cboe and stooq each named once")
+                .arg(text);
+        }
+    }
+    options.source = names.join(QLatin1Char(','));
+    options.liveSources = names;
+    return {};
+}
+
+QString CheckUpstreamUrl(const QString& option, const QString& value) {
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        return QStringLiteral("%1 needs an http:// or https:// address, got \"%2\"")
+            .arg(option, value);
+    }
+    return {};
+}
+
+// "URL" (Stooq's) or "NAME=URL" for one live source.
+QString ParseUpstream(const QString& value, SiteOptions& options) {
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    const QString name = equals > 0 ? value.left(equals) : QString();
+    if (!IsLiveName(name)) {
+        options.upstream = value;
+        return CheckUpstreamUrl(QStringLiteral("--upstream"), value);
+    }
+    const QString url = value.mid(equals + 1);
+    QString& target = name == QLatin1String("stooq")    ? options.upstream
+                      : name == QLatin1String("nasdaq") ? options.nasdaqUpstream
+                                                        : options.cboeUpstream;
+    target = url;
+    return CheckUpstreamUrl(QStringLiteral("--upstream ") + name, url);
 }
 
 // "HOST:PORT", with "[v6address]:PORT" for IPv6 and "localhost" for the loopback address.
@@ -65,31 +115,45 @@ QString ParseBounded(const QString& name, const QString& value, int min, int max
 }  // namespace
 
 const char* SiteUsage() {
-    return "usage: quotesite [--listen HOST:PORT] [--source simulated|stooq|csv:FILE]\n"
+    return "usage: quotesite [--listen HOST:PORT] [--source SOURCE]\n"
            "                 [--listings FILE] [--seed N] [--clock ISO-8601-TIME]\n"
-           "                 [--upstream URL] [--refresh-seconds N] [--upstream-per-minute N]\n"
-           "                 [--max-cached-symbols N] [--max-connections N]\n"
-           "                 [--max-connections-per-client N] [--access-log FILE|-] [--help]\n"
+           "                 [--upstream [NAME=]URL] [--refresh-seconds N]\n"
+           "                 [--upstream-per-minute N] [--max-cached-symbols N]\n"
+           "                 [--max-connections N] [--max-connections-per-client N]\n"
+           "                 [--access-log FILE|-] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
            "                       simulated  a made-up market from the listing, for tests and "
            "demos\n"
-           "                       stooq      real prices from stooq.com over HTTPS (needs the\n"
-           "                                  internet); cached, at most one request per symbol\n"
-           "                                  at a time, 10 s limit, 30 s pause after a failure\n"
            "                       csv:FILE   your own prices: a CSV with a header naming symbol\n"
            "                                  and price (optional: previous close, time, volume,\n"
            "                                  bid, ask, name), read again when it changes\n"
+           "                       live       real prices over HTTPS (needs the internet) from\n"
+           "                                  the chain nasdaq,cboe,stooq: each symbol is asked "
+           "of\n"
+           "                                  the first source that is not resting, and of the\n"
+           "                                  next when that one fails or does not know it\n"
+           "                       nasdaq     api.nasdaq.com: real-time, with bid, ask and\n"
+           "                                  after-hours trades\n"
+           "                       cboe       cdn.cboe.com: 15 minutes delayed, with bid and ask\n"
+           "                       stooq      stooq.com: delayed, no bid, ask or after hours\n"
+           "                       A,B,...    any list of nasdaq, cboe and stooq, as a chain\n"
+           "                     Live sources are cached, ask at most once per symbol at a time\n"
+           "                     with a 10 s limit; a failing source rests 30 s, doubling to 10\n"
+           "                     minutes while it keeps failing; no page waits more than 11 s.\n"
            "  --listings         listing of the simulated market (default: the listings.csv\n"
            "                     installed with quotesite)\n"
            "  --seed             seed of the simulated market (default 1)\n"
            "  --clock            fix the clock at this instant (no offset: New York time)\n"
-           "  --upstream         base address of the stooq source (default https://stooq.com)\n"
-           "  --refresh-seconds  stooq: serve a quote this young from the cache (default 60)\n"
-           "  --upstream-per-minute  stooq: upstream requests in any minute, all clients\n"
-           "                     together (default 30); beyond it pages come from the cache\n"
-           "  --max-cached-symbols  stooq: quotes kept in the cache (default 10000); the least\n"
+           "  --upstream         base address of a live source, as NAME=URL (repeatable;\n"
+           "                     defaults https://api.nasdaq.com, https://cdn.cboe.com,\n"
+           "                     https://stooq.com); a bare URL is Stooq's\n"
+           "  --refresh-seconds  live: serve a quote this young from the cache (default 60)\n"
+           "  --upstream-per-minute  live: upstream requests in any minute per source, all\n"
+           "                     clients together (default 30); beyond it pages come from the\n"
+           "                     cache\n"
+           "  --max-cached-symbols  live: quotes kept in each cache (default 10000); the least\n"
            "                     recently asked for go first, and any nobody asked for in a day\n"
            "  --max-connections  open client connections in all (default 4096, and always\n"
            "                     below the descriptor limit); at the cap the oldest connection\n"
@@ -100,95 +164,152 @@ const char* SiteUsage() {
            "                     standard output with -\n"
            "  --help             show this text\n"
            "\n"
-           "For a whole office, run one gateway (for example --source stooq --listen\n"
+           "Health paths for whoever runs the site; they never ask a live source:\n"
+           "  /livez    200 while the site serves\n"
+           "  /readyz   200 when a live source answered in the last 5 minutes or none was\n"
+           "            asked yet (always for simulated and csv), else 503 with the reason\n"
+           "  /metrics  Prometheus text format: client requests by page and status, upstream\n"
+           "            requests by source and result, cache hits and misses, sources\n"
+           "            resting, and a histogram of the time to answer a page\n"
+           "\n"
+           "For a whole office, run one gateway (for example --source live --listen\n"
            "0.0.0.0:8080, or behind any web server as a reverse proxy: it is plain HTTP/1.1)\n"
            "and point every Ticklane at it with TICKLANE_QUOTE_HOST=host:port. It keeps no\n"
            "state that a second instance would need, so several may run side by side.\n";
 }
 
-SiteOptionsResult ParseSiteOptions(const QStringList& arguments) {
-    SiteOptionsResult result;
-    SiteOptions& options = result.options;
+QString UpstreamOf(const SiteOptions& options, const QString& sourceName) {
+    if (sourceName == QLatin1String("nasdaq")) {
+        return options.nasdaqUpstream;
+    }
+    if (sourceName == QLatin1String("cboe")) {
+        return options.cboeUpstream;
+    }
+    return options.upstream;
+}
+
+namespace {
+
+// The options that take a value, each with what it does with it; the value is checked here.
+using ValueReader = QString (*)(const QString& value, SiteOptions& options);
+
+struct ValueOption {
+    const char* name;
+    ValueReader read;
+};
+
+QString ReadSeed(const QString& value, SiteOptions& options) {
+    bool ok = false;
+    options.seed = value.toUInt(&ok);
+    return ok ? QString() : QStringLiteral("--seed needs a whole number from 0 to 4294967295");
+}
+
+QString ReadClock(const QString& value, SiteOptions& options) {
+    options.clockText = value;
+    return ParseClockText(value)
+               ? QString()
+               : QStringLiteral("--clock: \"%1\" is not an ISO 8601 date and time").arg(value);
+}
+
+const ValueOption kValueOptions[] = {
+    {"listen", [](const QString& v, SiteOptions& o) { return ParseListen(v, o); }},
+    {"listings",
+     [](const QString& v, SiteOptions& o) {
+         o.listingsPath = v;
+         return QString();
+     }},
+    {"seed", ReadSeed},
+    {"clock", ReadClock},
+    {"source", [](const QString& v, SiteOptions& o) { return ParseSource(v, o); }},
+    {"upstream", [](const QString& v, SiteOptions& o) { return ParseUpstream(v, o); }},
+    {"refresh-seconds",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--refresh-seconds"), v, 0, kMaxRefreshSeconds,
+                             o.refreshSeconds);
+     }},
+    {"upstream-per-minute",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--upstream-per-minute"), v, 1, kMaxUpstreamPerMinute,
+                             o.upstreamPerMinute);
+     }},
+    {"max-cached-symbols",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--max-cached-symbols"), v, 1, kMaxCachedSymbolsSetting,
+                             o.maxCachedSymbols);
+     }},
+    {"max-connections",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--max-connections"), v, 1, kMaxConnectionsSetting,
+                             o.maxConnections);
+     }},
+    {"max-connections-per-client",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--max-connections-per-client"), v, 1,
+                             kMaxConnectionsSetting, o.maxConnectionsPerClient);
+     }},
+    {"access-log",
+     [](const QString& v, SiteOptions& o) {
+         o.accessLog = v;
+         return QString();
+     }},
+};
+
+// An option the parser did not know, named as it was typed, with its dashes.
+QString TypedName(const QString& name, const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        const QString bare = argument.section(QLatin1Char('='), 0, 0);
+        if (bare.startsWith(QLatin1Char('-')) &&
+            bare.mid(bare.startsWith(QLatin1String("--")) ? 2 : 1) == name) {
+            return bare;
+        }
+    }
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+platform::Result<SiteOptions> Refused(const QString& reason) {
+    return platform::Result<SiteOptions>::Fail(reason.toStdString());
+}
+
+}  // namespace
+
+platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    std::vector<QCommandLineOption> valued;
+    for (const ValueOption& option : kValueOptions) {
+        valued.emplace_back(QString::fromLatin1(option.name), QString(), QStringLiteral("VALUE"));
+        parser.addOption(valued.back());
+    }
+    if (!parser.parse(QStringList{QStringLiteral("quotesite")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            return Refused(
+                QStringLiteral("unknown option \"%1\"").arg(TypedName(unknown.first(), arguments)));
+        }
+        // Every other refusal of the parser is a value missing, and only the last argument
+        // can lack one: a value is taken whatever it looks like.
+        return Refused(QStringLiteral("%1 needs a value").arg(arguments.constLast()));
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refused(
+            QStringLiteral("unknown option \"%1\"").arg(parser.positionalArguments().first()));
+    }
+    SiteOptions options;
     if (const QString error = ParseListen(QLatin1String(kDefaultListen), options);
         !error.isEmpty()) {
-        result.error = error;
-        return result;
+        return Refused(error);
     }
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& name = arguments[i];
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            options.help = true;
-            continue;
-        }
-        const bool known = name == QLatin1String("--listen") ||
-                           name == QLatin1String("--listings") || name == QLatin1String("--seed") ||
-                           name == QLatin1String("--clock") || name == QLatin1String("--source") ||
-                           name == QLatin1String("--upstream") ||
-                           name == QLatin1String("--refresh-seconds") ||
-                           name == QLatin1String("--upstream-per-minute") ||
-                           name == QLatin1String("--max-cached-symbols") ||
-                           name == QLatin1String("--max-connections") ||
-                           name == QLatin1String("--max-connections-per-client") ||
-                           name == QLatin1String("--access-log");
-        if (!known) {
-            result.error = QStringLiteral("unknown option \"%1\"").arg(name);
-            return result;
-        }
-        if (i + 1 >= arguments.size()) {
-            result.error = QStringLiteral("%1 needs a value").arg(name);
-            return result;
-        }
-        const QString& value = arguments[++i];
-        if (name == QLatin1String("--listen")) {
-            result.error = ParseListen(value, options);
-        } else if (name == QLatin1String("--listings")) {
-            options.listingsPath = value;
-        } else if (name == QLatin1String("--seed")) {
-            bool ok = false;
-            options.seed = value.toUInt(&ok);
-            if (!ok) {
-                result.error = QStringLiteral("--seed needs a whole number from 0 to 4294967295");
+    options.help = parser.isSet(help);
+    // Every occurrence is read in turn, so a later one wins and each is checked.
+    for (size_t i = 0; i < valued.size(); ++i) {
+        for (const QString& value : parser.values(valued[i])) {
+            if (const QString error = kValueOptions[i].read(value, options); !error.isEmpty()) {
+                return Refused(error);
             }
-        } else if (name == QLatin1String("--source")) {
-            result.error = ParseSource(value, options);
-        } else if (name == QLatin1String("--upstream")) {
-            const QUrl url(value, QUrl::StrictMode);
-            const QString scheme = url.scheme();
-            if (!url.isValid() || url.host().isEmpty() ||
-                (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-                result.error =
-                    QStringLiteral("--upstream needs an http:// or https:// address, got \"%1\"")
-                        .arg(value);
-            }
-            options.upstream = value;
-        } else if (name == QLatin1String("--refresh-seconds")) {
-            result.error = ParseBounded(name, value, 0, kMaxRefreshSeconds, options.refreshSeconds);
-        } else if (name == QLatin1String("--upstream-per-minute")) {
-            result.error =
-                ParseBounded(name, value, 1, kMaxUpstreamPerMinute, options.upstreamPerMinute);
-        } else if (name == QLatin1String("--max-cached-symbols")) {
-            result.error =
-                ParseBounded(name, value, 1, kMaxCachedSymbolsSetting, options.maxCachedSymbols);
-        } else if (name == QLatin1String("--max-connections")) {
-            result.error =
-                ParseBounded(name, value, 1, kMaxConnectionsSetting, options.maxConnections);
-        } else if (name == QLatin1String("--max-connections-per-client")) {
-            result.error = ParseBounded(name, value, 1, kMaxConnectionsSetting,
-                                        options.maxConnectionsPerClient);
-        } else if (name == QLatin1String("--access-log")) {
-            options.accessLog = value;
-        } else {
-            options.clockText = value;
-            if (!ParseClockText(value)) {
-                result.error =
-                    QStringLiteral("--clock: \"%1\" is not an ISO 8601 date and time").arg(value);
-            }
-        }
-        if (!result.error.isEmpty()) {
-            return result;
         }
     }
-    return result;
+    return platform::Result<SiteOptions>::Ok(std::move(options));
 }
 
 }  // namespace quotesite

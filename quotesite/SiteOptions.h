@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "quotesite/SiteConstants.h"
 
 #include <QHostAddress>
@@ -13,10 +14,16 @@ struct SiteOptions {
     quint16 port = 8080;
     QString listingsPath;  // empty: the listing installed with the program
     quint32 seed = 1;
-    QString clockText;                             // empty: the real clock
-    QString source = QStringLiteral("simulated");  // simulated, stooq or csv
-    QString csvPath;                               // of --source csv:FILE
-    QString upstream = QStringLiteral("https://stooq.com");
+    QString clockText;  // empty: the real clock
+    // "simulated", "csv", or the live sources in order of preference joined by commas
+    // ("stooq", "nasdaq,cboe,stooq").
+    QString source = QStringLiteral("simulated");
+    QStringList liveSources;  // the same live names one by one; empty for simulated and csv
+    QString csvPath;          // of --source csv:FILE
+    // Base addresses of the live sources; the bare --upstream URL sets Stooq's.
+    QString upstream = QLatin1String(kDefaultStooqUpstream);
+    QString nasdaqUpstream = QLatin1String(kDefaultNasdaqUpstream);
+    QString cboeUpstream = QLatin1String(kDefaultCboeUpstream);
     int refreshSeconds = 60;
     int upstreamPerMinute = kDefaultUpstreamPerMinute;
     int maxCachedSymbols = kDefaultMaxCachedSymbols;
@@ -26,13 +33,11 @@ struct SiteOptions {
     bool help = false;
 };
 
-struct SiteOptionsResult {
-    SiteOptions options;
-    QString error;  // empty on success
-};
+// Parses the command line (without the program name); a failure is the reason in words.
+platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments);
 
-// Parses the command line (without the program name).
-SiteOptionsResult ParseSiteOptions(const QStringList& arguments);
+// The base address of one live source ("stooq", "nasdaq", "cboe") as set.
+QString UpstreamOf(const SiteOptions& options, const QString& sourceName);
 
 // The usage text.
 const char* SiteUsage();

@@ -1,19 +1,17 @@
 // quotesite: the local quote site. It answers the delayed and real-time quote pages and the
 // one-year chart page from a simulated market, from a live public quote source, or from the
 // user's own price file, so Ticklane has a quote site on any machine.
+#include "platform/ExitStatus.h"
 #include "platform/TerminationSignals.h"
 #include "quotesite/SiteOptions.h"
 #include "quotesite/http/QuoteHttpServer.h"
 #include "quotesite/http/RequestLog.h"
-#include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/ListingsLocation.h"
-#include "quotesite/sources/SimulatedSource.h"
-#include "quotesite/sources/StooqSource.h"
+#include "quotesite/sources/MakeSource.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
-#include <QUrl>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,12 +23,9 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitFailure = 1;
-
-int Fail(const QString& message, int status) {
+int Fail(const QString& message, platform::ExitStatus status) {
     std::fprintf(stderr, "quotesite: %s\n", qPrintable(message));
-    return status;
+    return platform::ToInt(status);
 }
 
 // The connection caps as set, kept below the descriptors the process may open (raised to the
@@ -66,58 +61,36 @@ int main(int argc, char** argv) {
     // warnings about odd requests would break that, and each such request is logged anyway.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver*=false"));
 
-    const quotesite::SiteOptionsResult parsed =
+    const platform::Result<quotesite::SiteOptions> parsed =
         quotesite::ParseSiteOptions(QCoreApplication::arguments().mid(1));
-    if (!parsed.error.isEmpty()) {
+    if (!parsed.ok()) {
         std::fputs(quotesite::SiteUsage(), stderr);
-        return Fail(parsed.error, kExitUsage);
+        return Fail(QString::fromStdString(parsed.error()), platform::ExitStatus::Misuse);
     }
-    const quotesite::SiteOptions& options = parsed.options;
+    quotesite::SiteOptions options = parsed.value();
     if (options.help) {
         std::fputs(quotesite::SiteUsage(), stdout);
-        return 0;
+        return platform::ToInt(platform::ExitStatus::Success);
+    }
+    if (options.listingsPath.isEmpty()) {
+        options.listingsPath =
+            quotesite::DefaultListingsPath(QCoreApplication::applicationDirPath());
     }
 
     quotesite::SiteClock clock;
     if (!options.clockText.isEmpty()) {
         clock.fixed = quotesite::ParseClockText(options.clockText);
     }
-    std::unique_ptr<quotesite::QuoteSource> source;
-    if (options.source == QLatin1String("stooq")) {
-        quotesite::StooqSettings settings;
-        settings.upstream = QUrl(options.upstream);
-        settings.refreshSeconds = options.refreshSeconds;
-        settings.requestsPerMinute = options.upstreamPerMinute;
-        settings.maxCachedSymbols = options.maxCachedSymbols;
-        source = std::make_unique<quotesite::StooqSource>(settings, clock);
-    } else if (options.source == QLatin1String("csv")) {
-        auto csv = std::make_unique<quotesite::CsvFileSource>(options.csvPath, clock);
-        if (const platform::Status loaded = csv->load(); !loaded) {
-            return Fail(QStringLiteral("cannot use the price file %1: %2")
-                            .arg(options.csvPath, QString::fromStdString(loaded.error())),
-                        kExitFailure);
-        }
-        source = std::move(csv);
-    } else {
-        const QString listingsPath =
-            options.listingsPath.isEmpty()
-                ? quotesite::DefaultListingsPath(QCoreApplication::applicationDirPath())
-                : options.listingsPath;
-        if (listingsPath.isEmpty()) {
-            return Fail(QStringLiteral("no listings.csv found; name one with --listings FILE"),
-                        kExitFailure);
-        }
-        platform::Result<quotesite::Listing> loaded = quotesite::LoadListing(listingsPath);
-        if (!loaded) {
-            return Fail(QString::fromStdString(loaded.error()), kExitFailure);
-        }
-        source = std::make_unique<quotesite::SimulatedSource>(std::move(loaded.value()),
-                                                              options.seed, clock);
+    platform::Result<std::unique_ptr<quotesite::QuoteSource>> made =
+        quotesite::MakeSource(options, clock);
+    if (!made.ok()) {
+        return Fail(QString::fromStdString(made.error()), platform::ExitStatus::Failure);
     }
+    const std::unique_ptr<quotesite::QuoteSource> source = std::move(made.value());
 
     if (!options.accessLog.isEmpty()) {
         if (const QString error = quotesite::OpenAccessLog(options.accessLog); !error.isEmpty()) {
-            return Fail(error, kExitFailure);
+            return Fail(error, platform::ExitStatus::Failure);
         }
     }
     quotesite::QuoteHttpServer server(*source);
@@ -128,7 +101,7 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("cannot listen on %1:%2")
                         .arg(options.address.toString())
                         .arg(options.port),
-                    kExitFailure);
+                    platform::ExitStatus::Failure);
     }
     // After a burst of clients the allocator keeps the freed memory; give it back now and then.
     QTimer trim;
@@ -136,7 +109,8 @@ int main(int argc, char** argv) {
     trim.start(quotesite::kMemoryTrimIntervalMs);
     if (!platform::OnTerminationSignals(&app, {SIGINT, SIGTERM},
                                         [] { QCoreApplication::quit(); })) {
-        return Fail(QStringLiteral("cannot install signal handlers"), kExitFailure);
+        return Fail(QStringLiteral("cannot install signal handlers"),
+                    platform::ExitStatus::Failure);
     }
     const QString host = options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(options.address.toString())

@@ -4,7 +4,7 @@
 
 namespace {
 
-quotesite::SiteOptionsResult Parse(const char* line) {
+platform::Result<quotesite::SiteOptions> Parse(const char* line) {
     return quotesite::ParseSiteOptions(
         QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
@@ -12,51 +12,51 @@ quotesite::SiteOptionsResult Parse(const char* line) {
 TEST(SiteOptions, ReadsEveryOption) {
     const auto result =
         Parse("--listen 127.0.0.1:0 --listings /tmp/l.csv --seed 42 --clock 2026-12-15T14:30:00Z");
-    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
-    EXPECT_EQ(result.options.address, QHostAddress(QHostAddress::LocalHost));
-    EXPECT_EQ(result.options.port, 0);
-    EXPECT_EQ(result.options.listingsPath, QStringLiteral("/tmp/l.csv"));
-    EXPECT_EQ(result.options.seed, 42u);
-    EXPECT_EQ(result.options.clockText, QStringLiteral("2026-12-15T14:30:00Z"));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().address, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(result.value().port, 0);
+    EXPECT_EQ(result.value().listingsPath, QStringLiteral("/tmp/l.csv"));
+    EXPECT_EQ(result.value().seed, 42u);
+    EXPECT_EQ(result.value().clockText, QStringLiteral("2026-12-15T14:30:00Z"));
 
     const auto defaults = Parse("");
-    ASSERT_TRUE(defaults.error.isEmpty());
-    EXPECT_EQ(defaults.options.port, 8080);
-    EXPECT_EQ(defaults.options.seed, 1u);
-    EXPECT_TRUE(defaults.options.clockText.isEmpty());
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults.value().port, 8080);
+    EXPECT_EQ(defaults.value().seed, 1u);
+    EXPECT_TRUE(defaults.value().clockText.isEmpty());
 
-    EXPECT_EQ(Parse("--listen localhost:9000").options.address,
+    EXPECT_EQ(Parse("--listen localhost:9000").value().address,
               QHostAddress(QHostAddress::LocalHost));
-    EXPECT_EQ(Parse("--listen [::1]:9000").options.address,
+    EXPECT_EQ(Parse("--listen [::1]:9000").value().address,
               QHostAddress(QHostAddress::LocalHostIPv6));
-    EXPECT_TRUE(Parse("--help").options.help);
+    EXPECT_TRUE(Parse("--help").value().help);
 
-    EXPECT_EQ(defaults.options.source, QStringLiteral("simulated"));
+    EXPECT_EQ(defaults.value().source, QStringLiteral("simulated"));
     const auto gateway =
         Parse("--source stooq --upstream http://127.0.0.1:9/base --refresh-seconds 5");
-    ASSERT_TRUE(gateway.error.isEmpty()) << gateway.error.toStdString();
-    EXPECT_EQ(gateway.options.source, QStringLiteral("stooq"));
-    EXPECT_EQ(gateway.options.upstream, QStringLiteral("http://127.0.0.1:9/base"));
-    EXPECT_EQ(gateway.options.refreshSeconds, 5);
+    ASSERT_TRUE(gateway.ok()) << gateway.error();
+    EXPECT_EQ(gateway.value().source, QStringLiteral("stooq"));
+    EXPECT_EQ(gateway.value().upstream, QStringLiteral("http://127.0.0.1:9/base"));
+    EXPECT_EQ(gateway.value().refreshSeconds, 5);
     const auto file = Parse("--source csv:/tmp/my:prices.csv");
-    EXPECT_EQ(file.options.source, QStringLiteral("csv"));
-    EXPECT_EQ(file.options.csvPath, QStringLiteral("/tmp/my:prices.csv"));
+    EXPECT_EQ(file.value().source, QStringLiteral("csv"));
+    EXPECT_EQ(file.value().csvPath, QStringLiteral("/tmp/my:prices.csv"));
 
     // The limits: defaults, and each as set.
-    EXPECT_EQ(defaults.options.upstreamPerMinute, 30);
-    EXPECT_EQ(defaults.options.maxCachedSymbols, 10000);
-    EXPECT_EQ(defaults.options.maxConnections, 4096);
-    EXPECT_EQ(defaults.options.maxConnectionsPerClient, 256);
-    EXPECT_TRUE(defaults.options.accessLog.isEmpty());
+    EXPECT_EQ(defaults.value().upstreamPerMinute, 30);
+    EXPECT_EQ(defaults.value().maxCachedSymbols, 10000);
+    EXPECT_EQ(defaults.value().maxConnections, 4096);
+    EXPECT_EQ(defaults.value().maxConnectionsPerClient, 256);
+    EXPECT_TRUE(defaults.value().accessLog.isEmpty());
     const auto limits = Parse(
         "--upstream-per-minute 5 --max-cached-symbols 7 --max-connections 9 "
         "--max-connections-per-client 3 --access-log -");
-    ASSERT_TRUE(limits.error.isEmpty()) << limits.error.toStdString();
-    EXPECT_EQ(limits.options.upstreamPerMinute, 5);
-    EXPECT_EQ(limits.options.maxCachedSymbols, 7);
-    EXPECT_EQ(limits.options.maxConnections, 9);
-    EXPECT_EQ(limits.options.maxConnectionsPerClient, 3);
-    EXPECT_EQ(limits.options.accessLog, QStringLiteral("-"));
+    ASSERT_TRUE(limits.ok()) << limits.error();
+    EXPECT_EQ(limits.value().upstreamPerMinute, 5);
+    EXPECT_EQ(limits.value().maxCachedSymbols, 7);
+    EXPECT_EQ(limits.value().maxConnections, 9);
+    EXPECT_EQ(limits.value().maxConnectionsPerClient, 3);
+    EXPECT_EQ(limits.value().accessLog, QStringLiteral("-"));
 }
 
 TEST(SiteOptions, RefusesBadOptionsWithAReason) {
@@ -70,7 +70,11 @@ TEST(SiteOptions, RefusesBadOptionsWithAReason) {
                              "--clock tomorrow",
                              "--port 80",
                              "extra",
-                             "--source live",
+                             "--source live,simulated",
+                             "--source stooq,stooq",
+                             "--source nasdaq,",
+                             "--upstream cboe=ftp://x",
+                             "--upstream nasdaq=",
                              "--source csv:",
                              "--upstream ftp://x",
                              "--upstream nowhere",
@@ -80,7 +84,60 @@ TEST(SiteOptions, RefusesBadOptionsWithAReason) {
                              "--max-connections 0",
                              "--max-connections-per-client -2",
                              "--access-log"}) {
-        EXPECT_FALSE(Parse(line).error.isEmpty()) << line;
+        EXPECT_FALSE(Parse(line).ok()) << line;
+    }
+}
+
+TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
+    struct Case {
+        const char* line;
+        const char* source;
+        QStringList chain;
+    };
+    const Case cases[] = {
+        {"--source live", "nasdaq,cboe,stooq", {"nasdaq", "cboe", "stooq"}},
+        {"--source cboe,stooq", "cboe,stooq", {"cboe", "stooq"}},
+        {"--source nasdaq", "nasdaq", {"nasdaq"}},
+        {"--source live --source simulated", "simulated", {}},
+        {"--source=stooq", "stooq", {"stooq"}},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Parse(c.line);
+        ASSERT_TRUE(parsed.ok()) << c.line << ": " << parsed.error();
+        EXPECT_EQ(parsed.value().source, QLatin1String(c.source)) << c.line;
+        EXPECT_EQ(parsed.value().liveSources, c.chain) << c.line;
+    }
+
+    const auto defaults = Parse("");
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "nasdaq"), "https://api.nasdaq.com");
+    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "cboe"), "https://cdn.cboe.com");
+    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "stooq"), "https://stooq.com");
+    const auto named = Parse(
+        "--upstream http://127.0.0.1:1/s --upstream nasdaq=http://127.0.0.1:2 "
+        "--upstream cboe=http://127.0.0.1:3/c");
+    ASSERT_TRUE(named.ok()) << named.error();
+    EXPECT_EQ(quotesite::UpstreamOf(named.value(), "stooq"), "http://127.0.0.1:1/s");
+    EXPECT_EQ(quotesite::UpstreamOf(named.value(), "nasdaq"), "http://127.0.0.1:2");
+    EXPECT_EQ(quotesite::UpstreamOf(named.value(), "cboe"), "http://127.0.0.1:3/c");
+    const auto stooqNamed = Parse("--upstream stooq=http://127.0.0.1:4");
+    ASSERT_TRUE(stooqNamed.ok()) << stooqNamed.error();
+    EXPECT_EQ(stooqNamed.value().upstream, "http://127.0.0.1:4");
+}
+
+TEST(SiteOptions, ReasonsNameTheOptionAsTyped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--port 80", "unknown option \"--port\""},
+        {"-x", "unknown option \"-x\""},
+        {"extra", "unknown option \"extra\""},
+        {"--seed 1 --listen", "--listen needs a value"},
+        {"--upstream cboe=nowhere",
+         "--upstream cboe needs an http:// or https:// address, got \"nowhere\""},
+    };
+    for (const auto& [line, reason] : cases) {
+        const auto parsed = Parse(line);
+        ASSERT_FALSE(parsed.ok()) << line;
+        EXPECT_EQ(parsed.error(), reason) << line;
     }
 }
 

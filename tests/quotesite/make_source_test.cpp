@@ -1,0 +1,61 @@
+// The source the options name: built from a parsed command line, or refused with the reason.
+#include "quotesite/SiteOptions.h"
+#include "quotesite/sources/MakeSource.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FactoryCase {
+    QStringList arguments;
+    const char* described;  // start of describe(); empty when refused
+    const char* reason;     // part of the reason when refused
+};
+
+TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
+    testsupport::TempDir dir;
+    const QString prices = QString::fromStdString(dir.file("prices.csv"));
+    {
+        QFile file(prices);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("symbol,price\nIBM,182.34\n");
+    }
+    const QString listing = QStringLiteral(TICKLANE_LISTINGS_FILE);
+    const QString missing = QString::fromStdString(dir.file("none.csv"));
+    const FactoryCase cases[] = {
+        {{"--listings", listing}, "simulated", ""},
+        {{}, "", "no listings.csv found"},
+        {{"--listings", missing}, "", "none.csv"},
+        {{"--source", "csv:" + prices}, "csv:", ""},
+        {{"--source", "csv:" + missing}, "", "cannot use the price file"},
+        {{"--source", "stooq", "--upstream", "http://127.0.0.1:9"},
+         "stooq (upstream http://127.0.0.1:9)",
+         ""},
+        {{"--source", "nasdaq", "--upstream", "nasdaq=http://127.0.0.1:9"},
+         "nasdaq (upstream http://127.0.0.1:9)",
+         ""},
+        {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
+    };
+    for (const FactoryCase& c : cases) {
+        const std::string line = c.arguments.join(' ').toStdString();
+        const auto options = quotesite::ParseSiteOptions(c.arguments);
+        ASSERT_TRUE(options.ok()) << line << ": " << options.error();
+        const auto made = quotesite::MakeSource(options.value(), {});
+        if (*c.described != '\0') {
+            ASSERT_TRUE(made.ok()) << line << ": " << made.error();
+            EXPECT_TRUE(made.value()->describe().startsWith(c.described))
+                << line << ": " << made.value()->describe().toStdString();
+        } else {
+            ASSERT_FALSE(made.ok()) << line;
+            EXPECT_NE(made.error().find(c.reason), std::string::npos)
+                << line << ": " << made.error();
+        }
+    }
+}
+
+}  // namespace
