@@ -3,6 +3,7 @@
 #include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/SimulatedSource.h"
+#include "quotesite/sources/SourceChain.h"
 #include "quotesite/sources/StooqSource.h"
 
 #include <QUrl>
@@ -78,10 +79,18 @@ SourceResult MakeSource(const SiteOptions& options, SiteClock clock) {
     if (options.source == QLatin1String("csv")) {
         return MakePriceFile(options, clock);
     }
-    if (options.liveSources.size() != 1) {
-        return SourceResult::Fail("a chain of live sources is not built in yet");
+    if (options.liveSources.size() == 1) {
+        return MakeLive(options.liveSources.front(), options, clock);
     }
-    return MakeLive(options.liveSources.front(), options, clock);
+    std::vector<SourceChain::Member> members;
+    for (const QString& name : options.liveSources) {
+        SourceResult member = MakeLive(name, options, clock);
+        if (!member.ok()) {
+            return member;
+        }
+        members.push_back({name.toLatin1(), std::move(member.value())});
+    }
+    return Made(std::make_unique<SourceChain>(std::move(members), ChainSettings{}, clock));
 }
 
 }  // namespace quotesite

@@ -38,6 +38,7 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
          ""},
         {{"--source", "nasdaq"}, "", "nasdaq source is not built in yet"},
         {{"--source", "cboe"}, "", "cboe source is not built in yet"},
+        {{"--source", "stooq,cboe"}, "", "cboe source is not built in yet"},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();
