@@ -101,6 +101,30 @@ inline constexpr int kMemoryTrimIntervalMs = 30 * 1000;
 inline constexpr int kMaxLogLinesPerCause = 100;
 inline constexpr qint64 kLogWindowMs = 60 * 1000;
 
+// Live upstream sources (Stooq, Nasdaq, Cboe).
+// Every upstream request: its User-Agent names the program and its version; redirects within
+// the same scheme, host and port are followed up to this many, any other is refused.
+inline constexpr char kUpstreamAgentName[] = "Ticklane-quotesite";
+inline constexpr int kMaxUpstreamRedirects = 3;
+// A page waits at most the upstream time limit and this grace, then goes out with what it has.
+inline constexpr int kPageGraceMs = 500;
+// Defaults of each source's settings: a quote younger than the refresh time is served from the
+// cache, the time limit covers a whole answer, and a failed symbol waits out the back-off.
+inline constexpr int kDefaultRefreshSeconds = 60;
+inline constexpr int kDefaultUpstreamTimeoutMs = 10000;
+inline constexpr int kDefaultBackoffSeconds = 30;
+inline constexpr int kMaxSymbolsNamedInLog = 5;
+// Stooq: symbols in one CSV request, and the body caps of a quote list and of a history.
+inline constexpr int kMaxSymbolsPerUpstreamRequest = 20;
+inline constexpr qint64 kMaxQuotesBodyBytes = 1 << 20;
+inline constexpr qint64 kMaxHistoryBodyBytes = 8 << 20;
+// The per-symbol JSON sources (Nasdaq, Cboe): requests in flight at once (Nasdaq asks for no
+// more than 4), and the body cap of one symbol's answer.
+inline constexpr int kDefaultMaxInFlight = 4;
+inline constexpr qint64 kMaxJsonQuoteBodyBytes = 256 << 10;
+// Bytes of a body searched for the marks of an HTML page (a block or challenge page).
+inline constexpr qsizetype kHtmlSniffBytes = 1024;
+
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";

@@ -3,11 +3,10 @@
 #include "quotesite/SiteConstants.h"
 #include "quotesite/http/RequestLog.h"
 #include "quotesite/pages/Figures.h"
+#include "quotesite/sources/PageWait.h"
+#include "quotesite/sources/SourceCache.h"
 #include "quotesite/sources/StooqSymbols.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -18,14 +17,9 @@ namespace quotesite {
 
 namespace {
 
-constexpr int kMaxSymbolsPerUpstreamRequest = 20;
-constexpr qint64 kMaxQuotesBodyBytes = 1 << 20;
-constexpr qint64 kMaxHistoryBodyBytes = 8 << 20;
-constexpr int kPageGraceMs = 500;  // a page waits at most the upstream time limit and this
-constexpr int kMaxSymbolsNamedInLog = 5;
 constexpr char kHistoryKeyPrefix[] = "h:";
-constexpr char kUserAgent[] = "Ticklane-quotesite/1.0";
 constexpr char kSourceName[] = "Stooq";
+constexpr char kCounterName[] = "stooq";
 
 constexpr char kFootNote[] =
     "Quotes come from Stooq (stooq.com) through this site, as Stooq publishes them: they may be "
@@ -33,131 +27,35 @@ constexpr char kFootNote[] =
     "earlier session shows its date (month/day) instead. Bid, ask and after-hours figures are "
     "not given by this source.";
 
-QByteArray NamesForLog(const QList<QByteArray>& symbols) {
-    QByteArray names;
-    for (qsizetype i = 0; i < symbols.size() && i < kMaxSymbolsNamedInLog; ++i) {
-        names.append(i > 0 ? " " : "").append(symbols[i]);
-    }
-    if (symbols.size() > kMaxSymbolsNamedInLog) {
-        names.append(" ...");
-    }
-    return names;
-}
-
-QByteArray WithoutTrailingSlash(QByteArray text) {
-    while (text.endsWith('/')) {
-        text.chop(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 struct StooqSource::Fetch {
     QList<QByteArray> symbols;  // Stooq's names
     QList<QByteArray> keys;     // in inFlight_ and failedAtMs_
     bool history = false;
-    QPointer<QNetworkReply> reply;
-    QByteArray body;
-    qint64 maxBytes = 0;
-    bool timedOut = false;
-    bool tooLarge = false;
-    bool finished = false;
+    std::shared_ptr<UpstreamFetch> upstream;
     std::vector<std::function<void()>> waiters;
 };
 
-struct StooqSource::PageWait {
-    int outstanding = 0;
-    bool finished = false;
-    std::function<void()> finish;
-};
-
-namespace {
-
-// Takes what has arrived, never more than one byte past the cap; past it, the reply is ended.
-void ReadCapped(StooqSource::Fetch& fetch) {
-    if (fetch.reply == nullptr || fetch.tooLarge) {
-        return;
-    }
-    const qint64 room = fetch.maxBytes + 1 - fetch.body.size();
-    fetch.body.append(fetch.reply->read(std::max<qint64>(room, 0)));
-    if (fetch.body.size() > fetch.maxBytes) {
-        fetch.tooLarge = true;
-        fetch.body.clear();
-        fetch.reply->abort();
-    }
-}
-
-}  // namespace
-
-// Whatever upstream does, the page goes out in time with what the cache holds.
-void StooqSource::answerByDeadline(const std::shared_ptr<PageWait>& wait) {
-    const std::weak_ptr<PageWait> weak = wait;
-    QTimer::singleShot(settings_.timeoutMs + kPageGraceMs, this, [weak] {
-        if (const std::shared_ptr<PageWait> pending = weak.lock(); pending && !pending->finished) {
-            pending->finished = true;
-            pending->finish();
-        }
-    });
-}
-
 StooqSource::StooqSource(StooqSettings settings, SiteClock clock, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), clock_(std::move(clock)) {
+    : QObject(parent),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      budget_(settings_.upstream.host().toLatin1(), settings_.requestsPerMinute) {
     monotonic_.start();
+    counters_.name = kCounterName;
     sweeper_.setInterval(kCacheSweepMs);
     connect(&sweeper_, &QTimer::timeout, this, &StooqSource::sweep);
     sweeper_.start();
 }
 
 bool StooqSource::spendBudget() {
-    const qint64 now = nowMs();
-    while (!recentStartsMs_.empty() && now - recentStartsMs_.front() >= kBudgetWindowMs) {
-        recentStartsMs_.pop_front();
-    }
-    if (static_cast<int>(recentStartsMs_.size()) < settings_.requestsPerMinute) {
-        recentStartsMs_.push_back(now);
+    if (budget_.spend(nowMs())) {
         return true;
     }
-    if (budgetNotedMs_ < 0 || now - budgetNotedMs_ >= kBudgetWindowMs) {
-        budgetNotedMs_ = now;
-        LogNote("upstream " + settings_.upstream.host().toLatin1() + ": the budget of " +
-                QByteArray::number(settings_.requestsPerMinute) +
-                " requests a minute is spent; pages are answered from the cache meanwhile");
-    }
+    CountResult(counters_, FetchResult::Budget, {}, clock_.now());
     return false;
 }
-
-namespace {
-
-// Keeps at most `limit` entries: the least recently asked for go, a tenth more at a time so that
-// a full cache does not sort on every insert. Use counts are unique, so exactly the oldest go.
-template <typename Cache>
-void TrimLeastRecent(Cache& cache, qsizetype limit) {
-    if (cache.size() <= limit) {
-        return;
-    }
-    std::vector<quint64> used;
-    used.reserve(static_cast<size_t>(cache.size()));
-    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-        used.push_back(it->used);
-    }
-    const qsizetype keep = std::max<qsizetype>(limit - limit / 10, 1);
-    const auto cut = used.end() - keep;
-    std::nth_element(used.begin(), cut, used.end());
-    const quint64 oldestKept = *cut;
-    for (auto it = cache.begin(); it != cache.end();) {
-        it = it->used < oldestKept ? cache.erase(it) : std::next(it);
-    }
-}
-
-template <typename Cache>
-void DropUnasked(Cache& cache, qint64 before) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        it = it->askedMs < before ? cache.erase(it) : std::next(it);
-    }
-}
-
-}  // namespace
 
 void StooqSource::sweep() {
     const qint64 now = nowMs();
@@ -170,11 +68,10 @@ void StooqSource::sweep() {
 }
 
 StooqSource::~StooqSource() {
-    // Pending pages are dropped with their connections; no callback runs after this.
+    // Pending pages are dropped with their requests; no callback runs after this.
     for (const std::shared_ptr<Fetch>& fetch : std::as_const(inFlight_)) {
-        if (fetch->reply != nullptr) {
-            fetch->reply->disconnect(this);
-            fetch->reply->abort();
+        if (fetch->upstream != nullptr) {
+            fetch->upstream->cancel();
         }
     }
 }
@@ -185,6 +82,14 @@ QByteArray StooqSource::describe() const {
 
 const char* StooqSource::footNote() const {
     return kFootNote;
+}
+
+std::vector<SourceCounters> StooqSource::counters() const {
+    SourceCounters counters = counters_;
+    counters.resting =
+        lastFailedMs_ >= 0 && troubleSince_.isValid() &&
+        nowMs() - lastFailedMs_ < static_cast<qint64>(settings_.backoffSeconds) * 1000;
+    return {counters};
 }
 
 bool StooqSource::fresh(const QByteArray& stooqSymbol) const {
@@ -234,126 +139,81 @@ std::shared_ptr<StooqSource::Fetch> StooqSource::startFetch(const QUrl& url,
     auto fetch = std::make_shared<Fetch>();
     fetch->symbols = symbols;
     fetch->history = history;
-    fetch->maxBytes = history ? kMaxHistoryBodyBytes : kMaxQuotesBodyBytes;
     for (const QByteArray& symbol : symbols) {
         fetch->keys.append(history ? kHistoryKeyPrefix + symbol : symbol);
     }
     for (const QByteArray& key : std::as_const(fetch->keys)) {
         inFlight_.insert(key, fetch);
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    request.setTransferTimeout(settings_.timeoutMs);
-    // A redirect could hand the pages another server's answer: none is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = network_.get(request);
-    fetch->reply = reply;
+    FetchRequest request;
+    request.url = url;
+    request.format = BodyFormat::Csv;
+    request.maxBytes = history ? kMaxHistoryBodyBytes : kMaxQuotesBodyBytes;
+    request.timeoutMs = settings_.timeoutMs;
     ++upstreamRequests_;
-    // The network thread holds at most this much unread, so a fast, endless body waits for us
-    // instead of piling up in memory.
-    reply->setReadBufferSize(kUpstreamReadBufferBytes);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [fetch] {
-        if (fetch->reply == nullptr || fetch->finished) {
-            return;
-        }
-        bool known = false;
-        const qint64 announced =
-            fetch->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced > fetch->maxBytes) {
-            fetch->tooLarge = true;
-            fetch->reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [fetch] {
-        if (!fetch->finished) {
-            ReadCapped(*fetch);
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, fetch] { finishFetch(fetch); });
-    // The whole answer, not only each wait for bytes, is bounded: a body that never ends too.
     const std::weak_ptr<Fetch> weak = fetch;
-    QTimer::singleShot(settings_.timeoutMs, this, [weak] {
-        if (const std::shared_ptr<Fetch> pending = weak.lock();
-            pending && !pending->finished && pending->reply != nullptr) {
-            pending->timedOut = true;
-            pending->reply->abort();
+    fetch->upstream = UpstreamFetch::start(network_, request, [this, weak](FetchOutcome outcome) {
+        if (const std::shared_ptr<Fetch> pending = weak.lock()) {
+            finishFetch(pending, std::move(outcome));
         }
     });
     return fetch;
 }
 
-void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch) {
-    if (fetch->finished) {
-        return;
-    }
-    fetch->finished = true;
-    QNetworkReply* reply = fetch->reply;
-    if (reply != nullptr && !fetch->tooLarge && !fetch->timedOut) {
-        ReadCapped(*fetch);
-    }
-    QByteArray cause;
-    if (fetch->timedOut || (reply != nullptr && reply->error() == QNetworkReply::TimeoutError)) {
-        cause =
-            "no complete answer within " + QByteArray::number(settings_.timeoutMs / 1000) + " s";
-    } else if (fetch->tooLarge) {
-        cause = "an answer larger than " + QByteArray::number(fetch->maxBytes) + " bytes";
-    } else if (const int status =
-                   reply != nullptr
-                       ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
-                       : 0;
-               status >= 300 && status < 400) {
-        const QUrl target = reply->url().resolved(
-            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-        cause = "HTTP " + QByteArray::number(status) + ", a redirect to " +
-                target.toEncoded().left(kMaxLoggedUrlChars) + " (not followed)";
-    } else if (reply != nullptr && reply->error() != QNetworkReply::NoError) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // A successful status with an error is a fault in the body (a compression bomb, a cut
-        // transfer): the error says what, the status would not.
-        if (status >= 400) {
-            cause = "HTTP " + QByteArray::number(status) + " " +
-                    reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        } else {
-            cause = "network error: " + reply->errorString().toLatin1();
-        }
+void StooqSource::finishFetch(const std::shared_ptr<Fetch>& fetch, FetchOutcome outcome) {
+    if (outcome.result != FetchResult::Ok) {
+        release(fetch, outcome.result, outcome.cause);
     } else if (fetch->history) {
-        // A history may be megabytes of rows: it is read on a worker, and the pages waiting for
-        // it are answered once it is in.
-        if (reply != nullptr) {
-            reply->disconnect(this);
-            reply->deleteLater();
-        }
-        const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
-        QThreadPool::globalInstance()->start(
-            [link = workers_.share(), fetch, today, body = std::move(fetch->body)] {
-                StooqHistory parsed = ParseStooqHistory(body, today, &link->abandoned);
-                link->post([link, fetch, parsed = std::move(parsed)]() mutable {
-                    static_cast<StooqSource*>(link->owner)->finishHistory(fetch, std::move(parsed));
-                });
-            });
-        return;
+        readHistoryOnWorker(fetch, std::move(outcome.body));
     } else {
-        const StooqQuotes parsed = ParseStooqQuotes(fetch->body);
-        if (parsed.kind != UpstreamBody::Csv) {
-            cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
-        } else if (!storeQuotes(*fetch, parsed)) {
-            // A header without the asked rows says nothing about them: the cache stays.
-            cause = "its answer listed none of the asked symbols";
-        }
+        const auto [result, cause] = readQuotes(*fetch, outcome.body);
+        release(fetch, result, cause);
     }
-    if (reply != nullptr) {
-        reply->disconnect(this);
-        reply->deleteLater();
+}
+
+// A history may be megabytes of rows: it is read on a worker, and the pages waiting for it are
+// answered once it is in.
+void StooqSource::readHistoryOnWorker(const std::shared_ptr<Fetch>& fetch, QByteArray body) {
+    const QDate today = clock_.now().toTimeZone(NewYorkZone()).date();
+    QThreadPool::globalInstance()->start(
+        [link = workers_.share(), fetch, today, body = std::move(body)] {
+            StooqHistory parsed = ParseStooqHistory(body, today, &link->abandoned);
+            link->post([link, fetch, parsed = std::move(parsed)]() mutable {
+                static_cast<StooqSource*>(link->owner)->finishHistory(fetch, std::move(parsed));
+            });
+        });
+}
+
+namespace {
+
+// A CSV answer that is not the quotes: the daily limit is the source pushing back.
+FetchResult ResultOfBody(UpstreamBody kind) {
+    return kind == UpstreamBody::OverLimit || kind == UpstreamBody::Html ? FetchResult::Blocked
+                                                                         : FetchResult::BadFormat;
+}
+
+}  // namespace
+
+std::pair<FetchResult, QByteArray> StooqSource::readQuotes(const Fetch& fetch,
+                                                           const QByteArray& body) {
+    const StooqQuotes parsed = ParseStooqQuotes(body);
+    if (parsed.kind != UpstreamBody::Csv) {
+        return {ResultOfBody(parsed.kind), QByteArray("it answered ") + DescribeBody(parsed.kind)};
     }
-    release(fetch, cause);
+    if (!storeQuotes(fetch, parsed)) {
+        // A header without the asked rows says nothing about them: the cache stays.
+        return {FetchResult::BadFormat, "its answer listed none of the asked symbols"};
+    }
+    return {FetchResult::Ok, {}};
 }
 
 void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed) {
-    QByteArray cause;
     if (parsed.kind != UpstreamBody::Csv) {
-        cause = QByteArray("it answered ") + DescribeBody(parsed.kind);
-    } else {
+        release(fetch, ResultOfBody(parsed.kind),
+                QByteArray("it answered ") + DescribeBody(parsed.kind));
+        return;
+    }
+    {
         histories_.insert(fetch->symbols.front(),
                           {std::move(parsed), clock_.now().toTimeZone(NewYorkZone()).date(),
                            nowMs(), ++useCount_});
@@ -361,16 +221,18 @@ void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistor
         failedAtMs_.remove(fetch->keys.front());
         troubleSince_ = QDateTime();
     }
-    release(fetch, cause);
+    release(fetch, FetchResult::Ok, {});
 }
 
-void StooqSource::release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause) {
+void StooqSource::release(const std::shared_ptr<Fetch>& fetch, FetchResult result,
+                          const QByteArray& cause) {
+    CountResult(counters_, result, cause.trimmed(), clock_.now());
     for (const QByteArray& key : std::as_const(fetch->keys)) {
         if (inFlight_.value(key) == fetch) {
             inFlight_.remove(key);
         }
     }
-    if (!cause.isEmpty()) {
+    if (result != FetchResult::Ok) {
         fail(*fetch, cause.trimmed());
     }
     const std::vector<std::function<void()>> waiters = std::move(fetch->waiters);
@@ -432,6 +294,7 @@ bool StooqSource::storeQuotes(const Fetch& fetch, const StooqQuotes& parsed) {
 
 void StooqSource::fail(const Fetch& fetch, const QByteArray& cause) {
     const qint64 now = nowMs();
+    lastFailedMs_ = now;
     for (const QByteArray& key : fetch.keys) {
         failedAtMs_.insert(key, now);
     }
@@ -481,16 +344,25 @@ QuoteBatch StooqSource::batchFromCache(const std::vector<QByteArray>& symbols,
     return batch;
 }
 
-void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& symbols,
-                         QuotesDone done) {
-    std::vector<QByteArray> mapped;
-    mapped.reserve(symbols.size());
+void StooqSource::answerAfter(const std::vector<std::shared_ptr<Fetch>>& waits,
+                              std::function<void()> answer) {
+    if (waits.empty()) {
+        answer();
+        return;
+    }
+    const std::shared_ptr<PageWait> wait =
+        PageWait::start(this, static_cast<int>(waits.size()), settings_.timeoutMs + kPageGraceMs,
+                        std::move(answer));
+    for (const std::shared_ptr<Fetch>& fetch : waits) {
+        fetch->waiters.push_back(PageWait::waiter(wait));
+    }
+}
+
+QList<QByteArray> StooqSource::symbolsToAsk(const std::vector<QByteArray>& mapped,
+                                            std::vector<std::shared_ptr<Fetch>>& waits) {
     QList<QByteArray> toFetch;
-    std::vector<std::shared_ptr<Fetch>> waits;
     QSet<QByteArray> seen;
-    for (const QByteArray& symbol : symbols) {
-        mapped.push_back(StooqSymbol(symbol));
-        const QByteArray& stooq = mapped.back();
+    for (const QByteArray& stooq : mapped) {
         if (stooq.isEmpty() || seen.contains(stooq)) {
             continue;
         }
@@ -500,8 +372,10 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
             cached->used = ++useCount_;
         }
         if (fresh(stooq)) {
+            ++counters_.cacheHits;
             continue;
         }
+        ++counters_.cacheMisses;
         if (const auto running = inFlight_.value(stooq)) {
             if (std::find(waits.begin(), waits.end(), running) == waits.end()) {
                 waits.push_back(running);
@@ -510,6 +384,18 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
             toFetch.append(stooq);
         }
     }
+    return toFetch;
+}
+
+void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& symbols,
+                         QuotesDone done) {
+    std::vector<QByteArray> mapped;
+    mapped.reserve(symbols.size());
+    for (const QByteArray& symbol : symbols) {
+        mapped.push_back(StooqSymbol(symbol));
+    }
+    std::vector<std::shared_ptr<Fetch>> waits;
+    const QList<QByteArray> toFetch = symbolsToAsk(mapped, waits);
     for (qsizetype from = 0; from < toFetch.size(); from += kMaxSymbolsPerUpstreamRequest) {
         if (!spendBudget()) {
             break;  // the rest are answered from the cache, or left out
@@ -520,22 +406,7 @@ void StooqSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& 
     auto answer = [this, symbols, mapped, done = std::move(done)] {
         done(batchFromCache(symbols, mapped));
     };
-    if (waits.empty()) {
-        answer();
-        return;
-    }
-    auto wait = std::make_shared<PageWait>();
-    wait->outstanding = static_cast<int>(waits.size());
-    wait->finish = std::move(answer);
-    for (const std::shared_ptr<Fetch>& fetch : waits) {
-        fetch->waiters.push_back([wait] {
-            if (--wait->outstanding == 0 && !wait->finished) {
-                wait->finished = true;
-                wait->finish();
-            }
-        });
-    }
-    answerByDeadline(wait);
+    answerAfter(waits, std::move(answer));
 }
 
 ChartResult StooqSource::chartFromCache(const QByteArray& symbol,
@@ -592,22 +463,7 @@ void StooqSource::chart(const QByteArray& symbol, ChartDone done) {
     } else if (!quotes_.contains(stooq) && !backingOff(stooq) && spendBudget()) {
         waits.push_back(startFetch(quotesUrl({stooq}), {stooq}, false));
     }
-    if (waits.empty()) {
-        answer();
-        return;
-    }
-    auto wait = std::make_shared<PageWait>();
-    wait->outstanding = static_cast<int>(waits.size());
-    wait->finish = std::move(answer);
-    for (const std::shared_ptr<Fetch>& fetch : waits) {
-        fetch->waiters.push_back([wait] {
-            if (--wait->outstanding == 0 && !wait->finished) {
-                wait->finished = true;
-                wait->finish();
-            }
-        });
-    }
-    answerByDeadline(wait);
+    answerAfter(waits, std::move(answer));
 }
 
 }  // namespace quotesite

@@ -2,8 +2,10 @@
 
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
+#include "quotesite/sources/MinuteBudget.h"
 #include "quotesite/sources/QuoteSource.h"
 #include "quotesite/sources/StooqCsv.h"
+#include "quotesite/sources/UpstreamFetch.h"
 #include "quotesite/sources/WorkerLink.h"
 
 #include <QElapsedTimer>
@@ -14,17 +16,19 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <deque>
-
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace quotesite {
 
 struct StooqSettings {
     QUrl upstream{QStringLiteral("https://stooq.com")};
-    int refreshSeconds = 60;  // a quote younger than this is served without asking upstream
-    int timeoutMs = 10000;    // per upstream request, whole answer included
-    int backoffSeconds = 30;  // after a failure, the symbols wait this long before a new try
+    // A quote younger than this is served without asking upstream.
+    int refreshSeconds = kDefaultRefreshSeconds;
+    int timeoutMs = kDefaultUpstreamTimeoutMs;  // per upstream request, whole answer included
+    // After a failure, the symbols wait this long before a new try.
+    int backoffSeconds = kDefaultBackoffSeconds;
     int requestsPerMinute = kDefaultUpstreamPerMinute;  // upstream requests in any minute
     int maxCachedSymbols = kDefaultMaxCachedSymbols;  // quotes kept; least recently asked go first
 };
@@ -46,6 +50,7 @@ class StooqSource : public QObject, public QuoteSource {
     void quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                 QuotesDone done) override;
     void chart(const QByteArray& symbol, ChartDone done) override;
+    std::vector<SourceCounters> counters() const override;
 
     // Upstream requests made so far (for the benchmark and the log).
     int upstreamRequests() const { return upstreamRequests_; }
@@ -53,7 +58,6 @@ class StooqSource : public QObject, public QuoteSource {
     struct Fetch;  // one upstream request under way
 
   private:
-    struct PageWait;
     struct CachedQuote {
         StooqRow row;
         qint64 fetchedMs = 0;
@@ -72,11 +76,19 @@ class StooqSource : public QObject, public QuoteSource {
     bool backingOff(const QByteArray& key) const;
     std::shared_ptr<Fetch> startFetch(const QUrl& url, const QList<QByteArray>& symbols,
                                       bool history);
-    void finishFetch(const std::shared_ptr<Fetch>& fetch);
+    void finishFetch(const std::shared_ptr<Fetch>& fetch, FetchOutcome outcome);
+    void readHistoryOnWorker(const std::shared_ptr<Fetch>& fetch, QByteArray body);
     void finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistory parsed);
-    // Ends a fetch: no longer in flight, its failure noted, its waiting pages answered.
-    void release(const std::shared_ptr<Fetch>& fetch, const QByteArray& cause);
-    void answerByDeadline(const std::shared_ptr<PageWait>& wait);
+    // Stores the quotes of a good answer; the result and cause of a bad one.
+    std::pair<FetchResult, QByteArray> readQuotes(const Fetch& fetch, const QByteArray& body);
+    // Ends a fetch: counted, no longer in flight, its failure noted, its waiting pages answered.
+    void release(const std::shared_ptr<Fetch>& fetch, FetchResult result, const QByteArray& cause);
+    // Runs answer once the fetches are in, or by the page's deadline.
+    void answerAfter(const std::vector<std::shared_ptr<Fetch>>& waits,
+                     std::function<void()> answer);
+    // The symbols of a page that must be asked for; the fetches already under way join waits.
+    QList<QByteArray> symbolsToAsk(const std::vector<QByteArray>& mapped,
+                                   std::vector<std::shared_ptr<Fetch>>& waits);
     // False when the answer lists none of the fetch's symbols (nothing is stored then).
     bool storeQuotes(const Fetch& fetch, const StooqQuotes& parsed);
     void fail(const Fetch& fetch, const QByteArray& cause);
@@ -86,7 +98,7 @@ class StooqSource : public QObject, public QuoteSource {
     PageSource pageSource() const;
     QUrl quotesUrl(const QList<QByteArray>& symbols) const;
     QUrl historyUrl(const QByteArray& symbol) const;
-    // Takes one request from the minute's budget; false (and a note now and then) when spent.
+    // Takes one request from the minute's budget; false (counted) when spent.
     bool spendBudget();
     // Drops what nobody asked for in a day, and failures whose pause is over.
     void sweep();
@@ -101,8 +113,9 @@ class StooqSource : public QObject, public QuoteSource {
     QHash<QByteArray, std::shared_ptr<Fetch>> inFlight_;  // same keys
     QDate latestSession_;
     int upstreamRequests_ = 0;
-    std::deque<qint64> recentStartsMs_;  // upstream requests of the last minute
-    qint64 budgetNotedMs_ = -1;
+    MinuteBudget budget_;
+    SourceCounters counters_;
+    qint64 lastFailedMs_ = -1;
     quint64 useCount_ = 0;
     QTimer sweeper_;
     WorkerLink workers_{this};  // last: cut first, before anything a worker's result would use

@@ -1,0 +1,27 @@
+#include "quotesite/sources/MinuteBudget.h"
+
+#include "quotesite/SiteConstants.h"
+#include "quotesite/http/RequestLog.h"
+
+namespace quotesite {
+
+MinuteBudget::MinuteBudget(QByteArray host, int perMinute)
+    : host_(std::move(host)), perMinute_(perMinute) {}
+
+bool MinuteBudget::spend(qint64 nowMs) {
+    while (!recentStartsMs_.empty() && nowMs - recentStartsMs_.front() >= kBudgetWindowMs) {
+        recentStartsMs_.pop_front();
+    }
+    if (static_cast<int>(recentStartsMs_.size()) < perMinute_) {
+        recentStartsMs_.push_back(nowMs);
+        return true;
+    }
+    if (notedMs_ < 0 || nowMs - notedMs_ >= kBudgetWindowMs) {
+        notedMs_ = nowMs;
+        LogNote("upstream " + host_ + ": the budget of " + QByteArray::number(perMinute_) +
+                " requests a minute is spent; pages are answered from the cache meanwhile");
+    }
+    return false;
+}
+
+}  // namespace quotesite

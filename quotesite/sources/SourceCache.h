@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+// Upkeep shared by the live sources' caches, and how they name symbols and addresses.
+namespace quotesite {
+
+// Keeps at most `limit` entries: the least recently asked for go, a tenth more at a time so that
+// a full cache does not sort on every insert. Use counts are unique, so exactly the oldest go.
+template <typename Cache>
+void TrimLeastRecent(Cache& cache, qsizetype limit) {
+    if (cache.size() <= limit) {
+        return;
+    }
+    std::vector<quint64> used;
+    used.reserve(static_cast<size_t>(cache.size()));
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        used.push_back(it->used);
+    }
+    const qsizetype keep = std::max<qsizetype>(limit - limit / 10, 1);
+    const auto cut = used.end() - keep;
+    std::nth_element(used.begin(), cut, used.end());
+    const quint64 oldestKept = *cut;
+    for (auto it = cache.begin(); it != cache.end();) {
+        it = it->used < oldestKept ? cache.erase(it) : std::next(it);
+    }
+}
+
+// Drops the entries nobody asked for since `before`.
+template <typename Cache>
+void DropUnasked(Cache& cache, qint64 before) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        it = it->askedMs < before ? cache.erase(it) : std::next(it);
+    }
+}
+
+// "IBM MSFT ..." with the first few symbols, for the log.
+QByteArray NamesForLog(const QList<QByteArray>& symbols);
+
+// An address as text without the slashes that end it, to append a path to.
+QByteArray WithoutTrailingSlash(QByteArray text);
+
+}  // namespace quotesite

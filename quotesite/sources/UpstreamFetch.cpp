@@ -1,0 +1,290 @@
+#include "quotesite/sources/UpstreamFetch.h"
+
+#include "quotesite/SiteConstants.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quotesite {
+
+namespace {
+
+constexpr int kHttpTooManyRequests = 429;
+constexpr int kHttpForbidden = 403;
+constexpr int kFirstHttpError = 400;
+constexpr int kFirstRedirect = 300;
+
+const char* FormatName(BodyFormat format) {
+    return format == BodyFormat::Json ? "JSON" : "CSV";
+}
+
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
+
+int PortOf(const QUrl& url) {
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                        ? kHttpsPort
+                        : kHttpPort);
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+}
+
+}  // namespace
+
+const char* FetchResultName(FetchResult result) {
+    switch (result) {
+        case FetchResult::Ok:
+            return "ok";
+        case FetchResult::NotKnown:
+            return "not_known";
+        case FetchResult::HttpError:
+            return "http_error";
+        case FetchResult::Timeout:
+            return "timeout";
+        case FetchResult::BadFormat:
+            return "bad_format";
+        case FetchResult::Blocked:
+            return "blocked";
+        case FetchResult::TooLarge:
+            return "too_large";
+        case FetchResult::Redirect:
+            return "redirect";
+        case FetchResult::Budget:
+            return "budget";
+    }
+    return "?";
+}
+
+QByteArray UpstreamUserAgent() {
+    return QByteArray(kUpstreamAgentName) + "/" + TICKLANE_VERSION;
+}
+
+bool LooksLikeHtml(const QByteArray& body) {
+    const QByteArray head = body.left(kHtmlSniffBytes).trimmed().toLower();
+    if (!head.startsWith('<')) {
+        return false;
+    }
+    return head.startsWith("<!doctype html") || head.contains("<html") || head.contains("<head") ||
+           head.contains("<body") || head.contains("<title");
+}
+
+void CountResult(SourceCounters& counters, FetchResult result, const QByteArray& cause,
+                 const QDateTime& now) {
+    ++counters.upstreamResults[FetchResultName(result)];
+    if (result == FetchResult::Ok || result == FetchResult::NotKnown) {
+        counters.lastAnswer = now;
+    } else if (result != FetchResult::Budget) {
+        counters.lastFailure = cause;
+    }
+}
+
+struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State> {
+    FetchRequest request;
+    Done done;
+    QPointer<QNetworkReply> reply;
+    QByteArray body;
+    QUrl refusedRedirect;
+    int refusedStatus = 0;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool finished = false;
+
+    // Takes what has arrived, never more than one byte past the cap; past it, the reply ends.
+    void readCapped() {
+        if (reply == nullptr || tooLarge || !reply->isOpen()) {
+            return;
+        }
+        const qint64 room = request.maxBytes + 1 - body.size();
+        body.append(reply->read(std::max<qint64>(room, 0)));
+        if (body.size() > request.maxBytes) {
+            tooLarge = true;
+            body.clear();
+            reply->abort();
+        }
+    }
+
+    void checkAnnouncedLength() {
+        bool known = false;
+        const qint64 announced =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > request.maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    }
+
+    void verifyRedirect(const QUrl& target) {
+        const QUrl resolved = reply->url().resolved(target);
+        if (SameOrigin(resolved, request.url)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        refusedRedirect = resolved;
+        refusedStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->abort();
+    }
+
+    FetchOutcome failure(FetchResult result, QByteArray cause) const {
+        return {result, status(), {}, std::move(cause)};
+    }
+    int status() const {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+    QByteArray statusLine() const {
+        return "HTTP " + QByteArray::number(status()) + " " +
+               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    }
+    bool htmlAnswer() const {
+        return reply->header(QNetworkRequest::ContentTypeHeader)
+                   .toString()
+                   .contains(QLatin1String("text/html"), Qt::CaseInsensitive) ||
+               LooksLikeHtml(body);
+    }
+
+    FetchOutcome refusedRedirectOutcome() const {
+        QUrl target = refusedRedirect;
+        if (!target.isValid()) {
+            target = reply->url().resolved(
+                reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        }
+        const int code = refusedStatus != 0 ? refusedStatus : status();
+        return {FetchResult::Redirect,
+                code,
+                {},
+                "HTTP " + QByteArray::number(code) + ", a redirect to " +
+                    target.toEncoded().left(kMaxLoggedUrlChars) + " (not followed)"};
+    }
+
+    FetchOutcome httpOutcome() const {
+        const int code = status();
+        FetchOutcome outcome{FetchResult::HttpError, code, body, statusLine().trimmed()};
+        // A 429, or a refusal dressed as a web page, is the source pushing back on us.
+        if (code == kHttpTooManyRequests || (code == kHttpForbidden && htmlAnswer())) {
+            outcome.result = FetchResult::Blocked;
+        }
+        return outcome;
+    }
+
+    FetchOutcome classify() const {
+        if (tooLarge) {
+            return failure(
+                FetchResult::TooLarge,
+                "an answer larger than " + QByteArray::number(request.maxBytes) + " bytes");
+        }
+        // Only the time limits end a reply here otherwise: ours, or Qt's transfer time-out.
+        if (timedOut || (!refusedRedirect.isValid() &&
+                         (reply->error() == QNetworkReply::TimeoutError ||
+                          reply->error() == QNetworkReply::OperationCanceledError))) {
+            return failure(
+                FetchResult::Timeout,
+                "no complete answer within " + QByteArray::number(request.timeoutMs / 1000) + " s");
+        }
+        const int code = status();
+        if (refusedRedirect.isValid() || (code >= kFirstRedirect && code < kFirstHttpError)) {
+            return refusedRedirectOutcome();
+        }
+        if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+            return failure(FetchResult::Redirect,
+                           "more than " + QByteArray::number(kMaxUpstreamRedirects) + " redirects");
+        }
+        if (code >= kFirstHttpError) {
+            return httpOutcome();
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            // A successful status with an error is a fault in the body (a compression bomb, a
+            // cut transfer): the error says what, the status would not.
+            return failure(FetchResult::HttpError,
+                           "network error: " + reply->errorString().toLatin1());
+        }
+        if (htmlAnswer()) {
+            return failure(
+                FetchResult::Blocked,
+                QByteArray("it answered an HTML page instead of ") + FormatName(request.format));
+        }
+        return {FetchResult::Ok, code, body, {}};
+    }
+
+    void finish() {
+        if (finished || reply == nullptr) {
+            return;
+        }
+        finished = true;
+        // The callback may drop the last handle on this request.
+        const std::shared_ptr<State> keep = shared_from_this();
+        if (!tooLarge && !timedOut) {
+            readCapped();
+        }
+        FetchOutcome outcome = classify();
+        reply->disconnect();
+        reply->deleteLater();
+        const Done callback = std::move(done);
+        done = nullptr;
+        if (callback) {
+            callback(std::move(outcome));
+        }
+    }
+};
+
+std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& network,
+                                                    const FetchRequest& request, Done done) {
+    auto state = std::make_shared<State>();
+    state->request = request;
+    state->done = std::move(done);
+    QNetworkRequest get(request.url);
+    get.setHeader(QNetworkRequest::UserAgentHeader, UpstreamUserAgent());
+    if (!request.accept.isEmpty()) {
+        get.setRawHeader("Accept", request.accept);
+    }
+    get.setTransferTimeout(request.timeoutMs);
+    // A redirect could hand the pages another server's answer: each one is checked first.
+    get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::UserVerifiedRedirectPolicy);
+    get.setMaximumRedirectsAllowed(kMaxUpstreamRedirects);
+    QNetworkReply* reply = network.get(get);
+    state->reply = reply;
+    // The network thread holds at most this much unread, so a fast, endless body waits for us
+    // instead of piling up in memory.
+    reply->setReadBufferSize(kUpstreamReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state] {
+        if (!state->finished) {
+            state->checkAnnouncedLength();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [state](const QUrl& target) { state->verifyRedirect(target); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state] {
+        if (!state->finished) {
+            state->readCapped();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [state] { state->finish(); });
+    // The whole answer, not only each wait for bytes, is bounded: a body that never ends too.
+    const std::weak_ptr<State> weak = state;
+    QTimer::singleShot(request.timeoutMs, reply, [weak] {
+        if (const std::shared_ptr<State> pending = weak.lock();
+            pending && !pending->finished && pending->reply != nullptr) {
+            pending->timedOut = true;
+            pending->reply->abort();
+        }
+    });
+    return std::make_shared<UpstreamFetch>(std::move(state));
+}
+
+void UpstreamFetch::cancel() {
+    state_->done = nullptr;
+    if (state_->reply != nullptr && !state_->finished) {
+        state_->finished = true;
+        state_->reply->disconnect();
+        state_->reply->abort();
+        state_->reply->deleteLater();
+    }
+}
+
+}  // namespace quotesite

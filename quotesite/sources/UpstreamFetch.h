@@ -1,0 +1,82 @@
+#pragma once
+
+#include "quotesite/sources/QuoteSource.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+// One GET to a live upstream source with every safety a source needs, ending in one outcome.
+namespace quotesite {
+
+// How an upstream request ended; the names are those of SourceCounters.
+enum class FetchResult {
+    Ok,         // an answer in the expected format (a reader may still find it bad)
+    NotKnown,   // the source does not know the symbol
+    HttpError,  // an HTTP error status, or no answer at all (refused, reset)
+    Timeout,    // no complete answer within the time limit
+    BadFormat,  // an answer that is not the source's format
+    Blocked,    // HTTP 429, or a block or challenge page where data was expected
+    TooLarge,   // a body past the cap
+    Redirect,   // a redirect to another scheme, host or port (not followed)
+    Budget,     // not sent: the minute's budget was spent
+};
+
+// "ok", "not_known", "http_error", ...
+const char* FetchResultName(FetchResult result);
+
+// What a good answer is: anything else (an HTML page above all) is a fault of the source.
+enum class BodyFormat { Csv, Json };
+
+struct FetchRequest {
+    QUrl url;
+    BodyFormat format = BodyFormat::Csv;
+    qint64 maxBytes = 0;
+    int timeoutMs = 0;
+    QByteArray accept;  // the Accept header; empty: none
+};
+
+struct FetchOutcome {
+    FetchResult result = FetchResult::Ok;
+    int status = 0;    // HTTP status; 0 when none came
+    QByteArray body;   // the answer, also with an HTTP error status (never past the cap)
+    QByteArray cause;  // empty when Ok; otherwise why it failed, for the log
+};
+
+// "Ticklane-quotesite/1.5": sent with every upstream request.
+QByteArray UpstreamUserAgent();
+
+// True when a body is a web page (a block or challenge page) rather than data.
+bool LooksLikeHtml(const QByteArray& body);
+
+// Counts one upstream result into a source's counters, with its time when it is a good answer.
+void CountResult(SourceCounters& counters, FetchResult result, const QByteArray& cause,
+                 const QDateTime& now);
+
+// One GET under way. It reads the body as it arrives and ends the reply once it passes the cap
+// (an announced length past it ends it at once), so a compressed body is never expanded past the
+// cap either; it bounds the whole answer in time, and follows a redirect only within the same
+// scheme, host and port (a refused one is named in the cause).
+class UpstreamFetch {
+  public:
+    using Done = std::function<void(FetchOutcome)>;
+
+    // Starts at once. done runs exactly once, later, from the event loop, unless cancel() comes
+    // first.
+    static std::shared_ptr<UpstreamFetch> start(QNetworkAccessManager& network,
+                                                const FetchRequest& request, Done done);
+    // Ends the request quietly: done is not called.
+    void cancel();
+
+    struct State;
+    explicit UpstreamFetch(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quotesite
