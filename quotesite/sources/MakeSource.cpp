@@ -1,7 +1,9 @@
 #include "quotesite/sources/MakeSource.h"
 
+#include "quotesite/sources/CboeSource.h"
 #include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/Listing.h"
+#include "quotesite/sources/NasdaqSource.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/SourceChain.h"
 #include "quotesite/sources/StooqSource.h"
@@ -27,12 +29,24 @@ SourceResult MakeStooq(const SiteOptions& options, const SiteClock& clock) {
     return Made(std::make_unique<StooqSource>(settings, clock));
 }
 
-SourceResult MakeNasdaq(const SiteOptions& /*options*/, const SiteClock& /*clock*/) {
-    return SourceResult::Fail("the nasdaq source is not built in yet");
+// The settings every live source takes from the options.
+void ApplyLimits(const SiteOptions& options, const QString& name, PerSymbolSettings& settings) {
+    settings.upstream = QUrl(UpstreamOf(options, name));
+    settings.refreshSeconds = options.refreshSeconds;
+    settings.requestsPerMinute = options.upstreamPerMinute;
+    settings.maxCachedSymbols = options.maxCachedSymbols;
 }
 
-SourceResult MakeCboe(const SiteOptions& /*options*/, const SiteClock& /*clock*/) {
-    return SourceResult::Fail("the cboe source is not built in yet");
+SourceResult MakeNasdaq(const SiteOptions& options, const SiteClock& clock) {
+    NasdaqSettings settings;
+    ApplyLimits(options, QStringLiteral("nasdaq"), settings);
+    return Made(std::make_unique<NasdaqSource>(settings, clock));
+}
+
+SourceResult MakeCboe(const SiteOptions& options, const SiteClock& clock) {
+    CboeSettings settings;
+    ApplyLimits(options, QStringLiteral("cboe"), settings);
+    return Made(std::make_unique<CboeSource>(settings, clock));
 }
 
 // One maker per live source name; a new live source adds its line here.

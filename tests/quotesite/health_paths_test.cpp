@@ -144,6 +144,79 @@ TEST(HealthPaths, MetricsCountTheRequestsMade) {
     EXPECT_EQ(previous, 6);
 }
 
+std::string Http(int status, const char* reason, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: text/csv\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const testsupport::RawReply kFailing{Http(500, "Internal Server Error", "down")};
+
+// A live chain whose first source fails: its requests, its rest and the page answers.
+QStringList ChainArgs(const testsupport::RawServer& nasdaq, const testsupport::RawServer& stooq) {
+    return {"--source",   "nasdaq,stooq",
+            "--upstream", QStringLiteral("nasdaq=http://127.0.0.1:%1").arg(nasdaq.port()),
+            "--upstream", QStringLiteral("stooq=http://127.0.0.1:%1").arg(stooq.port())};
+}
+
+double SumOf(const Parsed& parsed, const std::string& prefix, const std::string& suffix) {
+    double sum = 0;
+    for (const auto& [name, value] : parsed.samples) {
+        if (name.rfind(prefix, 0) == 0 && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            sum += value;
+        }
+    }
+    return sum;
+}
+
+TEST(HealthPaths, MetricsAndReadinessFollowTheLiveChain) {
+    testsupport::RawServer nasdaq(kFailing);
+    testsupport::RawServer stooq(testsupport::RawReply{
+        Http(200, "OK",
+             "Symbol,Date,Time,Open,High,Low,Close,Prev,Volume\r\nIBM.US,2026-12-15,22:00:05,1,2,"
+             "1,182.34,181.1,100\r\nMSFT.US,2026-12-15,22:00:05,1,2,1,412.5,411,100\r\n")});
+    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock),
+                                       testsupport::kDefaultSeed, ChainArgs(nasdaq, stooq));
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    for (int page = 0; page < 2; ++page) {
+        const HttpReply reply = Get(site.port(), "/q/cq?s=IBM,MSFT&d=v1");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.body.contains("182.34")) << "page " << page;
+    }
+    const HttpReply ready = Get(site.port(), "/readyz");
+    EXPECT_EQ(ready.status, 200) << ready.body.toStdString();
+    const Parsed parsed = ParseExposition(Get(site.port(), "/metrics").body);
+    ASSERT_GT(nasdaq.connections(), 0);
+    ASSERT_GT(stooq.connections(), 0);
+    EXPECT_EQ(SumOf(parsed, "quotesite_upstream_requests_total{", "source=nasdaq}"),
+              nasdaq.connections());
+    EXPECT_EQ(
+        SumOf(parsed, "quotesite_upstream_requests_total{result=http_error", "source=nasdaq}"),
+        nasdaq.connections());
+    EXPECT_EQ(SumOf(parsed, "quotesite_upstream_requests_total{result=ok", "source=stooq}"),
+              stooq.connections());
+    EXPECT_EQ(parsed.samples.at("quotesite_source_resting{source=nasdaq}"), 1);
+    EXPECT_EQ(parsed.samples.at("quotesite_source_resting{source=stooq}"), 0);
+    EXPECT_EQ(parsed.samples.at("quotesite_sources_resting{}"), 1);
+    EXPECT_EQ(parsed.samples.at("quotesite_client_requests_total{page=delayed,status=200}"), 2);
+    EXPECT_EQ(parsed.samples.at("quotesite_page_answer_seconds_count{}"), 2);
+
+    // When every source fails, the site is not ready, and says why.
+    testsupport::RawServer failingStooq(kFailing);
+    testsupport::QuoteSiteProcess down(QString::fromLatin1(testsupport::kDefaultClock),
+                                       testsupport::kDefaultSeed, ChainArgs(nasdaq, failingStooq));
+    ASSERT_TRUE(down.started()) << down.failure().toStdString();
+    EXPECT_EQ(Get(down.port(), "/q/cq?s=IBM&d=v1").status, 200);
+    const HttpReply notReady = Get(down.port(), "/readyz");
+    EXPECT_EQ(notReady.status, 503);
+    EXPECT_TRUE(
+        notReady.body.startsWith("not ready: no source answered in the last 5 minutes: "
+                                 "nasdaq (resting): "))
+        << notReady.body.toStdString();
+    EXPECT_TRUE(notReady.body.contains("stooq (resting): ")) << notReady.body.toStdString();
+}
+
 TEST(HealthPaths, SourceFiguresReadBackAsWritten) {
     quotesite::SourceCounters nasdaq;
     nasdaq.name = "nasdaq";
