@@ -3,15 +3,12 @@
 // market, and the upstream requests made for 100 page requests of the same 20 symbols within
 // a minute (ten at once on a cold cache, the rest spread over 55 s). Usage: gateway_bench
 // [QUOTESITE_BINARY]
+#include "bench/LoopbackHttp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +20,8 @@
 
 namespace {
 
+using namespace loopback;
+
 constexpr int kRounds = 5;
 constexpr int kPagesPerRound = 400;
 constexpr int kPoliteRequests = 100;
@@ -31,49 +30,6 @@ constexpr int kUpstreamDelayMs = 200;  // so the first concurrent pages overlap 
 constexpr int kPoliteSpanMs = 55000;   // the rest are spread over most of a minute
 constexpr char kSymbols[] =
     "IBM,MSFT,AAPL,GE,KO,XOM,JPM,INTC,CSCO,ORCL,WMT,PG,JNJ,PFE,MRK,DIS,BA,CAT,MMM,HD";
-
-int Listen(quint16& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd, 64);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-int Connect(quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::string ReadToClose(int fd) {
-    std::string bytes;
-    char buffer[16384];
-    ssize_t n = 0;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void Send(int fd, const std::string& text) {
-    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-}
 
 // A stand-in upstream: answers every request with the CSV of the 20 symbols and counts them.
 class Upstream {

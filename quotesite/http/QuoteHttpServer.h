@@ -1,16 +1,20 @@
 #pragma once
 
 #include "quotesite/http/GuardedSocket.h"
+#include "quotesite/http/Readiness.h"
+#include "quotesite/http/SiteMetrics.h"
 #include "quotesite/pages/SiteAnswer.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 
 namespace quotesite {
 
 // The quote site over HTTP: Qt HttpServer reads the requests; every answer is written with
 // "Connection: close" and a chunked body (an HTTP/1.0 client gets it whole, with its length),
 // and the connection is closed after it. A page whose
-// figures the source gives later is written when they come.
+// figures the source gives later is written when they come. /livez, /readyz and /metrics tell
+// whoever runs the site how it goes, from what it counted, without asking the source.
 class QuoteHttpServer : public QAbstractHttpServer {
     Q_OBJECT
   public:
@@ -25,11 +29,24 @@ class QuoteHttpServer : public QAbstractHttpServer {
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
   private:
-    void respond(const QHttpServerRequest& request, QTcpSocket* socket, const SiteAnswer& answer);
+    // What an answer is counted as in the metrics.
+    struct Served {
+        const char* page = "other";
+        bool timed = false;  // a quote or chart page: its time goes into the histogram
+        QElapsedTimer started;
+    };
+
+    SiteAnswer healthAnswer(HealthPath path, bool isGet);
+    void count(const Served& served, int status);
+    void respond(const QHttpServerRequest& request, QTcpSocket* socket, const SiteAnswer& answer,
+                 const Served& served);
     // Writes an answer whose request is no longer at hand.
-    static void respondLater(QTcpSocket* socket, const QByteArray& line, const SiteAnswer& answer);
+    void respondLater(QTcpSocket* socket, const QByteArray& line, const SiteAnswer& answer,
+                      const Served& served);
 
     QuoteSource& source_;
+    SiteMetrics metrics_;
+    Readiness readiness_;
 };
 
 }  // namespace quotesite

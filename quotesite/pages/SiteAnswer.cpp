@@ -109,6 +109,26 @@ SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message
     return answer;
 }
 
+HealthPath HealthPathOf(const QString& path) {
+    if (path == QLatin1String("/livez")) {
+        return HealthPath::Live;
+    }
+    if (path == QLatin1String("/readyz")) {
+        return HealthPath::Ready;
+    }
+    return path == QLatin1String("/metrics") ? HealthPath::Metrics : HealthPath::None;
+}
+
+SiteAnswer TextAnswer(int status, const char* reason, const QByteArray& body,
+                      const char* contentType) {
+    SiteAnswer answer;
+    answer.status = status;
+    answer.reason = reason;
+    answer.body = body;
+    answer.contentType = contentType;
+    return answer;
+}
+
 SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& encodedQuery) {
     const bool quotePath = path == QLatin1String(kQuotePath);
     const bool chartPath = path == QLatin1String(kChartPath);
@@ -189,7 +209,7 @@ QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked) {
     out.append("\r\nServer: ");
     out.append(kServerName);
     out.append("\r\nContent-Type: ");
-    out.append(kHtmlContentType);
+    out.append(answer.contentType);
     if (answer.status == 405) {
         out.append("\r\nAllow: GET");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quotesite/SiteClock.h"
+#include "quotesite/SiteConstants.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/QuoteSource.h"
 
@@ -18,11 +19,16 @@ struct SiteContext {
     SiteClock clock;
 };
 
+// Response header values.
+inline constexpr char kHtmlContentType[] = "text/html; charset=iso-8859-1";
+inline constexpr char kServerName[] = "quotesite";
+
 // What the site answers to one request: status and page (before transfer coding).
 struct SiteAnswer {
     int status = 200;
     const char* reason = "OK";
     QByteArray body;
+    const char* contentType = kHtmlContentType;
 };
 
 // A request read: either answered already (an error), or the figures it needs from a source.
@@ -50,12 +56,18 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
 // An error answer with a short page saying why.
 SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message);
 
+// The health paths for whoever runs the site, answered without asking any source.
+enum class HealthPath { None, Live, Ready, Metrics };
+
+// Which health path a decoded path names ("/livez", "/readyz", "/metrics"), if any.
+HealthPath HealthPathOf(const QString& path);
+
+// A short plain-text answer (a health path's).
+SiteAnswer TextAnswer(int status, const char* reason, const QByteArray& body,
+                      const char* contentType = kTextContentType);
+
 // The whole HTTP response for an answer written straight to a socket: status line, headers and
 // the page, chunked, or for an HTTP/1.0 client with its length. A 405 names the one method.
 QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked = true);
-
-// Response header values.
-inline constexpr char kHtmlContentType[] = "text/html; charset=iso-8859-1";
-inline constexpr char kServerName[] = "quotesite";
 
 }  // namespace quotesite

@@ -5,6 +5,7 @@
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/NasdaqSource.h"
 #include "quotesite/sources/SimulatedSource.h"
+#include "quotesite/sources/SourceChain.h"
 #include "quotesite/sources/StooqSource.h"
 
 #include <QUrl>
@@ -28,10 +29,9 @@ SourceResult MakeStooq(const SiteOptions& options, const SiteClock& clock) {
     return Made(std::make_unique<StooqSource>(settings, clock));
 }
 
-// The settings every per-symbol source takes from the options.
-void ApplyOptions(PerSymbolSettings& settings, const SiteOptions& options,
-                  const QString& sourceName) {
-    settings.upstream = QUrl(UpstreamOf(options, sourceName));
+// The settings every live source takes from the options.
+void ApplyLimits(const SiteOptions& options, const QString& name, PerSymbolSettings& settings) {
+    settings.upstream = QUrl(UpstreamOf(options, name));
     settings.refreshSeconds = options.refreshSeconds;
     settings.requestsPerMinute = options.upstreamPerMinute;
     settings.maxCachedSymbols = options.maxCachedSymbols;
@@ -39,13 +39,13 @@ void ApplyOptions(PerSymbolSettings& settings, const SiteOptions& options,
 
 SourceResult MakeNasdaq(const SiteOptions& options, const SiteClock& clock) {
     NasdaqSettings settings;
-    ApplyOptions(settings, options, QStringLiteral("nasdaq"));
+    ApplyLimits(options, QStringLiteral("nasdaq"), settings);
     return Made(std::make_unique<NasdaqSource>(settings, clock));
 }
 
 SourceResult MakeCboe(const SiteOptions& options, const SiteClock& clock) {
     CboeSettings settings;
-    ApplyOptions(settings, options, QStringLiteral("cboe"));
+    ApplyLimits(options, QStringLiteral("cboe"), settings);
     return Made(std::make_unique<CboeSource>(settings, clock));
 }
 
@@ -92,10 +92,18 @@ SourceResult MakeSource(const SiteOptions& options, SiteClock clock) {
     if (options.source == QLatin1String("csv")) {
         return MakePriceFile(options, clock);
     }
-    if (options.liveSources.size() != 1) {
-        return SourceResult::Fail("a chain of live sources is not built in yet");
+    if (options.liveSources.size() == 1) {
+        return MakeLive(options.liveSources.front(), options, clock);
     }
-    return MakeLive(options.liveSources.front(), options, clock);
+    std::vector<SourceChain::Member> members;
+    for (const QString& name : options.liveSources) {
+        SourceResult member = MakeLive(name, options, clock);
+        if (!member.ok()) {
+            return member;
+        }
+        members.push_back({name.toLatin1(), std::move(member.value())});
+    }
+    return Made(std::make_unique<SourceChain>(std::move(members), ChainSettings{}, clock));
 }
 
 }  // namespace quotesite

@@ -35,6 +35,7 @@ struct QuoteFigures {
     std::optional<qint64> bidCents;
     std::optional<qint64> askCents;
     std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
+    QByteArray source;  // page name of the source the figures came from, when a chain chose it
 
     // Empty without a previous close.
     std::optional<qint64> changeCents() const {

@@ -36,10 +36,15 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
         {{"--source", "stooq", "--upstream", "http://127.0.0.1:9"},
          "stooq (upstream http://127.0.0.1:9)",
          ""},
-        {{"--source", "nasdaq", "--upstream", "nasdaq=http://127.0.0.1:9"},
-         "nasdaq (upstream http://127.0.0.1:9)",
+        {{"--source", "nasdaq", "--upstream", "nasdaq=http://127.0.0.1:7"},
+         "nasdaq (upstream http://127.0.0.1:7)",
          ""},
         {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
+        {{"--source", "live"},
+         "chain of nasdaq (upstream https://api.nasdaq.com), cboe (upstream "
+         "https://cdn.cboe.com), stooq (upstream https://stooq.com)",
+         ""},
+        {{"--source", "stooq,cboe"}, "chain of stooq (upstream https://stooq.com), cboe", ""},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();

@@ -1,0 +1,388 @@
+#include "quotesite/sources/SourceChain.h"
+
+#include "quotesite/http/RequestLog.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quotesite {
+
+namespace {
+
+constexpr char kFootNote[] =
+    "Quotes come from public quote sources through this site, each row from one source as it "
+    "publishes it: they may be delayed, and are not investment advice. Times are New York time "
+    "(ET); a quote from an earlier session shows its date (month/day) instead. Figures a source "
+    "does not give show N/A.";
+
+bool Answered(QuoteState state) {
+    return state == QuoteState::Trades || state == QuoteState::NoTradeToday ||
+           state == QuoteState::Delisted;
+}
+
+void AppendName(std::vector<QByteArray>& names, const QByteArray& name) {
+    if (!name.isEmpty() && std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+    }
+}
+
+}  // namespace
+
+struct SourceChain::PageAsk {
+    QuotePageKind kind = QuotePageKind::Delayed;
+    std::vector<QuoteFigures> figures;  // request order
+    std::vector<bool> unavailable;      // some source failed for the symbol
+    std::vector<size_t> pending;        // positions not yet answered
+    size_t next = 0;                    // member to ask next
+    int round = 0;                      // answers of an earlier round are late: ignored
+    bool asking = false;                // a member has the pending symbols now
+    bool finished = false;
+    qint64 deadlineMs = 0;
+    std::vector<QByteArray> used;  // page names of the sources that gave rows
+    std::vector<size_t> failedOnPage;
+    int cached = 0;
+    QDate sessionDate;
+    QuotesDone done;
+};
+
+struct SourceChain::ChartAsk {
+    QByteArray symbol;
+    size_t next = 0;
+    int round = 0;
+    bool asking = false;
+    bool finished = false;
+    bool unavailable = false;
+    qint64 deadlineMs = 0;
+    ChartDone done;
+};
+
+SourceChain::SourceChain(std::vector<Member> members, ChainSettings settings, SiteClock clock,
+                         QObject* parent)
+    : QObject(parent),
+      members_(std::move(members)),
+      health_(members_.size()),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)) {
+    monotonic_.start();
+}
+
+// The members go before anything their callbacks would touch, and call none while they go.
+SourceChain::~SourceChain() {
+    members_.clear();
+}
+
+qint64 SourceChain::nowMs() const {
+    return settings_.nowMs ? settings_.nowMs() : monotonic_.elapsed();
+}
+
+bool SourceChain::resting(size_t member) const {
+    return member < health_.size() && nowMs() < health_[member].restUntilMs;
+}
+
+size_t SourceChain::nextAwake(size_t from) const {
+    while (from < members_.size() && resting(from)) {
+        ++from;
+    }
+    return from;
+}
+
+size_t SourceChain::soonestAwake() const {
+    size_t soonest = 0;
+    for (size_t i = 1; i < health_.size(); ++i) {
+        if (health_[i].restUntilMs < health_[soonest].restUntilMs) {
+            soonest = i;
+        }
+    }
+    return soonest;
+}
+
+int SourceChain::sliceMs(size_t member, qint64 deadlineMs) const {
+    qint64 later = 0;
+    for (size_t i = member + 1; i < members_.size(); ++i) {
+        later += resting(i) ? 0 : settings_.reserveMs;
+    }
+    const qint64 now = nowMs();
+    const qint64 left = std::max<qint64>(deadlineMs - now, 0);
+    return static_cast<int>(
+        std::min(left, std::max(left - later, static_cast<qint64>(settings_.reserveMs))));
+}
+
+void SourceChain::failed(size_t member, const QByteArray& cause) {
+    Health& health = health_[member];
+    const int doublings = std::min(health.failures, 30);
+    ++health.failures;
+    qint64 rest = settings_.firstRestMs;
+    for (int i = 0; i < doublings && rest < settings_.longestRestMs; ++i) {
+        rest *= 2;
+    }
+    rest = std::min(rest, settings_.longestRestMs);
+    health.restUntilMs = nowMs() + rest;
+    health.cause = cause;
+    LogNote("source " + members_[member].name + " failed: " + cause + "; it rests " +
+                QByteArray::number(rest / 1000) + " s and the next source answers meanwhile",
+            "source resting");
+}
+
+void SourceChain::succeeded(size_t member) {
+    Health& health = health_[member];
+    if (health.failures > 0) {
+        LogNote("source " + members_[member].name + " answers again");
+    }
+    health = Health{};
+}
+
+QByteArray SourceChain::describe() const {
+    QByteArray text("chain of ");
+    for (size_t i = 0; i < members_.size(); ++i) {
+        text.append(i > 0 ? ", " : "").append(members_[i].source->describe());
+    }
+    return text;
+}
+
+const char* SourceChain::footNote() const {
+    return kFootNote;
+}
+
+QByteArray SourceChain::trouble(const std::vector<size_t>& failedOnPage) const {
+    QByteArray text;
+    for (size_t i = 0; i < members_.size(); ++i) {
+        const bool failedHere =
+            std::find(failedOnPage.begin(), failedOnPage.end(), i) != failedOnPage.end();
+        if (!failedHere && !resting(i)) {
+            continue;
+        }
+        text.append(text.isEmpty() ? "" : "; ").append(members_[i].name);
+        text.append(resting(i) ? " resting: " : " failed: ").append(health_[i].cause);
+    }
+    return text;
+}
+
+void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
+                         QuotesDone done) {
+    auto ask = std::make_shared<PageAsk>();
+    ask->kind = kind;
+    ask->done = std::move(done);
+    ask->deadlineMs = nowMs() + settings_.pageLimitMs;
+    ask->unavailable.assign(symbols.size(), false);
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        QuoteFigures figures;
+        figures.symbol = symbols[i];
+        figures.name = symbols[i];
+        ask->figures.push_back(std::move(figures));
+        ask->pending.push_back(i);
+    }
+    // The page limit holds the page until it comes; a page done sooner is left alone by it.
+    QTimer::singleShot(settings_.pageLimitMs, Qt::PreciseTimer, this, [this, ask] { finish(ask); });
+    askNext(ask);
+}
+
+void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
+    if (ask->finished) {
+        return;
+    }
+    size_t member = nextAwake(ask->next);
+    if (member == members_.size() && ask->next == 0 && !members_.empty()) {
+        member = soonestAwake();  // every source rests: the one back first tries
+    }
+    if (ask->pending.empty() || member >= members_.size()) {
+        finish(ask);
+        return;
+    }
+    ask->next = member + 1;
+    const int round = ++ask->round;
+    ask->asking = true;
+    std::vector<QByteArray> symbols;
+    for (const size_t position : ask->pending) {
+        symbols.push_back(ask->figures[position].symbol);
+    }
+    const std::vector<size_t> positions = ask->pending;
+    const std::weak_ptr<PageAsk> weak = ask;
+    const int slice = sliceMs(member, ask->deadlineMs);
+    QTimer::singleShot(slice, Qt::PreciseTimer, this, [this, weak, round, member, slice] {
+        const std::shared_ptr<PageAsk> pending = weak.lock();
+        if (pending && !pending->finished && pending->round == round && pending->asking) {
+            pending->asking = false;
+            pending->failedOnPage.push_back(member);
+            for (const size_t position : pending->pending) {
+                pending->unavailable[position] = true;
+            }
+            failed(member, "no answer within " + QByteArray::number(slice) + " ms");
+            askNext(pending);
+        }
+    });
+    members_[member].source->quotes(
+        ask->kind, symbols, [this, weak, round, member, positions](const QuoteBatch& batch) {
+            const std::shared_ptr<PageAsk> pending = weak.lock();
+            if (pending && !pending->finished && pending->round == round && pending->asking) {
+                take(pending, member, positions, batch);
+            }
+        });
+}
+
+void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
+                       const std::vector<size_t>& positions, const QuoteBatch& batch) {
+    ask->asking = false;
+    int answered = 0;
+    int unavailable = 0;
+    std::vector<size_t> still;
+    for (size_t j = 0; j < positions.size(); ++j) {
+        const size_t position = positions[j];
+        if (j < batch.quotes.size() && Answered(batch.quotes[j].state)) {
+            QuoteFigures figures = batch.quotes[j];
+            figures.symbol = ask->figures[position].symbol;
+            figures.source = batch.source.name;
+            ask->figures[position] = std::move(figures);
+            ++answered;
+            continue;
+        }
+        if (j < batch.quotes.size() && batch.quotes[j].state == QuoteState::Unavailable) {
+            ask->unavailable[position] = true;
+            ++unavailable;
+        }
+        still.push_back(position);
+    }
+    ask->pending = std::move(still);
+    if (answered > 0) {
+        AppendName(ask->used, batch.source.name);
+        ask->cached += batch.source.cached;
+        if (!ask->sessionDate.isValid() || batch.sessionDate > ask->sessionDate) {
+            ask->sessionDate = batch.sessionDate;
+        }
+    }
+    // A source in trouble fails even where its cache still served: its rows stay (counted as
+    // cached), but it rests so that the next pages ask a source that answers.
+    if (unavailable > 0 || !batch.source.trouble.isEmpty()) {
+        ask->failedOnPage.push_back(member);
+        failed(member,
+               batch.source.trouble.isEmpty()
+                   ? "could not answer for " + QByteArray::number(unavailable) + " symbol(s)"
+                   : batch.source.trouble);
+    } else if (answered > 0) {
+        succeeded(member);
+    }
+    askNext(ask);
+}
+
+void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
+    if (ask->finished) {
+        return;
+    }
+    ask->finished = true;
+    QuoteBatch batch;
+    batch.asOf = clock_.now();
+    batch.sessionDate = ask->sessionDate;
+    batch.source.kind = "live";
+    for (const QByteArray& name : ask->used) {
+        batch.source.name.append(batch.source.name.isEmpty() ? "" : ", ").append(name);
+    }
+    if (batch.source.name.isEmpty()) {
+        batch.source.name = members_.empty() ? QByteArray("none") : members_.front().name;
+    }
+    batch.source.trouble = trouble(ask->failedOnPage);
+    batch.source.cached = ask->cached;
+    // A symbol still asked for when the limit came, or one some source failed for, may well
+    // exist: it is listed without figures rather than called unknown.
+    for (const size_t position : ask->pending) {
+        if (ask->asking || ask->unavailable[position]) {
+            ask->figures[position].state = QuoteState::Unavailable;
+        }
+    }
+    batch.quotes = std::move(ask->figures);
+    const QuotesDone done = std::move(ask->done);
+    done(std::move(batch));
+}
+
+void SourceChain::chart(const QByteArray& symbol, ChartDone done) {
+    auto ask = std::make_shared<ChartAsk>();
+    ask->symbol = symbol;
+    ask->done = std::move(done);
+    ask->deadlineMs = nowMs() + settings_.pageLimitMs;
+    QTimer::singleShot(settings_.pageLimitMs, Qt::PreciseTimer, this, [this, ask] { finish(ask); });
+    askNext(ask);
+}
+
+void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
+    if (ask->finished) {
+        return;
+    }
+    size_t member = nextAwake(ask->next);
+    if (member == members_.size() && ask->next == 0 && !members_.empty()) {
+        member = soonestAwake();
+    }
+    if (member >= members_.size()) {
+        finish(ask);
+        return;
+    }
+    ask->next = member + 1;
+    const int round = ++ask->round;
+    ask->asking = true;
+    const std::weak_ptr<ChartAsk> weak = ask;
+    // A chart that does not come in time is left to the next source; it says nothing of the
+    // quotes, so it does not make the source rest.
+    QTimer::singleShot(
+        sliceMs(member, ask->deadlineMs), Qt::PreciseTimer, this, [this, weak, round] {
+            const std::shared_ptr<ChartAsk> pending = weak.lock();
+            if (pending && !pending->finished && pending->round == round && pending->asking) {
+                pending->asking = false;
+                pending->unavailable = true;
+                askNext(pending);
+            }
+        });
+    members_[member].source->chart(ask->symbol, [this, weak, round, member](ChartResult result) {
+        const std::shared_ptr<ChartAsk> pending = weak.lock();
+        if (pending && !pending->finished && pending->round == round && pending->asking) {
+            take(pending, member, std::move(result));
+        }
+    });
+}
+
+void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t /*member*/,
+                       ChartResult result) {
+    ask->asking = false;
+    if (result.series.known && !result.series.bars.empty()) {
+        ask->finished = true;
+        const ChartDone done = std::move(ask->done);
+        done(std::move(result));
+        return;
+    }
+    ask->unavailable = ask->unavailable || result.unavailable;
+    askNext(ask);
+}
+
+void SourceChain::finish(const std::shared_ptr<ChartAsk>& ask) {
+    if (ask->finished) {
+        return;
+    }
+    ask->finished = true;
+    ChartResult result;
+    result.series.symbol = ask->symbol;
+    result.series.name = ask->symbol;
+    result.series.source.kind = "live";
+    result.series.source.name = members_.empty() ? QByteArray("none") : members_.front().name;
+    result.series.source.trouble = trouble({});
+    result.unavailable = ask->unavailable || ask->asking;
+    const ChartDone done = std::move(ask->done);
+    done(std::move(result));
+}
+
+std::vector<SourceCounters> SourceChain::counters() const {
+    std::vector<SourceCounters> all;
+    for (size_t i = 0; i < members_.size(); ++i) {
+        std::vector<SourceCounters> entries = members_[i].source->counters();
+        if (entries.empty()) {
+            entries.push_back(SourceCounters{});
+            entries.back().name = members_[i].name;
+        }
+        for (SourceCounters& entry : entries) {
+            entry.resting = entry.resting || resting(i);
+            if (entry.lastFailure.isEmpty()) {
+                entry.lastFailure = health_[i].cause;
+            }
+            all.push_back(std::move(entry));
+        }
+    }
+    return all;
+}
+
+}  // namespace quotesite

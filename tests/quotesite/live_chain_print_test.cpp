@@ -1,0 +1,85 @@
+// Ticklane's real-time listing through the quote site's live chain: the first source (Nasdaq's
+// stand-in on 127.0.0.1, after hours) gives trade, bid, ask and the after-hours trade, so every
+// figure of the row is the stand-in's and none is "N/A"; the later sources are never asked.
+#include "support/QuoteSiteProcess.h"
+#include "support/RawServer.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Json(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Nasdaq's answer after hours: the extended-hours trade first, the regular close second.
+constexpr char kAfterHours[] =
+    R"({"data":{"symbol":"IBM","companyName":"International Business Machines Corporation )"
+    R"(Common Stock","marketStatus":"After-Hours","primaryData":{"lastSalePrice":"$151.00",)"
+    R"("netChange":"+1.90","percentageChange":"+1.27%","deltaIndicator":"up",)"
+    R"("lastTradeTimestamp":"Dec 15, 2026 6:59 PM ET","isRealTime":true,"bidPrice":"$150.95",)"
+    R"("askPrice":"$151.05","bidSize":"100","askSize":"200","volume":"12,000"},)"
+    R"("secondaryData":{"lastSalePrice":"$149.10","netChange":"-0.50","percentageChange":)"
+    R"("-0.33%","deltaIndicator":"down","lastTradeTimestamp":"Closed at Dec 15, 2026 4:00 PM )"
+    R"(ET","isRealTime":false,"bidPrice":"N/A","askPrice":"N/A","bidSize":"N/A","askSize":)"
+    R"("N/A","volume":"2,000,000"}},"status":{"rCode":200}})";
+
+TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
+    testsupport::RawServer nasdaq(testsupport::RawReply{Json(kAfterHours)});
+    const testsupport::RawReply failing{
+        "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+    testsupport::RawServer cboe(failing);
+    testsupport::RawServer stooq(failing);
+    auto at = [](const char* name, const testsupport::RawServer& server) {
+        return QStringLiteral("%1=http://127.0.0.1:%2").arg(QLatin1String(name)).arg(server.port());
+    };
+    testsupport::QuoteSiteProcess site(
+        QStringLiteral("2026-12-15T19:00:00-05:00"), testsupport::kDefaultSeed,
+        {"--source", "live", "--upstream", at("nasdaq", nasdaq), "--upstream", at("cboe", cboe),
+         "--upstream", at("stooq", stooq)});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+
+    testsupport::TempDir dir;
+    dir.write("input.txt", "IBM\n");
+    QProcess ticklane;
+    ticklane.setWorkingDirectory(QString::fromStdString(dir.path()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    ticklane.setProcessEnvironment(environment);
+    ticklane.start(QStringLiteral(TICKLANE_BIN), {"--quote-host", site.hostPort(), "--print",
+                                                  "--realtime", "--format", "json", "input.txt"});
+    ASSERT_TRUE(ticklane.waitForFinished(60000));
+    ASSERT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
+    const QByteArray out = ticklane.readAllStandardOutput();
+    const QJsonArray rows = QJsonDocument::fromJson(out).object()["rows"].toArray();
+    ASSERT_EQ(rows.size(), 1) << out.toStdString();
+    const QJsonObject row = rows[0].toObject();
+    EXPECT_TRUE(row["available"].toBool()) << out.toStdString();
+    const std::pair<const char*, double> figures[] = {
+        {"trade", 149.10}, {"change", -0.50}, {"afterHoursChange", 1.90},
+        {"bid", 150.95},   {"ask", 151.05},
+    };
+    for (const auto& [key, value] : figures) {
+        ASSERT_TRUE(row[key].isDouble()) << key << " in " << out.toStdString();
+        EXPECT_DOUBLE_EQ(row[key].toDouble(), value) << key;
+    }
+    for (const char* key : {"percentChange", "afterHoursPercentChange"}) {
+        EXPECT_TRUE(row[key].isDouble()) << key << " in " << out.toStdString();
+    }
+    EXPECT_GE(nasdaq.connections(), 1);
+    EXPECT_EQ(cboe.connections(), 0);
+    EXPECT_EQ(stooq.connections(), 0);
+}
+
+}  // namespace
