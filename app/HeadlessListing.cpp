@@ -4,14 +4,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "quote/Holdings.h"
@@ -28,9 +26,8 @@
 
 namespace {
 
-constexpr int kExitLoadFailed = 1;
-constexpr int kExitUnreadableAlerts = 2;
-constexpr int kExitUnreadableHoldings = 2;
+using platform::ExitStatus;
+
 constexpr const char* kAnsiGreen = "\033[32m";
 constexpr const char* kAnsiRed = "\033[31m";
 
@@ -113,14 +110,14 @@ class HeadlessRtView : public quote::RtQuoteView {
 };
 
 // The message of a failed load; the box of an unopened portfolio has already said it.
-int ReportFailure(const LoadWait& wait, std::FILE* err) {
+ExitStatus ReportFailure(const LoadWait& wait, std::FILE* err) {
     if (wait.outcome == quote::LoadOutcome::ConnectionLost) {
         std::fprintf(err, "%s\n", quote::kStatusConnectionLost);
         if (!wait.report.unreachable.empty()) {
             std::fprintf(err, "%s: %s\n", app::kProgramName, wait.report.unreachable.c_str());
         }
     }
-    return kExitLoadFailed;
+    return ExitStatus::Failure;
 }
 
 // One line on standard error when the prices are not real or the source was in trouble; false
@@ -158,6 +155,14 @@ AlertsOfLoad CheckAlerts(const std::optional<quote::AlertRules>& rules,
     return alerts;
 }
 
+// A load whose source gave no quote at all failed; else an alert that fired sets the status.
+ExitStatus StatusOf(bool quoted, const AlertsOfLoad& alerts) {
+    if (!quoted) {
+        return ExitStatus::Failure;
+    }
+    return alerts.lines.empty() ? ExitStatus::Success : ExitStatus::AlertFired;
+}
+
 quote::LoadSource SourceNow(const quote::SourceReport& report) {
     const quote::QuoteServer& server = quote::CurrentQuoteServer();
     quote::LoadSource source;
@@ -185,9 +190,9 @@ std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
     return quote::TerminalColours{ansi(colours.rise), ansi(colours.fall)};
 }
 
-int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
-                const std::optional<quote::HoldingsFile>& holdings, std::FILE* out,
-                std::FILE* err) {
+ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
+                       const std::optional<quote::HoldingsFile>& holdings, std::FILE* out,
+                       std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
     HeadlessDelayedView view(request.portfolio, wait);
@@ -212,21 +217,16 @@ int ListDelayed(const ListingRequest& request, const std::optional<quote::AlertR
         for (const std::string& alert : alerts.lines) {
             std::fprintf(err, "%s%s\n", quote::kAlertLinePrefix, alert.c_str());
         }
-        if (!quoted) {
-            return kExitLoadFailed;
-        }
-        return alerts.lines.empty() ? 0 : kExitAlertFired;
+        return StatusOf(quoted, alerts);
     }
     quote::WriteDelayedListing({out, err}, request.format, table, rows, view.counts(), source,
                                TerminalColoursFor(out), alerts.Lines());
-    if (!quoted) {
-        return kExitLoadFailed;
-    }
-    return alerts.lines.empty() ? 0 : kExitAlertFired;
+    return StatusOf(quoted, alerts);
 }
 
-int ListRealTime(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
-                 std::FILE* out, std::FILE* err) {
+ExitStatus ListRealTime(const ListingRequest& request,
+                        const std::optional<quote::AlertRules>& rules, std::FILE* out,
+                        std::FILE* err) {
     QuoteSession& session = DefaultQuoteSession();
     LoadWait wait;
     HeadlessRtView view(request.portfolio, wait);
@@ -245,29 +245,17 @@ int ListRealTime(const ListingRequest& request, const std::optional<quote::Alert
     quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     quote::WriteRtListing({out, err}, request.format, view.lines(), rows, source, alerts.Lines());
-    if (!quoted) {
-        return kExitLoadFailed;
-    }
-    return alerts.lines.empty() ? 0 : kExitAlertFired;
+    return StatusOf(quoted, alerts);
 }
 
 // The window's box says "File in use by another application." of any portfolio it cannot open;
 // a listing names the system's reason instead, which a script's user can act on.
 bool PortfolioOpens(const std::string& portfolio, std::FILE* err) {
-    errno = 0;
-    std::FILE* file = quote::OpenPortfolio(portfolio);  // as the load opens it
-    if (file != nullptr) {
-        std::fclose(file);
-        return true;
+    const platform::Result<platform::File> opened = quote::OpenPortfolio(portfolio);
+    if (!opened) {
+        std::fprintf(err, "cannot open %s: %s\n", portfolio.c_str(), opened.error().c_str());
     }
-    const int reason = errno;
-    std::error_code unused;
-    // A folder or a device opens but is no list: that has no errno of its own.
-    const char* why = reason != 0                                        ? std::strerror(reason)
-                      : std::filesystem::is_directory(portfolio, unused) ? std::strerror(EISDIR)
-                                                                         : "not a regular file";
-    std::fprintf(err, "cannot open %s: %s\n", portfolio.c_str(), why);
-    return false;
+    return opened.ok();
 }
 
 // Reads the rules of --alerts; bad lines are said on standard error and skipped.
@@ -276,16 +264,17 @@ bool ReadRequestedRules(const ListingRequest& request, std::optional<quote::Aler
     if (!request.alertsFile) {
         return true;
     }
-    rules = quote::ReadAlertsFile(*request.alertsFile);
-    if (!rules) {
-        std::fprintf(err, "%s: cannot read the alerts file %s\n", app::kProgramName,
-                     request.alertsFile->c_str());
+    platform::Result<quote::AlertRules> read = quote::ReadAlertsFile(*request.alertsFile);
+    if (!read) {
+        std::fprintf(err, "%s: cannot read the alerts file %s: %s\n", app::kProgramName,
+                     request.alertsFile->c_str(), read.error().c_str());
         return false;
     }
-    for (const quote::AlertLineError& error : rules->errors) {
+    for (const quote::AlertLineError& error : read.value().errors) {
         std::fprintf(err, "%s:%d: %s (skipped)\n", request.alertsFile->c_str(), error.line,
                      error.message.c_str());
     }
+    rules = std::move(read.value());
     return true;
 }
 
@@ -311,35 +300,36 @@ bool ReadRequestedHoldings(const ListingRequest& request,
 
 }  // namespace
 
-int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err) {
+ExitStatus RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err) {
+    // A named input file that cannot be read is a mistake in the command, not a failed load.
     std::optional<quote::AlertRules> rules;
     if (!ReadRequestedRules(request, rules, err)) {
-        return kExitUnreadableAlerts;
+        return ExitStatus::Misuse;
     }
     std::optional<quote::HoldingsFile> holdings;
     if (!ReadRequestedHoldings(request, holdings, err)) {
-        return kExitUnreadableHoldings;
+        return ExitStatus::Misuse;
     }
     if (!PortfolioOpens(request.portfolio, err)) {
-        return kExitLoadFailed;
+        return ExitStatus::Failure;
     }
     platform::SetMessageHandler([err](const platform::MessageRequest& message) {
         std::fprintf(err, "%s\n", message.text.c_str());
         std::fflush(err);
         return platform::MessageAnswer::Ok;
     });
-    const int status = request.realtime ? ListRealTime(request, rules, out, err)
-                                        : ListDelayed(request, rules, holdings, out, err);
+    const ExitStatus status = request.realtime ? ListRealTime(request, rules, out, err)
+                                               : ListDelayed(request, rules, holdings, out, err);
     platform::SetMessageHandler({});
     return status;
 }
 
-int RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out,
-                       std::FILE* err) {
+ExitStatus RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out,
+                              std::FILE* err) {
     return RunHeadlessListing(ListingRequest{portfolio, realtime, quote::ListingFormat::Text, {}},
                               out, err);
 }
 
-int RunHeadlessListing(const std::string& portfolio, bool realtime) {
+ExitStatus RunHeadlessListing(const std::string& portfolio, bool realtime) {
     return RunHeadlessListing(portfolio, realtime, stdout, stderr);
 }

@@ -4,30 +4,33 @@
 #include <optional>
 #include <string>
 
+#include "platform/ExitStatus.h"
 #include "quote/ListingWriter.h"
 
 // `Ticklane --print [--realtime] [PORTFOLIO]`: one load of the portfolio with the loader, parser,
 // table and capture file of the window's "Get Quotes", without a window; the rows go to standard
-// output. The load runs on the calling thread, its steps inline. Returns the exit status: 0
-// after a completed load, 1 when the portfolio cannot be opened or the connection is lost (the
-// message then goes to standard error).
-int RunHeadlessListing(const std::string& portfolio, bool realtime);
+// output. The load runs on the calling thread, its steps inline. Returns the exit status: success
+// after a completed load, failure when the portfolio cannot be opened or the connection is lost
+// (the message then goes to standard error).
+platform::ExitStatus RunHeadlessListing(const std::string& portfolio, bool realtime);
 
 // The same with the listing and the messages written to the given streams.
-int RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out, std::FILE* err);
+platform::ExitStatus RunHeadlessListing(const std::string& portfolio, bool realtime, std::FILE* out,
+                                        std::FILE* err);
 
 // `--format text|csv|json` and `--alerts FILE`: the rows in the chosen form, and the alert rules
 // of FILE checked against the load's rows. Text output is the listing above; the exit status is
-// 3 when an alert fired, 2 when the alerts file cannot be read (nothing is loaded then).
+// AlertFired when an alert fired, Misuse when the alerts file cannot be read (nothing is loaded
+// then).
 struct ListingRequest {
     std::string portfolio;
     bool realtime = false;
     quote::ListingFormat format = quote::ListingFormat::Text;
     std::optional<std::string> alertsFile;
     // --holdings: the holdings of the portfolio's holdings file priced by the delayed rows, in
-    // place of the rows; alerts that fire go to standard error. Exit status 2 when that file
-    // cannot be read (nothing is loaded then).
+    // place of the rows; alerts that fire go to standard error. Exit status Misuse when that
+    // file cannot be read (nothing is loaded then).
     bool holdings = false;
 };
-inline constexpr int kExitAlertFired = 3;
-int RunHeadlessListing(const ListingRequest& request, std::FILE* out, std::FILE* err);
+platform::ExitStatus RunHeadlessListing(const ListingRequest& request, std::FILE* out,
+                                        std::FILE* err);

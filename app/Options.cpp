@@ -2,7 +2,12 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QStringList>
+
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace app {
 namespace {
@@ -42,13 +47,80 @@ constexpr const char* kUsageText =
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
+// What an option that needs a value says when it has none.
+struct ValueHint {
+    const char* option;
+    const char* text;
+};
+constexpr ValueHint kValueHints[] = {
+    {"quote-host", "--quote-host needs a value, HOST or HOST:PORT"},
+    {"format", "--format needs a value: text, csv or json"},
+    {"site-source", "--site-source needs a value: simulated, stooq or csv:FILE"},
+    {"alerts", "--alerts needs a file"},
+};
+
+// An unknown option named as it was typed, with its dashes.
+std::string UnknownOptionText(const QString& name, const QStringList& args) {
+    QString typed = QStringLiteral("--") + name;
+    for (const QString& arg : args) {
+        const QString head = arg.section(QLatin1Char('='), 0, 0);
+        if (arg.startsWith(QLatin1Char('-')) &&
+            head.mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
+            typed = head;
+            break;
+        }
+    }
+    return "unknown option " + typed.toStdString();
+}
+
+// Why the parser refused the command line, from what it found rather than from its message: an
+// unknown option, else the last option it read, which lacked its value or had one it takes not.
+std::string ParseFailure(const QCommandLineParser& parser, const QStringList& args,
+                         const QList<QCommandLineOption>& options) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        return UnknownOptionText(unknown.first(), args);
+    }
+    const QStringList found = parser.optionNames();
+    if (found.isEmpty()) {
+        return parser.errorText().toStdString();
+    }
+    const QString& name = found.constLast();
+    for (const ValueHint& hint : kValueHints) {
+        if (name == QLatin1String(hint.option)) {
+            return hint.text;
+        }
+    }
+    for (const QCommandLineOption& option : options) {
+        if (option.names().contains(name) && option.valueName().isEmpty()) {
+            return "--" + option.names().constLast().toStdString() + " takes no value";
+        }
+    }
+    return parser.errorText().toStdString();
+}
+
+// The options that go only with others; null when every option is in its place.
+const char* MisplacedOption(const Options& options, bool formatSet) {
+    if (options.holdings && (!options.print || options.realtime)) {
+        return "--holdings goes with --print, without --realtime";
+    }
+    if (!options.print && (formatSet || options.alertsFile)) {
+        return "--format and --alerts go with --print";
+    }
+    if (!options.print && options.realtime) {
+        return "--realtime goes with --print";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* UsageText() {
     return kUsageText;
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+platform::Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
+    using Parsed = platform::Result<Options>;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption print(QStringLiteral("print"));
@@ -66,45 +138,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     const QCommandLineOption holdings(QStringLiteral("holdings"));
     const QCommandLineOption siteSource(QStringLiteral("site-source"), QString(),
                                         QStringLiteral("SOURCE"));
-    parser.addOptions({print, realtime, load, userFolder, withSite, help, version, quoteHost,
-                       format, alerts, holdings, siteSource});
+    const QList<QCommandLineOption> all{print,    realtime, load,     userFolder,
+                                        withSite, help,     version,  quoteHost,
+                                        format,   alerts,   holdings, siteSource};
+    parser.addOptions(all);
     parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
 
     QStringList args{QStringLiteral("Ticklane")};
     for (const std::string& argument : arguments) {
         args << QString::fromLocal8Bit(argument);
     }
-    ParsedOptions parsed;
     if (!parser.parse(args)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            // Named as it was typed, with its dashes.
-            const QString& name = unknown.first();
-            QString typed = QStringLiteral("--") + name;
-            for (const QString& arg : args) {
-                if (arg.startsWith(QLatin1Char('-')) &&
-                    arg.section(QLatin1Char('='), 0, 0)
-                            .mid(arg.startsWith(QStringLiteral("--")) ? 2 : 1) == name) {
-                    typed = arg.section(QLatin1Char('='), 0, 0);
-                    break;
-                }
-            }
-            parsed.error = "unknown option " + typed.toStdString();
-        } else if (parser.errorText().contains(QStringLiteral("quote-host"))) {
-            parsed.error = "--quote-host needs a value, HOST or HOST:PORT";
-        } else if (parser.errorText().contains(QStringLiteral("format"))) {
-            parsed.error = "--format needs a value: text, csv or json";
-        } else if (parser.errorText().contains(QStringLiteral("site-source"))) {
-            parsed.error = "--site-source needs a value: simulated, stooq or csv:FILE";
-        } else if (parser.errorText().contains(QStringLiteral("alerts"))) {
-            parsed.error = "--alerts needs a file";
-        } else {
-            parsed.error = parser.errorText().toStdString();
-        }
-        return parsed;
+        return Parsed::Fail(ParseFailure(parser, args, all));
     }
 
-    Options& options = parsed.options;
+    Options options;
     options.print = parser.isSet(print);
     options.realtime = parser.isSet(realtime);
     options.load = parser.isSet(load);
@@ -123,9 +171,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         const std::optional<quote::ListingFormat> chosen =
             quote::ParseListingFormat(parser.value(format).toStdString());
         if (!chosen) {
-            parsed.error = "bad --format value \"" + parser.value(format).toStdString() +
-                           "\": expected text, csv or json";
-            return parsed;
+            return Parsed::Fail("bad --format value \"" + parser.value(format).toStdString() +
+                                "\": expected text, csv or json");
         }
         options.format = *chosen;
     }
@@ -135,22 +182,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     options.holdings = parser.isSet(holdings);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
-        parsed.error = "only one portfolio may be given";
-        return parsed;
+        return Parsed::Fail("only one portfolio may be given");
     }
     if (!positional.isEmpty()) {
         options.portfolio = positional.first().toLocal8Bit().toStdString();
     }
-    if (!options.print && options.realtime) {
-        parsed.error = "--realtime goes with --print";
+    if (const char* misplaced = MisplacedOption(options, parser.isSet(format))) {
+        return Parsed::Fail(misplaced);
     }
-    if (!options.print && (parser.isSet(format) || options.alertsFile)) {
-        parsed.error = "--format and --alerts go with --print";
-    }
-    if (options.holdings && (!options.print || options.realtime)) {
-        parsed.error = "--holdings goes with --print, without --realtime";
-    }
-    return parsed;
+    return Parsed::Ok(std::move(options));
 }
 
 }  // namespace app

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quote/ListingWriter.h"
 
 // The command line of Ticklane, parsed with QCommandLineParser into plain options.
 namespace app {
-
-inline constexpr int kExitUsage = 2;
 
 struct Options {
     bool print = false;
@@ -27,13 +26,9 @@ struct Options {
     bool holdings = false;                                     // --holdings, with --print
 };
 
-struct ParsedOptions {
-    Options options;
-    std::string error;  // empty when the command line is good
-};
-
-// Parses the arguments after the program name.
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+// Parses the arguments after the program name; fails with the words that tell the user what is
+// wrong with the command line (the program then ends with the misuse status).
+platform::Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help.
 const char* UsageText();

@@ -17,22 +17,29 @@ constexpr int kStartWaitMs = 10000;
 constexpr int kStopWaitMs = 3000;
 constexpr const char* kListenAddress = "127.0.0.1:0";
 
+using ServerResult = platform::Result<quote::QuoteServer>;
+
+ServerResult Failed(const QString& reason) {
+    return ServerResult::Fail(reason.toStdString());
+}
+
 }  // namespace
 
 PrivateQuoteSite::~PrivateQuoteSite() {
     Stop();
 }
 
-std::optional<quote::QuoteServer> PrivateQuoteSite::Switch(const QString& programFolder,
-                                                           const std::string& choice) {
+ServerResult PrivateQuoteSite::Switch(const QString& programFolder, const std::string& choice) {
     const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(choice);
     if (!chosen) {
-        error_ = QStringLiteral("not a quote source: %1").arg(QString::fromStdString(choice));
-        return std::nullopt;
+        return ServerResult::Fail("not a quote source: " + choice);
     }
     Stop();
     if (chosen->kind == quote::SourceChoice::Kind::Office) {
-        return quote::ParseQuoteServer(chosen->value);
+        if (std::optional<quote::QuoteServer> office = quote::ParseQuoteServer(chosen->value)) {
+            return ServerResult::Ok(*office);
+        }
+        return ServerResult::Fail("not a gateway address: " + chosen->value);
     }
     return Start(programFolder, QString::fromStdString(quote::PrivateSiteSource(*chosen)));
 }
@@ -48,12 +55,11 @@ void PrivateQuoteSite::Stop() {
     }
 }
 
-std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& programFolder,
-                                                          const QString& source) {
+ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString& source) {
     const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
     if (!QFileInfo(program).isExecutable()) {
-        error_ = QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program);
-        return std::nullopt;
+        return Failed(
+            QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program));
     }
     // Its request log would mix with Ticklane's own messages.
     process_.setStandardErrorFile(QProcess::nullDevice());
@@ -62,8 +68,7 @@ std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& program
     process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress),
                              QStringLiteral("--source"), source});
     if (!process_.waitForStarted(kStartWaitMs)) {
-        error_ = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());
-        return std::nullopt;
+        return Failed(QStringLiteral("cannot start %1: %2").arg(program, process_.errorString()));
     }
     // It says "listening on HOST:PORT" once it listens.
     static const QRegularExpression listening(QStringLiteral("^listening on (\\S+)\\s*$"));
@@ -78,12 +83,11 @@ std::optional<quote::QuoteServer> PrivateQuoteSite::Start(const QString& program
                 continue;
             }
             if (auto server = quote::ParseQuoteServer(match.captured(1).toStdString())) {
-                return server;
+                return ServerResult::Ok(*server);
             }
         }
     }
-    error_ = QStringLiteral("%1 did not say where it listens").arg(program);
-    return std::nullopt;
+    return Failed(QStringLiteral("%1 did not say where it listens").arg(program));
 }
 
 }  // namespace app

@@ -3,8 +3,9 @@
 #include <QProcess>
 #include <QString>
 
-#include <optional>
+#include <string>
 
+#include "platform/Result.h"
 #include "quote/QuoteServer.h"
 
 // `Ticklane --with-site`: a quotesite of the program's own, started beside the program's file
@@ -23,23 +24,21 @@ class PrivateQuoteSite {
 
     // Starts programFolder/quotesite on 127.0.0.1 with a port the system picks and the given
     // source ("simulated", "stooq", "csv:FILE"), and waits for it to say where it listens. The
-    // site's address, or nothing with the reason in error().
-    std::optional<quote::QuoteServer> Start(const QString& programFolder,
-                                            const QString& source = QStringLiteral("simulated"));
-    const QString& error() const { return error_; }
+    // site's address, or the reason it has none.
+    platform::Result<quote::QuoteServer> Start(const QString& programFolder,
+                                               const QString& source = QStringLiteral("simulated"));
 
     // Ends the running site, if any (asks it to end, then ends it), and waits for it.
     void Stop();
     // Stops the site and starts the one a "Quote Source..." choice asks for (nothing to start
-    // for an office gateway). The quote site the loads ask from now on, or nothing with the
-    // reason in error().
-    std::optional<quote::QuoteServer> Switch(const QString& programFolder,
-                                             const std::string& choice);
+    // for an office gateway). The quote site the loads ask from now on, or the reason there is
+    // none.
+    platform::Result<quote::QuoteServer> Switch(const QString& programFolder,
+                                                const std::string& choice);
     qint64 processId() const { return process_.processId(); }
 
   private:
     QProcess process_;
-    QString error_;
 };
 
 }  // namespace app

@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "app/UserFolder.h"
@@ -16,43 +14,42 @@ namespace app {
 namespace {
 
 // Makes the user folder the working folder, its sample portfolio taken from beside the program.
-bool EnterUserFolderBesideProgram() {
-    std::string error;
-    if (EnterUserFolder(QCoreApplication::applicationDirPath().toStdString(), &error)) {
-        return true;
+platform::Status EnterUserFolderBesideProgram() {
+    const platform::Status entered =
+        EnterUserFolder(QCoreApplication::applicationDirPath().toStdString());
+    if (!entered) {
+        return platform::Status::Fail("cannot use the working folder " + UserFolderPath() + ": " +
+                                      entered.error());
     }
-    std::fprintf(stderr, "%s: cannot use the working folder %s: %s\n", kProgramName,
-                 UserFolderPath().c_str(), error.c_str());
-    return false;
+    return entered;
+}
+
+// Points the loads at the site that was started, or says why none was.
+platform::Status UseSite(const platform::Result<quote::QuoteServer>& server, const char* what) {
+    if (!server) {
+        return platform::Status::Fail(std::string(what) + ": " + server.error());
+    }
+    quote::SetQuoteServerOverride(server.value());
+    return platform::Succeeded();
 }
 
 // With no quote site set: the source chosen in "Quote Source..." if any, else with --with-site
 // this session's own site of --site-source.
-bool StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
+platform::Status StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
     if (QuoteHostIsSet(options)) {
-        return true;
+        return platform::Succeeded();
     }
     const std::string chosen = platform::ProgramQuoteSource();
     if (!chosen.empty()) {
-        if (const auto server = site.Switch(QCoreApplication::applicationDirPath(), chosen)) {
-            quote::SetQuoteServerOverride(*server);
-            return true;
-        }
-        std::fprintf(stderr, "%s: the chosen quote source: %s\n", kProgramName,
-                     qPrintable(site.error()));
-        return false;
+        return UseSite(site.Switch(QCoreApplication::applicationDirPath(), chosen),
+                       "the chosen quote source");
     }
     if (!options.withSite) {
-        return true;
+        return platform::Succeeded();
     }
-    const std::optional<quote::QuoteServer> server = site.Start(
-        QCoreApplication::applicationDirPath(), QString::fromStdString(options.siteSource));
-    if (!server) {
-        std::fprintf(stderr, "%s: --with-site: %s\n", kProgramName, qPrintable(site.error()));
-        return false;
-    }
-    quote::SetQuoteServerOverride(*server);
-    return true;
+    return UseSite(site.Start(QCoreApplication::applicationDirPath(),
+                              QString::fromStdString(options.siteSource)),
+                   "--with-site");
 }
 
 }  // namespace
@@ -62,14 +59,13 @@ bool QuoteHostIsSet(const Options& options) {
     return options.quoteHost || (setting != nullptr && setting[0] != '\0');
 }
 
-std::optional<int> StartSession(const Options& options, PrivateQuoteSite& site) {
-    if (options.userFolder && !EnterUserFolderBesideProgram()) {
-        return kExitUserFolder;
+platform::Status StartSession(const Options& options, PrivateQuoteSite& site) {
+    if (options.userFolder) {
+        if (platform::Status entered = EnterUserFolderBesideProgram(); !entered) {
+            return entered;
+        }
     }
-    if (!StartPrivateSiteIfAsked(options, site)) {
-        return kExitNoSite;
-    }
-    return std::nullopt;
+    return StartPrivateSiteIfAsked(options, site);
 }
 
 }  // namespace app

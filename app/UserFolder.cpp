@@ -24,13 +24,12 @@ std::string FromFolderTypedIn(const std::string& name, const std::string& typedI
     return (fs::path(typedIn) / name).lexically_normal().string();
 }
 
-bool EnterUserFolder(const std::string& sampleFolder, std::string* error) {
+platform::Status EnterUserFolder(const std::string& sampleFolder) {
     const fs::path folder = UserFolderPath();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        *error = "cannot create " + folder.string() + ": " + ec.message();
-        return false;
+        return platform::Status::Fail("cannot create " + folder.string() + ": " + ec.message());
     }
     const fs::path portfolio = folder / quote::kDefaultPortfolio;
     const fs::path sample = fs::path(sampleFolder) / quote::kDefaultPortfolio;
@@ -39,8 +38,7 @@ bool EnterUserFolder(const std::string& sampleFolder, std::string* error) {
     }
     fs::current_path(folder, ec);
     if (ec) {
-        *error = "cannot enter " + folder.string() + ": " + ec.message();
-        return false;
+        return platform::Status::Fail("cannot enter " + folder.string() + ": " + ec.message());
     }
-    return true;
+    return platform::Succeeded();
 }

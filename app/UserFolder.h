@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Result.h"
+
 // The working folder of a Ticklane started from the applications menu: ~/.local/share/Ticklane
 // (or $XDG_DATA_HOME/Ticklane), created on first use with a copy of the sample portfolio that
 // ships beside the program. Portfolios and capture files live there, not in the install folder.
@@ -13,5 +15,5 @@ std::string UserFolderPath();
 std::string FromFolderTypedIn(const std::string& name, const std::string& typedIn);
 
 // Creates the folder if needed, copies sampleFolder/input.txt into it when it holds no
-// input.txt yet, and makes it the current directory. False, with the reason, when it cannot.
-bool EnterUserFolder(const std::string& sampleFolder, std::string* error);
+// input.txt yet, and makes it the current directory. Fails with the reason when it cannot.
+platform::Status EnterUserFolder(const std::string& sampleFolder);

@@ -12,8 +12,8 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,6 +21,7 @@
 #include "app/UserFolder.h"
 #include "app/WindowLibrary.h"
 #include "platform/Browser.h"
+#include "platform/ExitStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignals.h"
 #include "ui/GuardedApplication.h"
@@ -70,8 +71,9 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     std::error_code noFolder;
     const std::filesystem::path launchFolder = std::filesystem::current_path(noFolder);
     app::PrivateQuoteSite site;
-    if (const std::optional<int> failed = app::StartSession(options, site)) {
-        return *failed;
+    if (const platform::Status started = app::StartSession(options, site); !started) {
+        std::fprintf(stderr, "%s: %s\n", app::kProgramName, started.error().c_str());
+        return platform::ToInt(platform::ExitStatus::Failure);
     }
     platform::SetUrlOpener([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
@@ -83,13 +85,8 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
         const quote::QuoteServer& fixed = quote::CurrentQuoteServer();
         form.FixedQuoteHost = QString::fromStdString(fixed.host + ":" + std::to_string(fixed.port));
     }
-    form.SwitchQuoteSource = [&site](const std::string& choice, std::string& error) {
-        const std::optional<quote::QuoteServer> server =
-            site.Switch(QCoreApplication::applicationDirPath(), choice);
-        if (!server) {
-            error = site.error().toStdString();
-        }
-        return server;
+    form.SwitchQuoteSource = [&site](const std::string& choice) {
+        return site.Switch(QCoreApplication::applicationDirPath(), choice);
     };
     platform::SetMessageHandler(
         [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
@@ -111,5 +108,5 @@ int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
     QApplication::exec();
     // The window has stopped and joined its loads when it closed; nothing runs any more.
     platform::SetMessageHandler({});
-    return 0;
+    return platform::ToInt(platform::ExitStatus::Success);
 }

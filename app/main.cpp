@@ -19,6 +19,8 @@
 #include "app/StartSteps.h"
 #include "app/UserFolder.h"
 #include "app/WindowLibrary.h"
+#include "platform/ExitStatus.h"
+#include "platform/Result.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
 
@@ -26,9 +28,10 @@ using app::kProgramName;
 
 namespace {
 
+using platform::ExitStatus;
+using platform::ToInt;
+
 constexpr const char* kVersionText = "Ticklane 1.5";
-constexpr int kExitNoDisplay = 1;
-constexpr int kExitNoWindowLibrary = 1;
 
 bool HasDisplay() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -40,7 +43,7 @@ bool HasDisplay() {
     return false;
 }
 
-int RunListing(int argc, char** argv, const app::Options& options) {
+ExitStatus RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
     QCoreApplication application(argc, argv);
@@ -60,21 +63,23 @@ int RunListing(int argc, char** argv, const app::Options& options) {
         }
     }
     app::PrivateQuoteSite site;
-    if (const std::optional<int> failed = app::StartSession(options, site)) {
-        return *failed;
+    if (const platform::Status started = app::StartSession(options, site); !started) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, started.error().c_str());
+        return ExitStatus::Failure;
     }
     return RunHeadlessListing(request, stdout, stderr);
 }
 
 // Loads the window library from the program's folder (or its private folder) and runs the window.
 // The library is looked for by full path only: never in the working folder or a search path.
+// Returns the window's exit status.
 int RunWindow(int argc, char** argv, const app::Options& options) {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         std::fprintf(stderr, "%s: cannot find the program's folder: %s\n", kProgramName,
                      error.message().c_str());
-        return kExitNoWindowLibrary;
+        return ToInt(ExitStatus::Failure);
     }
     std::string reasons;
     for (const char* folder : app::kWindowLibraryFolders) {
@@ -91,26 +96,27 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
         reasons += std::string("\n  ") + dlerror();
     }
     std::fprintf(stderr, "%s: cannot load the window library:%s\n", kProgramName, reasons.c_str());
-    return kExitNoWindowLibrary;
+    return ToInt(ExitStatus::Failure);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const app::ParsedOptions parsed =
+    const platform::Result<app::Options> parsed =
         app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, parsed.error.c_str(), app::UsageText());
-        return app::kExitUsage;
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, parsed.error().c_str(),
+                     app::UsageText());
+        return ToInt(ExitStatus::Misuse);
     }
-    const app::Options& options = parsed.options;
+    const app::Options& options = parsed.value();
     if (options.help) {
         std::fputs(app::UsageText(), stdout);
-        return 0;
+        return ToInt(ExitStatus::Success);
     }
     if (options.version) {
         std::puts(kVersionText);
-        return 0;
+        return ToInt(ExitStatus::Success);
     }
     if (const char* setting = std::getenv(quote::kQuoteHostVariable);
         !options.quoteHost && setting != nullptr && !quote::ParseQuoteServer(setting)) {
@@ -124,13 +130,13 @@ int main(int argc, char** argv) {
         if (!server) {
             std::fprintf(stderr, "%s: bad --quote-host value \"%s\": expected HOST or HOST:PORT\n",
                          kProgramName, options.quoteHost->c_str());
-            return app::kExitUsage;
+            return ToInt(ExitStatus::Misuse);
         }
         quote::SetQuoteServerOverride(*server);
     }
 
     if (options.print) {
-        return RunListing(argc, argv, options);
+        return ToInt(RunListing(argc, argv, options));
     }
     if (!HasDisplay()) {
         // The hint names the command as the user started it ("ticklane" when installed).
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
                      "Without one, use \"%s --print [PORTFOLIO]\" for a listing of the "
                      "quotes.\n",
                      kProgramName, command.c_str());
-        return kExitNoDisplay;
+        return ToInt(ExitStatus::Failure);
     }
     return RunWindow(argc, argv, options);
 }

@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     static quote::QuoteTable table;
-    const quote::PortfolioRead read =
+    const platform::Result<int> read =
         quote::ReadPortfolio(argv[1], table.Symbols, table.SymbolLengths);
-    if (read.outcome != quote::PortfolioOutcome::Read) {
-        std::fprintf(stderr, "bench_request_paths: cannot read %s\n", argv[1]);
+    if (!read) {
+        std::fprintf(stderr, "bench_request_paths: cannot read %s: %s\n", argv[1],
+                     read.error().c_str());
         return 1;
     }
     const int batches = quote::kRequestedSlots / quote::kBatchSize;

@@ -32,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::fclose(file);
 
-    const quote::PortfolioRead read =
+    const platform::Result<int> read =
         quote::ReadPortfolio(PortfolioPath(), table.Symbols, table.SymbolLengths);
-    if (read.outcome != quote::PortfolioOutcome::Read || read.lines < 0 ||
-        read.lines > quote::kTableCapacity) {
+    if (!read || read.value() < 0 || read.value() > quote::kTableCapacity) {
         std::abort();
     }
+    const int lines = read.value();
     // Every line needs at least one byte of the file, and every slot holds a terminated text of
     // at most 6 characters whose recorded length matches.
-    if (static_cast<std::size_t>(read.lines) > size) {
+    if (static_cast<std::size_t>(lines) > size) {
         std::abort();
     }
-    for (int slot = 0; slot < read.lines; ++slot) {
+    for (int slot = 0; slot < lines; ++slot) {
         const std::size_t length = ::strnlen(table.Symbols[slot], quote::kSlotSize);
         if (length > static_cast<std::size_t>(quote::kSlotMaxLength) ||
             table.SymbolLengths[slot] != static_cast<std::int32_t>(length)) {

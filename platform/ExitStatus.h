@@ -8,7 +8,9 @@ namespace platform {
 
 enum class ExitStatus : int {
     Success = 0,     // the work was done (or the window closed)
-    Failure = 1,     // the work could not be done: no connection, no site, a file not readable
+    Failure = 1,     // the work could not be done: no connection, no site, no display, a
+                     // portfolio or folder not usable; also every end of the uninstaller on its
+                     // own, which has always given 1
     Misuse = 2,      // an unknown option, a bad value, or a named input file not readable
     AlertFired = 3,  // --print --alerts: at least one rule fired
 };

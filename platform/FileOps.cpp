@@ -8,34 +8,41 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
-bool DeleteFile(const std::string& name, std::string* error) {
+Status DeleteFile(const std::string& name) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(name, ec);
     if (ec || !std::filesystem::exists(status)) {
-        if (error) {
-            *error = "no such file";
-        }
-        return false;
+        return Status::Fail("no such file");
     }
     // Removing an empty folder would succeed; a file deletion must not.
     if (std::filesystem::is_directory(status)) {
-        if (error) {
-            *error = "is a folder";
-        }
-        return false;
+        return Status::Fail("is a folder");
     }
     if (!std::filesystem::remove(name, ec) || ec) {
-        if (error) {
-            *error = ec ? ec.message() : "not removed";
-        }
-        return false;
+        return Status::Fail(ec ? ec.message() : "not removed");
     }
-    return true;
+    return Succeeded();
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return Result<std::string>::Fail(std::strerror(errno != 0 ? errno : EIO));
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return Result<std::string>::Fail(std::strerror(errno != 0 ? errno : EIO));
+    }
+    return Result<std::string>::Ok(std::move(text));
 }
 
 Status SaveFileSafely(const std::string& path, std::string_view bytes) {

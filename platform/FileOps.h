@@ -10,8 +10,11 @@
 namespace platform {
 
 // Deletes one file by name (relative names resolve against the current folder). Fails, with
-// the reason in *error when given, for a missing file, a folder of that name, or no permission.
-bool DeleteFile(const std::string& name, std::string* error = nullptr);
+// the reason, for a missing file, a folder of that name, or no permission.
+Status DeleteFile(const std::string& name);
+
+// The whole content of a file; fails with the system's reason when it cannot be opened or read.
+Result<std::string> ReadWholeFile(const std::string& path);
 
 // Writes bytes to path by way of a temporary file in the same folder, flushed to disk and then
 // renamed over path, so that a failure at any step leaves the old file as it was. The file

@@ -5,12 +5,13 @@
 #include <utility>
 
 // The one error convention of platform/ and quote/: an operation that can fail gives a Result,
-// a value or the reason in words, never an exception or a process exit. Outcomes with more
+// a value or the reason in words, never an exception or a process exit. A Result cannot be
+// dropped unread: the compiler warns where a caller ignores one. Outcomes with more
 // than two kinds (a page, a short page, a lost connection) are enums of their own.
 namespace platform {
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
   public:
     static Result Ok(T value) { return Result(std::move(value), {}); }
     static Result Fail(std::string reason) { return Result(std::nullopt, std::move(reason)); }

@@ -63,39 +63,36 @@ std::string DefaultSettingsPath() {
         .toStdString();
 }
 
-SettingsRead ReadSettings(const std::string& path) {
-    SettingsRead read;
+Result<Settings> ReadSettings(const std::string& path) {
     const QString file = QString::fromStdString(path);
     const QFileInfo info(file);
     if (!info.exists()) {
-        return read;
+        return Result<Settings>::Ok({});
     }
     if (!info.isFile() || !info.isReadable()) {
-        read.problem = "cannot read " + path;
-        return read;
+        return Result<Settings>::Fail("cannot read " + path);
     }
     QSettings settings(file, QSettings::IniFormat);
     if (settings.status() == QSettings::FormatError) {
-        read.problem = path + " is not a settings file";
-        return read;
+        return Result<Settings>::Fail(path + " is not a settings file");
     }
     if (settings.status() != QSettings::NoError) {
-        read.problem = "cannot read " + path;
-        return read;
+        return Result<Settings>::Fail("cannot read " + path);
     }
+    Settings read;
     for (const BoolOption& option : kBoolOptions) {
         const QString key = QLatin1String(option.key);
         if (!settings.contains(key)) {
             continue;
         }
-        if (const std::optional<bool> value = ReadBool(settings.value(key))) {
-            read.settings.*option.field = *value;
-        } else {
+        const std::optional<bool> value = ReadBool(settings.value(key));
+        if (!value) {
             // One bad value makes the whole file suspect: every option keeps its default.
-            return {Settings{}, path + ": " + option.key + " must be true or false"};
+            return Result<Settings>::Fail(path + ": " + option.key + " must be true or false");
         }
+        read.*option.field = *value;
     }
-    return read;
+    return Result<Settings>::Ok(read);
 }
 
 Status WriteSettings(const std::string& path, const Settings& settings) {
@@ -123,28 +120,24 @@ const Settings& ProgramSettings() {
     std::optional<Settings>& values = ProgramValues();
     if (!values) {
         const std::string path = ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
-        const SettingsRead read = ReadSettings(path);
-        if (!read.problem.empty()) {
+        const Result<Settings> read = ReadSettings(path);
+        if (!read) {
             std::fprintf(stderr, "%s: %s; using the default settings\n", kProgramName,
-                         read.problem.c_str());
+                         read.error().c_str());
         }
-        values = read.settings;
+        values = read ? read.value() : Settings{};
     }
     return *values;
 }
 
-bool SaveProgramSettings(const Settings& settings) {
+Status SaveProgramSettings(const Settings& settings) {
     std::string path;
     {
         std::lock_guard<std::mutex> lock(programMutex);
         ProgramValues() = settings;
         path = ProgramPath().empty() ? DefaultSettingsPath() : ProgramPath();
     }
-    const Status written = WriteSettings(path, settings);
-    if (!written) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, written.error().c_str());
-    }
-    return written.ok();
+    return WriteSettings(path, settings);
 }
 
 namespace {
@@ -165,21 +158,20 @@ std::string ProgramQuoteSource() {
     return settings.value(QLatin1String(kQuoteSourceKey)).toString().toStdString();
 }
 
-bool SaveProgramQuoteSource(const std::string& choice) {
+Status SaveProgramQuoteSource(const std::string& choice) {
     const std::string path = ProgramSettingsPath();
     const QString file = QString::fromStdString(path);
-    bool written = QDir().mkpath(QFileInfo(file).absolutePath());
-    if (written) {
-        QSettings out(file, QSettings::IniFormat);
-        out.setAtomicSyncRequired(true);
-        out.setValue(QLatin1String(kQuoteSourceKey), QString::fromStdString(choice));
-        out.sync();
-        written = out.status() == QSettings::NoError;
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        return Status::Fail("cannot make the folder of " + path);
     }
-    if (!written) {
-        std::fprintf(stderr, "%s: cannot write %s\n", kProgramName, path.c_str());
+    QSettings out(file, QSettings::IniFormat);
+    out.setAtomicSyncRequired(true);
+    out.setValue(QLatin1String(kQuoteSourceKey), QString::fromStdString(choice));
+    out.sync();
+    if (out.status() != QSettings::NoError) {
+        return Status::Fail("cannot write " + path);
     }
-    return written;
+    return Succeeded();
 }
 
 void SetProgramSettingsPath(const std::string& path) {

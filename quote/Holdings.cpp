@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
+#include "platform/FileOps.h"
 #include "quote/EntryLines.h"
 #include "quote/ExactMoney.h"
 #include "quote/QuoteLog.h"
@@ -48,45 +45,42 @@ bool IsDate(std::string_view word) {
     return date.ok();
 }
 
-std::optional<HoldingLot> ParseLot(std::string_view line, int number, std::string& error) {
+platform::Result<HoldingLot> ParseLot(std::string_view line, int number) {
+    using Parsed = platform::Result<HoldingLot>;
     const std::vector<std::string_view> words = EntryWords(line);
     if (words.size() < kLeastWords || words.size() > kMostWords) {
-        error = "expected SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
-        return std::nullopt;
+        return Parsed::Fail("expected SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]");
     }
     HoldingLot lot;
     lot.line = number;
     lot.symbol = AsciiUpper(words[0]);
     if (lot.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
-        error = "symbol " + Quoted(words[0]) + " is longer than " + std::to_string(kSlotMaxLength) +
-                " characters";
-        return std::nullopt;
+        return Parsed::Fail("symbol " + Quoted(words[0]) + " is longer than " +
+                            std::to_string(kSlotMaxLength) + " characters");
     }
     const std::optional<std::int64_t> quantity =
         ReadScaled(words[1], kQuantityDigits, ExtraDigits::Refuse);
     if (!quantity) {
-        error = "quantity " + Quoted(words[1]) + " is not a number with at most " +
-                std::to_string(kQuantityDigits) + " decimals";
-        return std::nullopt;
+        return Parsed::Fail("quantity " + Quoted(words[1]) + " is not a number with at most " +
+                            std::to_string(kQuantityDigits) + " decimals");
     }
     lot.quantity = *quantity;
     if (words.size() > 2) {
         const std::string_view paid = words[2];
         lot.pricePaid = ReadScaled(paid, kMoneyDigits, ExtraDigits::Refuse);
         if (!lot.pricePaid || paid.front() == '-' || paid.front() == '+') {
-            error = "price paid " + Quoted(paid) + " is not a price with at most " +
-                    std::to_string(kMoneyDigits) + " decimals";
-            return std::nullopt;
+            return Parsed::Fail("price paid " + Quoted(paid) + " is not a price with at most " +
+                                std::to_string(kMoneyDigits) + " decimals");
         }
     }
     if (words.size() > 3) {
         if (!IsDate(words[3])) {
-            error = "date " + Quoted(words[3]) + " is not a date written " + std::string(kDateForm);
-            return std::nullopt;
+            return Parsed::Fail("date " + Quoted(words[3]) + " is not a date written " +
+                                std::string(kDateForm));
         }
         lot.date = std::string(words[3]);
     }
-    return lot;
+    return Parsed::Ok(std::move(lot));
 }
 
 std::optional<std::int64_t> Sum(const std::optional<std::int64_t>& a,
@@ -154,11 +148,10 @@ void Price(HoldingPosition& position, const DelayedFields& row) {
 HoldingsFile ParseHoldings(std::string_view text) {
     HoldingsFile result;
     ForEachEntryLine(text, [&result](std::string_view line, int number) {
-        std::string error;
-        if (std::optional<HoldingLot> lot = ParseLot(line, number, error)) {
-            result.lots.push_back(std::move(*lot));
+        if (platform::Result<HoldingLot> lot = ParseLot(line, number)) {
+            result.lots.push_back(std::move(lot.value()));
         } else {
-            result.errors.push_back({number, error});
+            result.errors.push_back({number, lot.error()});
         }
     });
     return result;
@@ -169,16 +162,11 @@ std::string HoldingsFileName(const std::string& portfolio) {
 }
 
 platform::Result<HoldingsFile> ReadHoldingsFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return platform::Result<HoldingsFile>::Fail(std::strerror(errno));
+    const platform::Result<std::string> text = platform::ReadWholeFile(path);
+    if (!text) {
+        return platform::Result<HoldingsFile>::Fail(text.error());
     }
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        return platform::Result<HoldingsFile>::Fail(std::strerror(errno));
-    }
-    return platform::Result<HoldingsFile>::Ok(ParseHoldings(text));
+    return platform::Result<HoldingsFile>::Ok(ParseHoldings(text.value()));
 }
 
 const char* QuoteStateText(QuoteState state) {

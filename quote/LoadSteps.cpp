@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
@@ -69,9 +71,10 @@ void EndAsStopped(LoadFiles& files) {
     CloseFiles(files);
 }
 
-}  // namespace
-
-bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, LoadFiles& files) {
+// Both tables' opening steps: their symbol slots and counts have the same names.
+template <typename Table>
+platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* captureSuffix,
+                            Table& table, LoadFiles& files) {
     std::string portfolioName;
     TThread::Synchronize([&] {
         view.SetQuoteButtonEnabled(false);
@@ -79,12 +82,13 @@ bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, Lo
         portfolioName = view.PortfolioName();
     });
 
-    files.portfolio.reset(OpenPortfolio(portfolioName));
-    if (files.portfolio == nullptr) {
+    platform::Result<platform::File> portfolio = OpenPortfolio(portfolioName);
+    if (!portfolio) {
         platform::ShowMessage(kErrorCaption, kFileInUseText);
         EndLoad(worker, view, LoadOutcome::PortfolioUnopened);
-        return false;
+        return platform::Status::Fail(portfolio.error());
     }
+    files.portfolio = std::move(portfolio.value());
     TThread::Synchronize([&] { view.FocusPortfolio(); });
 
     files.captureName = CaptureFileName(portfolioName, captureSuffix);
@@ -93,9 +97,28 @@ bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, Lo
     // The POSIX layer always starts; a failed start would end the load as a lost connection.
     if (!platform::StartSocketLayer()) {
         EndAsConnectionLost(worker, view, files);
-        return false;
+        return platform::Status::Fail("the socket layer did not start");
     }
-    return true;
+
+    TThread::Synchronize([&] { table.RowsStored = 0; });
+    for (int slot = 0; slot < kRequestedSlots; ++slot) {
+        table.Symbols[slot][0] = '\0';
+    }
+    table.QuoteCount =
+        ReadPortfolioLines(files.portfolio.get(), table.Symbols, table.SymbolLengths);
+    return platform::Succeeded();
+}
+
+}  // namespace
+
+platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
+                          QuoteTable& table, LoadFiles& files) {
+    return OpenLoadOf(worker, view, captureSuffix, table, files);
+}
+
+platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
+                          RtQuoteTable& table, LoadFiles& files) {
+    return OpenLoadOf(worker, view, captureSuffix, table, files);
 }
 
 void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,

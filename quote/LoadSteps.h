@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/FileOps.h"
+#include "platform/Result.h"
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
@@ -26,10 +27,15 @@ struct LoadFiles {
     bool capturePending = false;
 };
 
-// Disables the tab's button, empties its row store, opens the named portfolio for reading
-// (reporting "File in use..." and ending the load when it cannot), focuses the portfolio box,
-// creates the capture file and starts the socket layer. False when the load has ended.
-bool BeginLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix, LoadFiles& files);
+// The opening steps of a load: disables the tab's button, empties its row store, opens the named
+// portfolio for reading (reporting "File in use..." and ending the load when it cannot), focuses
+// the portfolio box, creates the capture file and starts the socket layer; then lets the table's
+// rows of the last load go and reads the portfolio's symbols into its slots from slot 0. Fails,
+// with the reason, when the load has ended (the view has been told).
+platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
+                          QuoteTable& table, LoadFiles& files);
+platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
+                          RtQuoteTable& table, LoadFiles& files);
 
 // The last window step of a load: the tab's button is enabled, the load counts as ended in the
 // same step, then finish() (may be empty), ShowSource (when a report is given) and LoadEnded run.

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "quote/LoadSteps.h"
-#include "quote/PortfolioReader.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTexts.h"
 #include "quote/RequestPath.h"
@@ -26,16 +25,9 @@ void LoadnProcess::Execute() {
     const auto buffer = std::make_unique<char[]>(kPageBufferSize);
     PageBuffer page{buffer.get(), 0};
     LoadFiles files;
-    if (!BeginLoad(*this, view_, kDelayedCaptureSuffix, files)) {
-        return;
+    if (!OpenLoad(*this, view_, kDelayedCaptureSuffix, table_, files)) {
+        return;  // the load has ended and said why
     }
-
-    TThread::Synchronize([&] { table_.RowsStored = 0; });
-    for (int slot = 0; slot < kRequestedSlots; ++slot) {
-        table_.Symbols[slot][0] = '\0';
-    }
-    table_.QuoteCount =
-        ReadPortfolioLines(files.portfolio.get(), table_.Symbols, table_.SymbolLengths);
     RowsFilled = 0;
 
     const ParseBatch parse = [&](int batchIndex, int length) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace quote {
@@ -45,23 +46,32 @@ bool ReadPiece(std::FILE* file, char (&piece)[kPortfolioReadChunk + 1]) {
 
 }  // namespace
 
-std::FILE* OpenPortfolio(const std::string& name) {
+platform::Result<platform::File> OpenPortfolio(const std::string& name) {
+    using Opened = platform::Result<platform::File>;
     // Non-blocking open, so that a pipe of that name cannot hold the load.
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return nullptr;
+        return Opened::Fail(std::strerror(errno));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int reason = errno;
         ::close(fd);
-        return nullptr;
+        return Opened::Fail(std::strerror(reason));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A folder or a device opens but is no list.
+        ::close(fd);
+        return Opened::Fail(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "r");
     if (file == nullptr) {
+        const int reason = errno;
         ::close(fd);
+        return Opened::Fail(std::strerror(reason));
     }
-    return file;
+    return Opened::Ok(platform::File(file));
 }
 
 int ReadPortfolioLines(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSize],
@@ -88,15 +98,14 @@ int ReadPortfolioLines(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSiz
     return lines;
 }
 
-PortfolioRead ReadPortfolio(const std::string& name, char (&symbols)[kTableCapacity][kSlotSize],
-                            std::int32_t (&lengths)[kTableCapacity]) {
-    std::FILE* file = OpenPortfolio(name);
-    if (file == nullptr) {
-        return {PortfolioOutcome::Unopened, 0};
+platform::Result<int> ReadPortfolio(const std::string& name,
+                                    char (&symbols)[kTableCapacity][kSlotSize],
+                                    std::int32_t (&lengths)[kTableCapacity]) {
+    const platform::Result<platform::File> file = OpenPortfolio(name);
+    if (!file) {
+        return platform::Result<int>::Fail(file.error());
     }
-    const int lines = ReadPortfolioLines(file, symbols, lengths);
-    std::fclose(file);
-    return {PortfolioOutcome::Read, lines};
+    return platform::Result<int>::Ok(ReadPortfolioLines(file.value().get(), symbols, lengths));
 }
 
 }  // namespace quote

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/FileOps.h"
+#include "platform/Result.h"
 #include "quote/QuoteTable.h"
 
 // Reads a portfolio file (one symbol per line) into the symbol slots of a quote table.
@@ -12,16 +14,9 @@ namespace quote {
 inline constexpr const char* kDefaultPortfolio = "input.txt";  // when none is named
 inline constexpr int kPortfolioReadChunk = 79;  // characters per read; longer lines come in pieces
 
-enum class PortfolioOutcome { Read, Unopened };
-
-struct PortfolioRead {
-    PortfolioOutcome outcome = PortfolioOutcome::Unopened;
-    int lines = 0;  // lines read (empty ones included), stored in slots 0 to lines - 1
-};
-
-// Opens the portfolio for reading only. Null when it is missing, unreadable or not a regular
-// file (a folder, a pipe, a device).
-std::FILE* OpenPortfolio(const std::string& name);
+// Opens the portfolio for reading only. Fails with the system's reason when it is missing,
+// unreadable or not a regular file (a folder, a pipe, a device).
+platform::Result<platform::File> OpenPortfolio(const std::string& name);
 
 // Reads the lines of an open portfolio into symbols and lengths from slot 0, as text (a carriage
 // return before a line feed is dropped). Each read takes at most 79 characters, so a longer line
@@ -31,8 +26,10 @@ std::FILE* OpenPortfolio(const std::string& name);
 int ReadPortfolioLines(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSize],
                        std::int32_t (&lengths)[kTableCapacity]);
 
-// Opens, reads and closes the portfolio.
-PortfolioRead ReadPortfolio(const std::string& name, char (&symbols)[kTableCapacity][kSlotSize],
-                            std::int32_t (&lengths)[kTableCapacity]);
+// Opens, reads and closes the portfolio: the number of lines read (empty ones included, stored
+// in slots 0 to lines - 1), or why it could not be opened.
+platform::Result<int> ReadPortfolio(const std::string& name,
+                                    char (&symbols)[kTableCapacity][kSlotSize],
+                                    std::int32_t (&lengths)[kTableCapacity]);
 
 }  // namespace quote

@@ -5,9 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "platform/FileOps.h"
 #include "quote/EntryLines.h"
 #include "quote/QuoteLog.h"
 
@@ -69,24 +68,23 @@ std::string LimitText(double value) {
     return std::string(text, result.ptr);
 }
 
-std::optional<AlertRule> ParseRule(std::string_view line, int number, std::string& error) {
+platform::Result<AlertRule> ParseRule(std::string_view line, int number) {
+    using Parsed = platform::Result<AlertRule>;
     const std::vector<std::string_view> words = EntryWords(line);
     if (words.size() != kRuleWords) {
-        error = "expected SYMBOL above|below|move NUMBER";
-        return std::nullopt;
+        return Parsed::Fail("expected SYMBOL above|below|move NUMBER");
     }
     AlertRule rule;
     rule.line = number;
     rule.symbol = AsciiUpper(words[0]);
     if (rule.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
-        error = "symbol \"" + std::string(words[0]) + "\" is longer than " +
-                std::to_string(kSlotMaxLength) + " characters";
-        return std::nullopt;
+        return Parsed::Fail("symbol \"" + std::string(words[0]) + "\" is longer than " +
+                            std::to_string(kSlotMaxLength) + " characters");
     }
     const std::optional<AlertKind> kind = KindOf(words[1]);
     if (!kind) {
-        error = "unknown word \"" + std::string(words[1]) + "\": expected above, below or move";
-        return std::nullopt;
+        return Parsed::Fail("unknown word \"" + std::string(words[1]) +
+                            "\": expected above, below or move");
     }
     rule.kind = *kind;
     std::string_view limitWord = words[2];
@@ -95,12 +93,11 @@ std::optional<AlertRule> ParseRule(std::string_view line, int number, std::strin
     }
     const std::optional<double> limit = ReadLimit(limitWord);
     if (!limit) {
-        error = "\"" + std::string(words[2]) + "\" is not a number";
-        return std::nullopt;
+        return Parsed::Fail("\"" + std::string(words[2]) + "\" is not a number");
     }
     rule.limit = *limit;
     rule.text = rule.symbol + " " + KindWord(rule.kind) + " " + LimitText(rule.limit);
-    return rule;
+    return Parsed::Ok(std::move(rule));
 }
 
 std::string FiringMessage(const AlertRule& rule, const QuoteReading& reading) {
@@ -121,11 +118,10 @@ std::string FiringMessage(const AlertRule& rule, const QuoteReading& reading) {
 AlertRules ParseAlertRules(std::string_view text) {
     AlertRules result;
     ForEachEntryLine(text, [&result](std::string_view line, int number) {
-        std::string error;
-        if (std::optional<AlertRule> rule = ParseRule(line, number, error)) {
-            result.rules.push_back(std::move(*rule));
+        if (platform::Result<AlertRule> rule = ParseRule(line, number)) {
+            result.rules.push_back(std::move(rule.value()));
         } else {
-            result.errors.push_back({number, std::move(error)});
+            result.errors.push_back({number, rule.error()});
         }
     });
     return result;
@@ -135,14 +131,12 @@ std::string AlertsFileName(const std::string& portfolio) {
     return CaptureFileName(portfolio, kAlertsSuffix);
 }
 
-std::optional<AlertRules> ReadAlertsFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
+platform::Result<AlertRules> ReadAlertsFile(const std::string& path) {
+    const platform::Result<std::string> text = platform::ReadWholeFile(path);
+    if (!text) {
+        return platform::Result<AlertRules>::Fail(text.error());
     }
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    return ParseAlertRules(text);
+    return platform::Result<AlertRules>::Ok(ParseAlertRules(text.value()));
 }
 
 std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
 #include "quote/QuoteFields.h"
 
 // Price alerts: a rules file beside the portfolio, one rule a line ("IBM above 200",
@@ -43,8 +44,8 @@ AlertRules ParseAlertRules(std::string_view text);
 // The portfolio name less a final ".txt" (any other name whole), then "_alerts.txt".
 std::string AlertsFileName(const std::string& portfolio);
 
-// Reads a rules file; empty when there is none (or it cannot be read): no alerts then.
-std::optional<AlertRules> ReadAlertsFile(const std::string& path);
+// Reads a rules file; fails with the system's reason when there is none or it cannot be read.
+platform::Result<AlertRules> ReadAlertsFile(const std::string& path);
 
 // What a load says about one symbol: its price and percent change, when it gave them.
 struct QuoteReading {

@@ -22,12 +22,13 @@ namespace {
 
 std::vector<quote::AlertFiring> CheckRules(quote::AlertState& state, const std::string& portfolio,
                                            const std::vector<quote::QuoteReading>& readings) {
-    const std::optional<quote::AlertRules> rules =
+    // Without a rules file there are no alerts: the window asks nothing of the user then.
+    const platform::Result<quote::AlertRules> rules =
         quote::ReadAlertsFile(quote::AlertsFileName(portfolio));
     if (!rules) {
         return {};
     }
-    return state.Check(rules->rules, readings);
+    return state.Check(rules.value().rules, readings);
 }
 
 }  // namespace

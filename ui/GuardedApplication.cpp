@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/ExitStatus.h"
+
 namespace ui {
 
 namespace {
@@ -51,7 +53,7 @@ bool OnWindowThread() {
         const GuardedApplication::ExceptionReporter& reporter = Reporter();
         reporter ? reporter(text) : ShowExceptionBox(text);
         std::fflush(nullptr);
-        std::_Exit(EXIT_SUCCESS);
+        std::_Exit(platform::ToInt(platform::ExitStatus::Success));
     }
     std::abort();
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+#include "platform/Settings.h"
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
@@ -182,9 +184,9 @@ class TFormQuote : public QMainWindow {
     // Asks for the file "Export Quotes..." writes; returns the full path or an empty text.
     std::function<QString()> ChooseExportFile;
     // Stops the private quote site and starts the one a "Quote Source..." choice asks for; the
-    // site the loads ask from then on, or nothing with the reason. Set by the program; without
+    // site the loads ask from then on, or the reason there is none. Set by the program; without
     // it a choice is only remembered.
-    std::function<std::optional<quote::QuoteServer>(const std::string& choice, std::string& error)>
+    std::function<platform::Result<quote::QuoteServer>(const std::string& choice)>
         SwitchQuoteSource;
     // The quote site set by --quote-host or TICKLANE_QUOTE_HOST ("host:port"), which wins over
     // any choice; empty when none is set.
@@ -305,6 +307,9 @@ class TFormQuote : public QMainWindow {
     std::string pendingSource_;  // a chosen source the next load switches to
     // Switches to the pending source when no load runs; false when it could not (said in a box).
     bool ApplyPendingSource();
+    // Keeps the Options menu's choices in the settings file; a failed save is said in a box, and
+    // the choice holds for this run.
+    void SaveSettings(const platform::Settings& settings);
 
     // Where the quotes come from (TickformSource.cpp)
     void BuildSourceFields();

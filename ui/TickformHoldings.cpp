@@ -78,7 +78,7 @@ void TFormQuote::HoldingsAfterLoad() {
 void TFormQuote::HoldingsTab1Click() {
     platform::Settings settings = platform::ProgramSettings();
     settings.holdingsTab = HoldingsTab1->isChecked();
-    platform::SaveProgramSettings(settings);
+    SaveSettings(settings);
     UpdateHoldingsTab();
 }
 

@@ -38,6 +38,10 @@ namespace ui {
 namespace {
 
 constexpr const char* kAlertSummary = "Ticklane price alert";
+constexpr const char* kSettingsNotSavedText = "The settings could not be saved: ";
+constexpr const char* kSourceNotSavedText = "The quote source could not be saved: ";
+constexpr const char* kUntilClosedText = ". The choice holds until Ticklane closes.";
+constexpr const char* kNotRememberedText = ". The next start of Ticklane will not know it.";
 constexpr const char* kExportFilter = "CSV files (*.csv);;All files (*)";
 constexpr const char* kExportDefaultName = "quotes.csv";
 constexpr int kTrayMessageMs = 10000;
@@ -109,15 +113,22 @@ void TFormQuote::ApplyDisplayOptions() {
 void TFormQuote::ColourBlindPalette1Click() {
     platform::Settings settings = platform::ProgramSettings();
     settings.colourBlindPalette = ColourBlindPalette1->isChecked();
-    platform::SaveProgramSettings(settings);
+    SaveSettings(settings);
     ApplyDisplayOptions();
 }
 
 void TFormQuote::MarkStaleQuotes1Click() {
     platform::Settings settings = platform::ProgramSettings();
     settings.markStaleQuotes = MarkStaleQuotes1->isChecked();
-    platform::SaveProgramSettings(settings);
+    SaveSettings(settings);
     ApplyDisplayOptions();
+}
+
+void TFormQuote::SaveSettings(const platform::Settings& settings) {
+    if (const platform::Status saved = platform::SaveProgramSettings(settings); !saved) {
+        platform::ShowMessage(quote::kErrorCaption, std::string(kSettingsNotSavedText) +
+                                                        saved.error() + kUntilClosedText);
+    }
 }
 
 // The alerts of the portfolio of the tab in front ("Quotes" when "Portfolios" is in front).
@@ -202,7 +213,10 @@ void TFormQuote::QuoteSource1Click() {
 }
 
 void TFormQuote::ChooseQuoteSource(const std::string& choice) {
-    platform::SaveProgramQuoteSource(choice);
+    if (const platform::Status saved = platform::SaveProgramQuoteSource(choice); !saved) {
+        platform::ShowMessage(quote::kErrorCaption, std::string(kSourceNotSavedText) +
+                                                        saved.error() + kNotRememberedText);
+    }
     // A set quote host wins: the choice waits in the settings until it is no longer set.
     if (FixedQuoteHost.isEmpty()) {
         pendingSource_ = choice;
@@ -214,15 +228,14 @@ bool TFormQuote::ApplyPendingSource() {
     if (pendingSource_.empty() || !SwitchQuoteSource || DelayedLoad.Running() || RtLoad.Running()) {
         return true;
     }
-    std::string error;
-    const std::optional<quote::QuoteServer> server = SwitchQuoteSource(pendingSource_, error);
+    const platform::Result<quote::QuoteServer> server = SwitchQuoteSource(pendingSource_);
     pendingSource_.clear();
     if (!server) {
         platform::ShowMessage(quote::kErrorCaption,
-                              "The quote source could not be started: " + error);
+                              "The quote source could not be started: " + server.error());
         return false;
     }
-    Server = *server;
+    Server = server.value();
     return true;
 }
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // Deletes one file; a failure gets its box. Returns 1 when the file was not deleted.
 int DeleteOrReport(const std::string& name) {
-    if (platform::DeleteFile(name)) {
+    if (platform::DeleteFile(name).ok()) {
         return 0;
     }
     platform::ShowMessage(kBoxCaption, std::string(kCouldNotDeleteText) + name,

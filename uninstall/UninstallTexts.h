@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ExitStatus.h"
+
 // Captions and texts of the uninstaller's window and message boxes.
 namespace uninstall {
 
@@ -22,7 +24,8 @@ inline constexpr const char* kPackageManagerText =
     "sudo apt remove ticklane";
 
 // Every way the uninstaller ends on its own (Cancel, a refused confirmation, after removal)
-// gives this exit status; closing the window from its title bar ends normally with 0.
-inline constexpr int kExitStatus = 1;
+// gives the failure status, which its callers have always seen; closing the window from its
+// title bar ends with success.
+inline constexpr platform::ExitStatus kEndedStatus = platform::ExitStatus::Failure;
 
 }  // namespace uninstall

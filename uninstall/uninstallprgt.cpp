@@ -89,20 +89,20 @@ void TForm1::Button1Click() {
     if (uninstall::ThisInstallIsThePackageManagers()) {
         platform::ShowMessage(uninstall::kBoxCaption, uninstall::kPackageManagerText,
                               platform::MessageButtons::Ok);
-        emit Terminate(uninstall::kExitStatus);
+        emit Terminate(uninstall::kEndedStatus);
         return;
     }
     if (platform::ShowMessage(uninstall::kBoxCaption, uninstall::kConfirmText,
                               platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok) {
-        emit Terminate(uninstall::kExitStatus);
+        emit Terminate(uninstall::kEndedStatus);
         return;
     }
     uninstall::RemoveInstalledFiles();
     platform::ShowMessage(uninstall::kBoxCaption, uninstall::kFinishedText,
                           platform::MessageButtons::Ok);
-    emit Terminate(uninstall::kExitStatus);
+    emit Terminate(uninstall::kEndedStatus);
 }
 
 void TForm1::Button2Click() {
-    emit Terminate(uninstall::kExitStatus);
+    emit Terminate(uninstall::kEndedStatus);
 }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/ExitStatus.h"
+
 class QLabel;
 class QPushButton;
 
@@ -20,7 +22,7 @@ class TForm1 : public QWidget {
   signals:
     // The uninstaller is done and the process should end with this status. main() ends the
     // application on it; tests record it.
-    void Terminate(int exitStatus);
+    void Terminate(platform::ExitStatus exitStatus);
 
   public slots:
     void Button1Click();  // confirm, remove the installed files, "Finished"

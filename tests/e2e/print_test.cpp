@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 
 #include "app/HeadlessListing.h"
+#include "platform/ExitStatus.h"
 #include "platform/Settings.h"
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
@@ -36,7 +39,7 @@ struct ProgramRun {
 
 // Runs the built Ticklane in `folder` with the arguments, without a display.
 ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
-                       const QString& quoteHostSetting = {}) {
+                       const QString& quoteHostSetting = {}, const QString& dataHome = {}) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(folder));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -45,6 +48,9 @@ ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
     environment.remove("TICKLANE_QUOTE_HOST");
     if (!quoteHostSetting.isEmpty()) {
         environment.insert("TICKLANE_QUOTE_HOST", quoteHostSetting);
+    }
+    if (!dataHome.isEmpty()) {
+        environment.insert("XDG_DATA_HOME", dataHome);
     }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TICKLANE_BIN), arguments);
@@ -236,6 +242,68 @@ TEST_F(PrintTest, FailedLoadsExitWithStatusOneAndTheMessage) {
     }
 }
 
+// One row per way the command line ends, each with the status its manual page gives it; the
+// alerts file that cannot be read says why.
+TEST_F(PrintTest, EachWayOfEndingGivesItsStatus) {
+    using platform::ExitStatus;
+    testsupport::ClosedPort closed;
+    dir_.write("input.txt", "IBM\n");
+    dir_.write("fires.txt", "IBM above 1\n");
+    dir_.write("quiet.txt", "IBM below 1\n");
+    dir_.write("taken", "a file where the user folder would go");
+    const QString nowhere = QString("127.0.0.1:%1").arg(closed.port());
+    struct Case {
+        QStringList arguments;
+        ExitStatus status;
+        std::string inErr;
+        QString dataHome = {};
+    };
+    const Case cases[] = {
+        {{"--version"}, ExitStatus::Success, ""},
+        {Arguments({"--print"}), ExitStatus::Success, ""},
+        {Arguments({"--print", "--alerts", "quiet.txt"}), ExitStatus::Success, ""},
+        {Arguments({"--print", "--alerts", "fires.txt"}), ExitStatus::AlertFired, ""},
+        {Arguments({"--print", "missing.txt"}), ExitStatus::Failure, "cannot open missing.txt"},
+        {{"--quote-host", nowhere, "--print"}, ExitStatus::Failure, "Connection lost"},
+        {Arguments({"--print", "--user-folder"}), ExitStatus::Failure,
+         "Ticklane: cannot use the working folder " + dir_.file("taken/Ticklane"),
+         QString::fromStdString(dir_.file("taken"))},
+        {{"--frobnicate"}, ExitStatus::Misuse, "unknown option --frobnicate"},
+        {{"-print=yes"}, ExitStatus::Misuse, "--print takes no value"},
+        {{"--print", "--format"}, ExitStatus::Misuse, "--format needs a value: text, csv or json"},
+        {{"--print", "--site-source"}, ExitStatus::Misuse, "--site-source needs a value"},
+        {{"--print", "--alerts"}, ExitStatus::Misuse, "--alerts needs a file"},
+        {{"--print", "--format", "xml"}, ExitStatus::Misuse, "bad --format value \"xml\""},
+        {{"--format", "csv"}, ExitStatus::Misuse, "--format and --alerts go with --print"},
+        {Arguments({"--print", "--alerts", "none.txt"}), ExitStatus::Misuse,
+         "Ticklane: cannot read the alerts file none.txt: No such file or directory\n"},
+        {Arguments({"--print", "--holdings"}), ExitStatus::Misuse,
+         "cannot read the holdings file input_holdings.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProgramRun run = RunTicklane(dir_.path(), c.arguments, {}, c.dataHome);
+        EXPECT_EQ(run.exitCode, platform::ToInt(c.status)) << to_string(c.status) << "\n"
+                                                           << run.err;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+}
+
+// The manual page documents every status the programs give, under the number they give it.
+TEST(ExitStatusList, TheManualPageNamesEachStatus) {
+    std::ifstream in(TICKLANE_SOURCE_DIR "/packaging/man/ticklane.1.scd");
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t section = page.find("# EXIT STATUS");
+    ASSERT_NE(section, std::string::npos);
+    using platform::ExitStatus;
+    for (const ExitStatus status :
+         {ExitStatus::Success, ExitStatus::Failure, ExitStatus::Misuse, ExitStatus::AlertFired}) {
+        SCOPED_TRACE(std::string(to_string(status)));
+        EXPECT_NE(page.find("\n*" + std::to_string(platform::ToInt(status)) + "*\n", section),
+                  std::string::npos);
+    }
+}
+
 // The packaged command: the launcher from the source tree in a folder laid out as installed,
 // its program a link to the built one.
 class LauncherTest : public PrintTest {
@@ -328,7 +396,8 @@ std::string ListingOnATerminal(const std::string& portfolio, quint16 port) {
     std::FILE* errors = std::tmpfile();
     const quote::QuoteServer previous = quote::CurrentQuoteServer();
     quote::SetQuoteServerOverride({"127.0.0.1", port});
-    EXPECT_EQ(RunHeadlessListing(portfolio, false, terminal, errors), 0);
+    EXPECT_EQ(RunHeadlessListing(portfolio, false, terminal, errors),
+              platform::ExitStatus::Success);
     quote::SetQuoteServerOverride(previous);
     std::fclose(terminal);
     std::fclose(errors);

@@ -29,13 +29,9 @@ class QuoteSourceChoice : public testsupport::WindowInHomeFolder {
     void SetUp() override {
         WindowInHomeFolder::SetUp();
         platform::SetProgramSettingsPath(home_.file("config/Ticklane.conf"));
-        form_->SwitchQuoteSource = [this](const std::string& choice, std::string& error) {
-            const auto server = site_.Switch(
-                QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(), choice);
-            if (!server) {
-                error = site_.error().toStdString();
-            }
-            return server;
+        form_->SwitchQuoteSource = [this](const std::string& choice) {
+            return site_.Switch(QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(),
+                                choice);
         };
         home_.write("input.txt", "IBM\n");
     }

@@ -17,17 +17,18 @@ TEST(FileOps, DeletesFilesOnly) {
     testsupport::TempDir dir;
     dir.write("quote.txt", "IBM\n");
     fs::create_directory(dir.file("folder"));
-    std::string error;
 
-    EXPECT_FALSE(DeleteFile(dir.file("missing.txt"), &error));
-    EXPECT_FALSE(error.empty());
+    const platform::Status missing = DeleteFile(dir.file("missing.txt"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "no such file");
 
-    error.clear();
-    EXPECT_FALSE(DeleteFile(dir.file("folder"), &error));  // an empty folder would be removable
-    EXPECT_FALSE(error.empty());
+    // An empty folder would be removable.
+    const platform::Status folder = DeleteFile(dir.file("folder"));
+    EXPECT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "is a folder");
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
 
-    EXPECT_TRUE(DeleteFile(dir.file("quote.txt")));
+    EXPECT_TRUE(DeleteFile(dir.file("quote.txt")).ok());
     EXPECT_FALSE(fs::exists(dir.file("quote.txt")));
 }
 
@@ -36,7 +37,7 @@ TEST(FileOps, RelativeNamesResolveAgainstTheCurrentFolder) {
     dir.write("ReadMe.txt", "x");
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
-    const bool deleted = DeleteFile("ReadMe.txt");
+    const bool deleted = DeleteFile("ReadMe.txt").ok();
     fs::current_path(before);
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(fs::exists(dir.file("ReadMe.txt")));
@@ -54,7 +55,7 @@ TEST(FileOps, FileInReadOnlyFolderIsNotDeleted) {
 
     bool deleted = true;
     if (::geteuid() != 0) {
-        deleted = DeleteFile(folder + "/Ticklane");
+        deleted = DeleteFile(folder + "/Ticklane").ok();
     } else {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -63,7 +64,7 @@ TEST(FileOps, FileInReadOnlyFolderIsNotDeleted) {
             if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
                 ::_exit(3);
             }
-            ::_exit(DeleteFile(folder + "/Ticklane") ? 1 : 0);
+            ::_exit(DeleteFile(folder + "/Ticklane").ok() ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

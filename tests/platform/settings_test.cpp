@@ -19,9 +19,10 @@ namespace {
 
 TEST(SettingsFile, MissingFileGivesDefaultsSilently) {
     testsupport::TempDir dir;
-    const platform::SettingsRead read = platform::ReadSettings(dir.file("Ticklane.conf"));
-    EXPECT_FALSE(read.settings.colourBlindPalette);
-    EXPECT_EQ(read.problem, "");
+    const platform::Result<platform::Settings> read =
+        platform::ReadSettings(dir.file("Ticklane.conf"));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_FALSE(read.value().colourBlindPalette);
 }
 
 TEST(SettingsFile, BrokenFilesGiveDefaultsAndAReason) {
@@ -36,13 +37,14 @@ TEST(SettingsFile, BrokenFilesGiveDefaultsAndAReason) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         dir.write("Ticklane.conf", c.bytes);
-        const platform::SettingsRead read = platform::ReadSettings(dir.file("Ticklane.conf"));
-        EXPECT_FALSE(read.settings.colourBlindPalette);
-        EXPECT_NE(read.problem, "");
+        const platform::Result<platform::Settings> read =
+            platform::ReadSettings(dir.file("Ticklane.conf"));
+        EXPECT_FALSE(read.ok());
+        EXPECT_NE(read.error().find("Ticklane.conf"), std::string::npos) << read.error();
     }
     testsupport::TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("Ticklane.conf").c_str(), 0700), 0);  // a folder in its place
-    EXPECT_NE(platform::ReadSettings(dir.file("Ticklane.conf")).problem, "");
+    EXPECT_NE(platform::ReadSettings(dir.file("Ticklane.conf")).error(), "");
 }
 
 TEST(SettingsFile, WrittenSettingsReadBackAndOtherKeysStay) {
@@ -50,10 +52,10 @@ TEST(SettingsFile, WrittenSettingsReadBackAndOtherKeysStay) {
     dir.write("Ticklane.conf", "[Other]\nKept=1\n");
     const std::string path = dir.file("Ticklane.conf");
     ASSERT_TRUE(platform::WriteSettings(path, {true}).ok());
-    EXPECT_TRUE(platform::ReadSettings(path).settings.colourBlindPalette);
+    EXPECT_TRUE(platform::ReadSettings(path).value().colourBlindPalette);
     EXPECT_NE(dir.read("Ticklane.conf").find("Kept=1"), std::string::npos);
     ASSERT_TRUE(platform::WriteSettings(path, {false}).ok());
-    EXPECT_FALSE(platform::ReadSettings(path).settings.colourBlindPalette);
+    EXPECT_FALSE(platform::ReadSettings(path).value().colourBlindPalette);
 }
 
 // A write replaces the file by a renamed one and never writes into the old file, so a write
@@ -73,9 +75,31 @@ TEST(SettingsFile, ProgramSettingsFollowTheChosenPath) {
     testsupport::TempDir dir;
     platform::SetProgramSettingsPath(dir.file("Ticklane/Ticklane.conf"));
     EXPECT_FALSE(platform::ProgramSettings().colourBlindPalette);
-    EXPECT_TRUE(platform::SaveProgramSettings({true}));
+    EXPECT_TRUE(platform::SaveProgramSettings({true}).ok());
     platform::SetProgramSettingsPath(dir.file("Ticklane/Ticklane.conf"));  // read again
     EXPECT_TRUE(platform::ProgramSettings().colourBlindPalette);
+    platform::SetProgramSettingsPath(dir.file("none.conf"));
+}
+
+// A save that cannot be written fails with the file's name, and the run keeps the new settings.
+TEST(SettingsFile, ASaveIntoAReadOnlyFolderFailsWithTheReason) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("Ticklane").c_str(), 0700), 0);
+    dir.write("Ticklane/Ticklane.conf", "[Display]\nColourBlindPalette=false\n");
+    const std::string path = dir.file("Ticklane/Ticklane.conf");
+    const std::string before = dir.read("Ticklane/Ticklane.conf");
+    testsupport::UnwritableFolder locked(dir.file("Ticklane"));
+    if (!locked.failure().empty()) {
+        GTEST_SKIP() << locked.failure();
+    }
+    platform::SetProgramSettingsPath(path);
+    const platform::Status saved = platform::SaveProgramSettings({true});
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), "cannot write " + path);
+    EXPECT_TRUE(platform::ProgramSettings().colourBlindPalette);
+    const platform::Status source = platform::SaveProgramQuoteSource("simulated");
+    EXPECT_EQ(source.error(), "cannot write " + path);
+    EXPECT_EQ(dir.read("Ticklane/Ticklane.conf"), before);
     platform::SetProgramSettingsPath(dir.file("none.conf"));
 }
 

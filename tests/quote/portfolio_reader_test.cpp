@@ -28,11 +28,11 @@ std::vector<Line> ReadBytes(const std::string& bytes) {
     testsupport::TempDir dir;
     dir.write("p.txt", bytes);
     auto slots = std::make_unique<Slots>();
-    const quote::PortfolioRead read =
+    const platform::Result<int> read =
         quote::ReadPortfolio(dir.file("p.txt"), slots->symbols, slots->lengths);
-    EXPECT_EQ(read.outcome, quote::PortfolioOutcome::Read);
+    EXPECT_TRUE(read.ok()) << read.error();
     std::vector<Line> lines;
-    for (int i = 0; i < read.lines; ++i) {
+    for (int i = 0; read.ok() && i < read.value(); ++i) {
         lines.push_back({slots->symbols[i], slots->lengths[i]});
     }
     return lines;
@@ -113,15 +113,16 @@ TEST(PortfolioReaderTest, OnlyReadableRegularFilesOpen) {
     ::chmod(dir.file("locked.txt").c_str(), 0);
 
     auto slots = std::make_unique<Slots>();
-    const auto outcome = [&](const std::string& name) {
-        return quote::ReadPortfolio(dir.file(name), slots->symbols, slots->lengths).outcome;
+    // The reason a portfolio was not opened, empty when it was.
+    const auto refusal = [&](const std::string& name) {
+        return quote::ReadPortfolio(dir.file(name), slots->symbols, slots->lengths).error();
     };
-    EXPECT_EQ(outcome("readonly.txt"), quote::PortfolioOutcome::Read);
-    EXPECT_EQ(outcome("missing.txt"), quote::PortfolioOutcome::Unopened);
-    EXPECT_EQ(outcome("folder.txt"), quote::PortfolioOutcome::Unopened);
-    EXPECT_EQ(outcome("pipe.txt"), quote::PortfolioOutcome::Unopened);
+    EXPECT_EQ(refusal("readonly.txt"), "");
+    EXPECT_EQ(refusal("missing.txt"), "No such file or directory");
+    EXPECT_EQ(refusal("folder.txt"), "Is a directory");
+    EXPECT_EQ(refusal("pipe.txt"), "not a regular file");
     if (::geteuid() != 0) {  // permissions do not bind the superuser
-        EXPECT_EQ(outcome("locked.txt"), quote::PortfolioOutcome::Unopened);
+        EXPECT_EQ(refusal("locked.txt"), "Permission denied");
     }
 }
 

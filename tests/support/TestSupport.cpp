@@ -4,10 +4,18 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -63,6 +71,51 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
 std::string TempDir::read(const std::string& name) const {
     std::ifstream in(file(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SmallTmpfs::SmallTmpfs(const std::string& folder) : folder_(folder) {
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    error_ = mounted_ ? "" : std::strerror(errno);
+}
+
+SmallTmpfs::~SmallTmpfs() {
+    if (mounted_) {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+}
+
+bool SmallTmpfs::MakeReadOnly() {
+    return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+}
+
+UnwritableFolder::UnwritableFolder(const std::string& folder) : folder_(folder) {
+    if (::geteuid() != 0) {
+        ::chmod(folder.c_str(), 0555);
+        return;
+    }
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path(), std::string(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>()));
+    }
+    tmpfs_ = std::make_unique<SmallTmpfs>(folder);
+    if (!tmpfs_->mounted()) {
+        failure_ = "running as root without permission to mount: " + tmpfs_->error();
+        return;
+    }
+    for (const auto& [path, bytes] : files) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    if (!tmpfs_->MakeReadOnly()) {
+        failure_ = std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+    }
+}
+
+UnwritableFolder::~UnwritableFolder() {
+    tmpfs_.reset();
+    ::chmod(folder_.c_str(), 0755);
 }
 
 int OpenFdCount() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -37,5 +38,40 @@ class TempDir {
 
 // Number of open file descriptors of this process.
 int OpenFdCount();
+
+// A small tmpfs mounted on a folder for one test; mounted() is false where mounting is not
+// permitted.
+class SmallTmpfs {
+  public:
+    explicit SmallTmpfs(const std::string& folder);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    bool MakeReadOnly();
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// Makes a folder that holds its files already one this process cannot write into: mode 0555,
+// and for the superuser, whom permissions do not stop, a read-only tmpfs laid over it with
+// copies of its files. Empty when done, else why it could not be (the test then skips).
+class UnwritableFolder {
+  public:
+    explicit UnwritableFolder(const std::string& folder);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    const std::string& failure() const { return failure_; }
+
+  private:
+    std::string folder_;
+    std::unique_ptr<SmallTmpfs> tmpfs_;
+    std::string failure_;
+};
 
 }  // namespace testsupport

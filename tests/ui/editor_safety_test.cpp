@@ -111,30 +111,7 @@ class Editor {
     std::unique_ptr<TFormQuote> form_;
 };
 
-// A small tmpfs mounted on a folder for one test; mounted() is false where mounting is not
-// permitted.
-class SmallTmpfs {
-  public:
-    explicit SmallTmpfs(const std::string& folder) : folder_(folder) {
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-        error_ = mounted_ ? "" : std::strerror(errno);
-    }
-    ~SmallTmpfs() {
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-    bool MakeReadOnly() {
-        return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-    }
-
-  private:
-    std::string folder_;
-    bool mounted_ = false;
-    std::string error_;
-};
+using testsupport::SmallTmpfs;
 
 TEST(EditorSafety, SaveIntoAFolderThatCannotBeWrittenKeepsTheList) {
     TempDir dir;

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "tests/ui/GridImages.h"
 #include "ui/AlertStatus.h"
 #include "ui/AlertsDialog.h"
+#include "ui/HoldingsTab.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
@@ -210,6 +213,43 @@ TEST_F(OptionsTest, StaleRowsAreDrawnInItalicsWhenTheMarkIsOn) {
     form_->PgC1->setCurrentWidget(form_->RealTime);
     EXPECT_EQ(CellImage(*form_->RT1, 0, 0), rtFresh);
     EXPECT_NE(CellImage(*form_->RT1, 0, 1), rtStale);
+}
+
+// A settings file in a folder that cannot be written: each Options choice says in a box that it
+// was not saved, and still holds for this run.
+TEST_F(OptionsTest, AChoiceThatCannotBeSavedIsSaidAndStillHolds) {
+    std::filesystem::create_directories(home_.file("locked"));
+    home_.write("locked/Ticklane.conf", "[Display]\nColourBlindPalette=false\n");
+    testsupport::UnwritableFolder locked(home_.file("locked"));
+    if (!locked.failure().empty()) {
+        GTEST_SKIP() << locked.failure();
+    }
+    const std::string path = home_.file("locked/Ticklane.conf");
+    platform::SetProgramSettingsPath(path);
+    MakeForm();
+    const struct {
+        const char* name;
+        QAction* action;
+        std::function<bool()> holds;
+    } cases[] = {
+        {"palette", form_->ColourBlindPalette1,
+         [this] { return form_->AdvLabel->palette().color(QPalette::WindowText) == kBlue; }},
+        {"stale mark", form_->MarkStaleQuotes1, [this] { return form_->MarksStaleQuotes(); }},
+        {"holdings tab", form_->HoldingsTab1,
+         [this] { return form_->PgC1->indexOf(form_->HoldingsPage) >= 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        c.action->trigger();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].caption, "Alter");
+        EXPECT_EQ(messages_[0].text, "The settings could not be saved: cannot write " + path +
+                                         ". The choice holds until Ticklane closes.");
+        EXPECT_TRUE(c.holds());
+    }
+    EXPECT_EQ(home_.read("locked/Ticklane.conf"), "[Display]\nColourBlindPalette=false\n");
+    platform::SetProgramSettingsPath(home_.file("config/Ticklane/Ticklane.conf"));
 }
 
 // The dialog is used while it runs modally, as a user would: a timer acts inside its loop.

@@ -59,8 +59,9 @@ class ManifestRemovalTest : public ::testing::Test {
             boxes_.push_back({request.text, Exists("uninstall"), Exists("install.manifest")});
             return platform::MessageAnswer::Ok;
         });
-        QObject::connect(&form_, &TForm1::Terminate,
-                         [this](int status) { exitStatuses_.push_back(status); });
+        QObject::connect(&form_, &TForm1::Terminate, [this](platform::ExitStatus status) {
+            exitStatuses_.push_back(platform::ToInt(status));
+        });
         for (const auto& names : {kFixedList, kOtherProgramFiles}) {
             for (const std::string& name : names) {
                 folder_.write(name, "installed " + name);

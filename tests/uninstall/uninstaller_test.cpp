@@ -47,8 +47,9 @@ class UninstallerTest : public ::testing::Test {
                        ? confirmAnswer_
                        : platform::MessageAnswer::Ok;
         });
-        QObject::connect(&form_, &TForm1::Terminate,
-                         [this](int status) { exitStatuses_.push_back(status); });
+        QObject::connect(&form_, &TForm1::Terminate, [this](platform::ExitStatus status) {
+            exitStatuses_.push_back(platform::ToInt(status));
+        });
     }
     void TearDown() override {
         platform::SetMessageHandler(nullptr);
