@@ -17,19 +17,17 @@
 #include "quote/ListingWriter.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
+#include "quote/Palette.h"
 #include "quote/PortfolioReader.h"
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
 #include "quote/QuoteTexts.h"
-#include "ui/Palette.h"
+#include "quote/RowLayout.h"
 
 namespace {
 
 using platform::ExitStatus;
-
-constexpr const char* kAnsiGreen = "\033[32m";
-constexpr const char* kAnsiRed = "\033[31m";
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
     const auto last = text.find_last_not_of(' ');
@@ -179,15 +177,26 @@ std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
     if (::isatty(::fileno(out)) != 1) {
         return std::nullopt;
     }
-    if (!platform::ProgramSettings().colourBlindPalette) {
-        return quote::TerminalColours{kAnsiGreen, kAnsiRed};
+    return quote::TerminalColoursOf(
+        quote::PaletteFor(platform::ProgramSettings().colourBlindPalette));
+}
+
+// The end both listings share once their load has run: a failed load is reported; else the
+// source is said, the rows are marked with its states and their alerts checked, and
+// write(rows, source, alerts) lists them. A source that gave no quote at all fails the listing,
+// else a fired alert sets its status.
+template <typename Fields, typename Write>
+ExitStatus FinishListing(const LoadWait& wait, std::vector<Fields> rows,
+                         const std::optional<quote::AlertRules>& rules, std::FILE* err,
+                         Write write) {
+    if (wait.outcome != quote::LoadOutcome::Completed) {
+        return ReportFailure(wait, err);
     }
-    const ui::RisesAndFalls& colours = ui::RiseAndFallColours(true);
-    const auto ansi = [](const ui::RgbColour& c) {
-        return "\033[38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
-               std::to_string(c.blue) + "m";
-    };
-    return quote::TerminalColours{ansi(colours.rise), ansi(colours.fall)};
+    const bool quoted = ReportSource(wait.report, err);
+    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
+    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
+    write(rows, SourceNow(wait.report), alerts);
+    return StatusOf(quoted, alerts);
 }
 
 ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
@@ -200,28 +209,23 @@ ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote:
     // hand a step over to.
     quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view, quote::CurrentQuoteServer())
         .RunInline();
-    const quote::LoadOutcome outcome = wait.outcome;
-    if (outcome != quote::LoadOutcome::Completed) {
-        return ReportFailure(wait, err);
-    }
-    const bool quoted = ReportSource(wait.report, err);
     const quote::QuoteTable& table = session.QuoteTbl;
-    const quote::LoadSource source = SourceNow(wait.report);
-    std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(table);
-    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
-    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
-    if (holdings) {
-        const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
-        quote::WriteHoldingsListing(out, request.format, report, request.portfolio,
-                                    quote::HoldingsFileName(request.portfolio), source);
-        for (const std::string& alert : alerts.lines) {
-            std::fprintf(err, "%s%s\n", quote::kAlertLinePrefix, alert.c_str());
-        }
-        return StatusOf(quoted, alerts);
-    }
-    quote::WriteDelayedListing({out, err}, request.format, table, rows, view.counts(), source,
-                               TerminalColoursFor(out), alerts.Lines());
-    return StatusOf(quoted, alerts);
+    return FinishListing(
+        wait, quote::ReadDelayedRows(table), rules, err,
+        [&](const std::vector<quote::DelayedFields>& rows, const quote::LoadSource& source,
+            const AlertsOfLoad& alerts) {
+            if (!holdings) {
+                quote::WriteDelayedListing({out, err}, request.format, table, rows, view.counts(),
+                                           source, TerminalColoursFor(out), alerts.Lines());
+                return;
+            }
+            const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
+            quote::WriteHoldingsListing(out, request.format, report, request.portfolio,
+                                        quote::HoldingsFileName(request.portfolio), source);
+            for (const std::string& alert : alerts.lines) {
+                std::fprintf(err, "%s%s\n", quote::kAlertLinePrefix, alert.c_str());
+            }
+        });
 }
 
 ExitStatus ListRealTime(const ListingRequest& request,
@@ -232,20 +236,17 @@ ExitStatus ListRealTime(const ListingRequest& request,
     HeadlessRtView view(request.portfolio, wait);
     quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
         .RunInline();
-    const quote::LoadOutcome outcome = wait.outcome;
-    if (outcome != quote::LoadOutcome::Completed) {
-        return ReportFailure(wait, err);
-    }
-    const bool quoted = ReportSource(wait.report, err);
-    if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl); leftOut > 0) {
-        std::fprintf(err, "%s: %s\n", app::kProgramName, quote::RtLeftOutNote(leftOut).c_str());
-    }
-    const quote::LoadSource source = SourceNow(wait.report);
-    std::vector<quote::RtFields> rows = view.rows();
-    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
-    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
-    quote::WriteRtListing({out, err}, request.format, view.lines(), rows, source, alerts.Lines());
-    return StatusOf(quoted, alerts);
+    return FinishListing(wait, view.rows(), rules, err,
+                         [&](const std::vector<quote::RtFields>& rows,
+                             const quote::LoadSource& source, const AlertsOfLoad& alerts) {
+                             if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl);
+                                 leftOut > 0) {
+                                 std::fprintf(err, "%s: %s\n", app::kProgramName,
+                                              quote::RtLeftOutNote(leftOut).c_str());
+                             }
+                             quote::WriteRtListing({out, err}, request.format, view.lines(), rows,
+                                                   source, alerts.Lines());
+                         });
 }
 
 // The window's box says "File in use by another application." of any portfolio it cannot open;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "quote/BatchSlots.h"
 #include "quote/DelayedRowFormat.h"
 #include "quote/PageScan.h"
 #include "quote/TextSearch.h"
@@ -53,32 +54,18 @@ void ReadQuoteText(const SlotSearch& search, PageText& pageText, Snippet& snippe
 bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int batchIndex,
                     QuoteTable& table, std::int32_t& rowsFilled, std::FILE* captureFile,
                     DelayedQuoteView& view) {
-    ScanForMarker(page, pageLength, state.PagePos);
-    const int firstSlot = FirstSlotOfBatch(batchIndex);
-    if (firstSlot < 0) {
-        return true;  // no such slots: nothing left to parse
-    }
-    PageText pageText;
     Snippet snippet;
     QuoteText quoteText;
-    for (int slot = firstSlot; slot < firstSlot + kBatchSize; ++slot) {
-        if (SlotIsEmpty(table.Symbols[slot])) {
-            return true;
-        }
-        const SlotSearch search = SearchSlot(page, pageLength, state.PagePos, table.Symbols[slot],
-                                             table.SymbolLengths[slot], pageText);
-        ReadQuoteText(search, pageText, snippet, quoteText);
-        FormatRow(quoteText, table, captureFile, view);
-
-        if (rowsFilled >= 0 && rowsFilled < kTableCapacity) {
-            table.Rows[rowsFilled] = table.NewRow;
-            table.PctChanges[rowsFilled] = static_cast<float>(table.NewPctChange);
-            ++rowsFilled;
-            table.RowsStored = rowsFilled;
-        }
-        AdvancePagePos(state.PagePos, MatchAdvance(search));
-    }
-    return false;
+    return WalkBatchSlots(
+        state.PagePos, page, pageLength, batchIndex, table, rowsFilled,
+        [&](const SlotSearch& search, PageText& pageText) {
+            ReadQuoteText(search, pageText, snippet, quoteText);
+            FormatRow(quoteText, table, captureFile, view);
+        },
+        [&](int row) {
+            table.Rows[row] = table.NewRow;
+            table.PctChanges[row] = static_cast<float>(table.NewPctChange);
+        });
 }
 
 }  // namespace quote

@@ -8,18 +8,6 @@ namespace quote {
 
 namespace {
 
-struct FieldColumns {
-    int first;
-    int last;
-};
-// Symbol, time, time zone, price, change, percent change, volume.
-constexpr FieldColumns kRowFields[] = {{0, 7},   {8, 14},  {15, 20}, {21, 34},
-                                       {36, 43}, {45, 54}, {55, 67}};
-constexpr int kPercentField = 5;
-constexpr int kPercentFirstColumn = 45;
-constexpr int kPercentCharacters = 6;  // the number is read from these only
-constexpr int kSignColumn = 35;
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -90,12 +78,12 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
     table.NewPctChange = 0.0;
     int readPos = 1;  // after the leading blank
     int field = 0;
-    for (const auto& columns : kRowFields) {
+    for (const RowField& columns : delayed_row::kPageOrder) {
         const bool hasWord = readPos < quoteText.Length;
-        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last);
-        if (field == kPercentField && hasWord) {
-            table.NewPctChange =
-                ReadPercentChange(row.Text + kPercentFirstColumn, kPercentCharacters);
+        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last());
+        if (field == delayed_row::kPercentInPageOrder && hasWord) {
+            table.NewPctChange = ReadPercentChange(row.Text + delayed_row::kPercent.first,
+                                                   delayed_row::kPercentReadLength);
         }
         if (!whole) {
             break;
@@ -104,7 +92,7 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
     }
     // A row without a percent change gets no sign: "N/A" stands alone.
     if (row.Text[0] != ' ' && HasPctChange(table.NewPctChange)) {
-        row.Text[kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
+        row.Text[delayed_row::kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
     }
 
     view.AddRowToViews(row, DelayedRowColour(table.NewPctChange));

@@ -38,60 +38,71 @@ std::optional<ListingFormat> ParseListingFormat(std::string_view name) {
     return std::nullopt;
 }
 
-void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
-                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
-                         const LoadSource& source, const std::optional<TerminalColours>& colours,
-                         const std::vector<std::string>* alerts) {
+TerminalColours TerminalColoursOf(const Palette& palette) {
+    return {TerminalCode(palette.rise), TerminalCode(palette.fall)};
+}
+
+namespace {
+
+// Either tab's listing: writeText prints the text form's rows (and what follows them before the
+// alerts); csv and json make the other forms.
+template <typename WriteText, typename Csv, typename Json>
+void WriteListing(ListingStreams streams, ListingFormat format,
+                  const std::vector<std::string>* alerts, WriteText writeText, Csv csv, Json json) {
     std::FILE* out = streams.out;
     switch (format) {
         case ListingFormat::Text:
-            for (int row = 0; row < table.RowsStored; ++row) {
-                // Printed from the table in place: no copy per row.
-                const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
-                const int length = static_cast<int>(text.size());
-                if (colours && HasPctChange(table.PctChanges[row])) {
-                    const std::string& ansi =
-                        table.PctChanges[row] < 0 ? colours->fall : colours->rise;
-                    std::fprintf(out, "%s%.*s%s\n", ansi.c_str(), length, text.data(), kAnsiReset);
-                } else {
-                    std::fprintf(out, "%.*s\n", length, text.data());
-                }
-            }
-            std::fprintf(out, "Adv %d  Decl %d  UnChg %d\n", counts.advancers, counts.decliners,
-                         counts.unchanged);
+            writeText(out);
             WriteAlertLines(out, alerts);
             break;
         case ListingFormat::Csv:
-            WriteAll(out, DelayedCsv(rows));
+            WriteAll(out, csv());
             WriteAlertLines(streams.err, alerts);
             break;
         case ListingFormat::Json:
-            WriteAll(out, DelayedJson(rows, counts, source, alerts));
+            WriteAll(out, json());
             break;
     }
     std::fflush(out);
 }
 
+}  // namespace
+
+void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
+                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                         const LoadSource& source, const std::optional<TerminalColours>& colours,
+                         const std::vector<std::string>* alerts) {
+    const auto writeText = [&](std::FILE* out) {
+        for (int row = 0; row < table.RowsStored; ++row) {
+            // Printed from the table in place: no copy per row.
+            const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
+            const int length = static_cast<int>(text.size());
+            if (colours && HasPctChange(table.PctChanges[row])) {
+                const std::string& ansi = table.PctChanges[row] < 0 ? colours->fall : colours->rise;
+                std::fprintf(out, "%s%.*s%s\n", ansi.c_str(), length, text.data(), kAnsiReset);
+            } else {
+                std::fprintf(out, "%.*s\n", length, text.data());
+            }
+        }
+        std::fprintf(out, "Adv %d  Decl %d  UnChg %d\n", counts.advancers, counts.decliners,
+                     counts.unchanged);
+    };
+    WriteListing(
+        streams, format, alerts, writeText, [&] { return DelayedCsv(rows); },
+        [&] { return DelayedJson(rows, counts, source, alerts); });
+}
+
 void WriteRtListing(ListingStreams streams, ListingFormat format,
                     const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
                     const LoadSource& source, const std::vector<std::string>* alerts) {
-    std::FILE* out = streams.out;
-    switch (format) {
-        case ListingFormat::Text:
-            for (const std::string& line : lines) {
-                std::fprintf(out, "%s\n", line.c_str());
-            }
-            WriteAlertLines(out, alerts);
-            break;
-        case ListingFormat::Csv:
-            WriteAll(out, RtCsv(rows));
-            WriteAlertLines(streams.err, alerts);
-            break;
-        case ListingFormat::Json:
-            WriteAll(out, RtJson(rows, source, alerts));
-            break;
-    }
-    std::fflush(out);
+    const auto writeText = [&](std::FILE* out) {
+        for (const std::string& line : lines) {
+            std::fprintf(out, "%s\n", line.c_str());
+        }
+    };
+    WriteListing(
+        streams, format, alerts, writeText, [&] { return RtCsv(rows); },
+        [&] { return RtJson(rows, source, alerts); });
 }
 
 }  // namespace quote

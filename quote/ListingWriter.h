@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quote/Palette.h"
 #include "quote/QuoteExport.h"
 #include "quote/QuoteTable.h"
 
@@ -24,6 +25,9 @@ struct TerminalColours {
     std::string rise;
     std::string fall;
 };
+
+// The terminal colours of the palette's rises and falls.
+TerminalColours TerminalColoursOf(const Palette& palette);
 
 // The text line of a firing alert in the text listing.
 inline constexpr const char* kAlertLinePrefix = "ALERT ";

@@ -2,6 +2,7 @@
 
 #include "quote/ExportText.h"
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -101,133 +102,124 @@ void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::s
     out += ']';
 }
 
-}  // namespace
-
-namespace {
-
 // A figure the site did not give is an empty field: a spreadsheet then sees no number, rather
 // than the text "N/A" in a column of numbers.
 std::string_view Figure(std::string_view text) {
     return text == "N/A" ? std::string_view() : text;
 }
 
-}  // namespace
-
-std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
-    std::string out = kDelayedCsvHeader;
-    out += kCsvLineEnd;
-    for (const DelayedFields& row : rows) {
-        const char* status = RowStatus(row.found, row.available, row.delisted);
-        if (!row.found || !row.available) {
-            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
-            continue;
-        }
-        AppendCsvLine(out, {row.symbol, row.time, row.zone, Figure(row.price), Figure(row.change),
-                            Figure(row.percentChange), Figure(row.volume), status});
-    }
-    return out;
-}
-
-std::string RtCsv(const std::vector<RtFields>& rows) {
-    std::string out = kRtCsvHeader;
-    out += kCsvLineEnd;
-    for (const RtFields& row : rows) {
-        const char* status = RowStatus(row.found, row.available, row.delisted);
-        if (!row.found || !row.available) {
-            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
-            continue;
-        }
-        AppendCsvLine(out, {row.symbol, row.time, Figure(row.trade), Figure(row.change),
-                            Figure(row.afterHours), Figure(row.bid), Figure(row.ask), status});
-    }
-    return out;
-}
-
-namespace {
-
-// Writes "rows": one object per row with its symbol and whether it was found, then the fields
-// that `fields` adds for the row.
+// The CSV of either tab: the header, then per row the symbol, the fields `fields` gives for a row
+// with figures (six of them), and the status; a row without figures leaves its fields empty.
 template <typename Row, typename Fields>
-void AppendRows(std::string& out, JsonObject& object, const std::vector<Row>& rows, Fields fields) {
+std::string RowsCsv(const char* header, const std::vector<Row>& rows, Fields fields) {
+    std::string out = header;
+    out += kCsvLineEnd;
+    for (const Row& row : rows) {
+        const char* status = RowStatus(row.found, row.available, row.delisted);
+        if (!row.found || !row.available) {
+            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
+            continue;
+        }
+        const std::array<std::string_view, 6> figures = fields(row);
+        AppendCsvLine(out, {row.symbol, figures[0], figures[1], figures[2], figures[3], figures[4],
+                            figures[5], status});
+    }
+    return out;
+}
+
+// The JSON object of either tab: the head, "rows" (each with its symbol and whether it was
+// found; a found row says whether it is available, and one with figures gets what `figures`
+// writes and whether it is stale), the counts when given, and the alerts when asked for.
+template <typename Row, typename Figures>
+std::string RowsJson(const char* tab, const std::vector<Row>& rows, const MoveCounts* counts,
+                     const LoadSource& source, const std::vector<std::string>* alerts,
+                     Figures figures) {
+    std::string out;
+    JsonObject object(out);
+    AppendHead(out, object, tab, source);
     object.Name("rows");
     out += '[';
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             out += ',';
         }
+        const Row& row = rows[i];
         JsonObject item(out);
-        item.String("symbol", rows[i].symbol);
-        item.Bool("found", rows[i].found);
-        fields(item, rows[i]);
+        item.String("symbol", row.symbol);
+        item.Bool("found", row.found);
+        if (row.found) {
+            item.Bool("available", row.available);
+        }
+        if (row.found && row.available) {
+            figures(item, row);
+            item.Bool("stale", row.stale);
+        }
         item.End();
     }
     out += ']';
+    if (counts != nullptr) {
+        object.Name("counts");
+        JsonObject countsObject(out);
+        countsObject.Number("advancers", counts->advancers);
+        countsObject.Number("decliners", counts->decliners);
+        countsObject.Number("unchanged", counts->unchanged);
+        countsObject.End();
+    }
+    AppendAlerts(out, object, alerts);
+    object.End();
+    out += '\n';
+    return out;
 }
 
 }  // namespace
 
+std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
+    return RowsCsv(kDelayedCsvHeader, rows, [](const DelayedFields& row) {
+        return std::array<std::string_view, 6>{row.time,
+                                               row.zone,
+                                               Figure(row.price),
+                                               Figure(row.change),
+                                               Figure(row.percentChange),
+                                               Figure(row.volume)};
+    });
+}
+
+std::string RtCsv(const std::vector<RtFields>& rows) {
+    return RowsCsv(kRtCsvHeader, rows, [](const RtFields& row) {
+        return std::array<std::string_view, 6>{row.time,           Figure(row.trade),
+                                               Figure(row.change), Figure(row.afterHours),
+                                               Figure(row.bid),    Figure(row.ask)};
+    });
+}
+
 std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
                         const LoadSource& source, const std::vector<std::string>* alerts) {
-    std::string out;
-    JsonObject object(out);
-    AppendHead(out, object, "delayed", source);
-    AppendRows(out, object, rows, [](JsonObject& item, const DelayedFields& row) {
-        if (!row.found) {
-            return;
-        }
-        item.Bool("available", row.available);
-        if (!row.available) {
-            return;
-        }
-        const DelayedFigures figures = FiguresOf(row);
-        item.String("time", row.time);
-        item.String("zone", row.zone);
-        item.Number("price", figures.price);
-        item.Number("change", figures.change);
-        item.Number("percentChange", figures.percentChange);
-        item.Number("volume", figures.volume);
-        item.Bool("stale", row.stale);
-    });
-    object.Name("counts");
-    JsonObject countsObject(out);
-    countsObject.Number("advancers", counts.advancers);
-    countsObject.Number("decliners", counts.decliners);
-    countsObject.Number("unchanged", counts.unchanged);
-    countsObject.End();
-    AppendAlerts(out, object, alerts);
-    object.End();
-    out += '\n';
-    return out;
+    return RowsJson("delayed", rows, &counts, source, alerts,
+                    [](JsonObject& item, const DelayedFields& row) {
+                        const DelayedFigures figures = FiguresOf(row);
+                        item.String("time", row.time);
+                        item.String("zone", row.zone);
+                        item.Number("price", figures.price);
+                        item.Number("change", figures.change);
+                        item.Number("percentChange", figures.percentChange);
+                        item.Number("volume", figures.volume);
+                    });
 }
 
 std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
                    const std::vector<std::string>* alerts) {
-    std::string out;
-    JsonObject object(out);
-    AppendHead(out, object, "realtime", source);
-    AppendRows(out, object, rows, [](JsonObject& item, const RtFields& row) {
-        if (!row.found) {
-            return;
-        }
-        item.Bool("available", row.available);
-        if (!row.available) {
-            return;
-        }
-        const RtFigures figures = FiguresOf(row);
-        item.String("time", row.time);
-        item.Number("trade", figures.trade);
-        item.Number("change", figures.change);
-        item.Number("percentChange", figures.percentChange);
-        item.Number("afterHoursChange", figures.afterHours);
-        item.Number("afterHoursPercentChange", figures.afterHoursPercent);
-        item.Number("bid", figures.bid);
-        item.Number("ask", figures.ask);
-        item.Bool("stale", row.stale);
-    });
-    AppendAlerts(out, object, alerts);
-    object.End();
-    out += '\n';
-    return out;
+    return RowsJson("realtime", rows, nullptr, source, alerts,
+                    [](JsonObject& item, const RtFields& row) {
+                        const RtFigures figures = FiguresOf(row);
+                        item.String("time", row.time);
+                        item.Number("trade", figures.trade);
+                        item.Number("change", figures.change);
+                        item.Number("percentChange", figures.percentChange);
+                        item.Number("afterHoursChange", figures.afterHours);
+                        item.Number("afterHoursPercentChange", figures.afterHoursPercent);
+                        item.Number("bid", figures.bid);
+                        item.Number("ask", figures.ask);
+                    });
 }
 
 std::string CurrentIsoTime() {

@@ -4,33 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "quote/RowLayout.h"
+
 namespace quote {
 namespace {
-
-// Delayed row columns (first, one past last).
-struct Span {
-    int first;
-    int end;
-};
-constexpr Span kDelayedSymbol{0, 8};
-constexpr Span kDelayedTime{8, 15};
-constexpr Span kDelayedZone{15, 21};
-constexpr Span kDelayedPrice{21, 35};
-constexpr int kDelayedSignColumn = 35;
-constexpr Span kDelayedChange{36, 44};
-constexpr Span kDelayedPercent{45, 55};
-constexpr Span kDelayedVolume{55, 68};
-
-// Real-time row columns.
-constexpr Span kRtSymbol{0, 10};
-constexpr Span kRtTime{10, 21};
-constexpr Span kRtTrade{22, 34};
-constexpr int kRtChangeSignColumn = 35;
-constexpr Span kRtChange{36, 52};
-constexpr int kRtAfterHoursSignColumn = 53;
-constexpr Span kRtAfterHours{54, 70};
-constexpr Span kRtBid{70, 81};
-constexpr Span kRtAsk{81, 92};
 
 // What the not-found text leaves in the fields it fills.
 constexpr std::string_view kNotFoundTime = "symbol";
@@ -47,12 +24,17 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string FieldOf(std::string_view row, Span span) {
-    if (span.first >= static_cast<int>(row.size())) {
+// The field's text less surrounding blanks; empty when the row ends before the field.
+std::string_view FieldView(std::string_view row, RowField field) {
+    if (field.first >= static_cast<int>(row.size())) {
         return {};
     }
-    return std::string(Trimmed(
-        row.substr(static_cast<size_t>(span.first), static_cast<size_t>(span.end - span.first))));
+    return Trimmed(
+        row.substr(static_cast<size_t>(field.first), static_cast<size_t>(field.length())));
+}
+
+std::string FieldOf(std::string_view row, RowField field) {
+    return std::string(FieldView(row, field));
 }
 
 char ColumnOf(std::string_view row, int column) {
@@ -156,45 +138,37 @@ bool IsStaleTime(std::string_view time) {
 
 bool DelayedRowIsStale(const QuoteRow& row) {
     const std::string_view text(row.Text, strnlen(row.Text, kQuoteRowSize));
-    const auto field = [text](Span span) {
-        if (span.first >= static_cast<int>(text.size())) {
-            return std::string_view();
-        }
-        return Trimmed(text.substr(static_cast<size_t>(span.first),
-                                   static_cast<size_t>(span.end - span.first)));
-    };
-    if (field(kDelayedSymbol).empty()) {
+    if (FieldView(text, delayed_row::kSymbol).empty()) {
         return false;
     }
-    const std::string_view time = field(kDelayedTime);
-    if (time == kNotFoundTime && field(kDelayedZone) == kNotFoundZone &&
-        field(kDelayedPrice) == kNotFoundPrice) {
+    const std::string_view time = FieldView(text, delayed_row::kTime);
+    if (time == kNotFoundTime && FieldView(text, delayed_row::kZone) == kNotFoundZone &&
+        FieldView(text, delayed_row::kPrice) == kNotFoundPrice) {
         return false;
     }
     return IsStaleTime(time);
 }
 
 bool RtRowIsStale(std::string_view text, double changeIndicator) {
-    if (changeIndicator <= kIndicatorThreshold || Trimmed(text.substr(0, kRtSymbol.end)).empty() ||
-        static_cast<int>(text.size()) <= kRtTime.first) {
+    if (changeIndicator <= kIndicatorThreshold || FieldView(text, rt_row::kSymbol).empty() ||
+        static_cast<int>(text.size()) <= rt_row::kTime.first) {
         return false;
     }
-    const std::string_view time = Trimmed(text.substr(
-        static_cast<size_t>(kRtTime.first), static_cast<size_t>(kRtTime.end - kRtTime.first)));
+    const std::string_view time = FieldView(text, rt_row::kTime);
     return time != kRtNotFoundTime && IsStaleTime(time);
 }
 
 DelayedFields ReadDelayedFields(const QuoteRow& row) {
     const std::string_view text(row.Text, strnlen(row.Text, kQuoteRowSize));
     DelayedFields fields;
-    fields.symbol = FieldOf(text, kDelayedSymbol);
-    fields.time = FieldOf(text, kDelayedTime);
-    fields.zone = FieldOf(text, kDelayedZone);
-    fields.price = FieldOf(text, kDelayedPrice);
-    const char sign = ColumnOf(text, kDelayedSignColumn);
-    fields.change = Signed(sign, FieldOf(text, kDelayedChange));
-    fields.percentChange = FieldOf(text, kDelayedPercent);
-    fields.volume = FieldOf(text, kDelayedVolume);
+    fields.symbol = FieldOf(text, delayed_row::kSymbol);
+    fields.time = FieldOf(text, delayed_row::kTime);
+    fields.zone = FieldOf(text, delayed_row::kZone);
+    fields.price = FieldOf(text, delayed_row::kPrice);
+    const char sign = ColumnOf(text, delayed_row::kSignColumn);
+    fields.change = Signed(sign, FieldOf(text, delayed_row::kChange));
+    fields.percentChange = FieldOf(text, delayed_row::kPercent);
+    fields.volume = FieldOf(text, delayed_row::kVolume);
     fields.found = !(fields.time == kNotFoundTime && fields.zone == kNotFoundZone &&
                      fields.price == kNotFoundPrice);
     fields.stale = fields.found && IsStaleTime(fields.time);
@@ -217,8 +191,8 @@ RtFields ReadRtFields(std::string_view text, double changeIndicator) {
         text = text.substr(0, end);
     }
     RtFields fields;
-    fields.symbol = FieldOf(text, kRtSymbol);
-    fields.time = FieldOf(text, kRtTime);
+    fields.symbol = FieldOf(text, rt_row::kSymbol);
+    fields.time = FieldOf(text, rt_row::kTime);
     fields.found = fields.time != kRtNotFoundTime;
     fields.available = changeIndicator > kIndicatorThreshold;
     fields.delisted =
@@ -228,12 +202,13 @@ RtFields ReadRtFields(std::string_view text, double changeIndicator) {
         fields.time.clear();
         return fields;
     }
-    fields.trade = FieldOf(text, kRtTrade);
-    fields.change = Signed(ColumnOf(text, kRtChangeSignColumn), FieldOf(text, kRtChange));
+    fields.trade = FieldOf(text, rt_row::kTrade);
+    fields.change =
+        Signed(ColumnOf(text, rt_row::kChangeSignColumn), FieldOf(text, rt_row::kChange));
     fields.afterHours =
-        Signed(ColumnOf(text, kRtAfterHoursSignColumn), FieldOf(text, kRtAfterHours));
-    fields.bid = FieldOf(text, kRtBid);
-    fields.ask = FieldOf(text, kRtAsk);
+        Signed(ColumnOf(text, rt_row::kAfterHoursSignColumn), FieldOf(text, rt_row::kAfterHours));
+    fields.bid = FieldOf(text, rt_row::kBid);
+    fields.ask = FieldOf(text, rt_row::kAsk);
     fields.stale = fields.found && IsStaleTime(fields.time);
     return fields;
 }

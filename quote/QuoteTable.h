@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "quote/Palette.h"
+#include "quote/RowLayout.h"
+
 // The delayed quotes of the last load: symbol slots, fixed-width row texts and percent changes,
 // plain data in static storage shared by the loader, the parser, the sorts and the grid.
 namespace quote {
@@ -12,24 +15,11 @@ inline constexpr int kTableCapacity = 4000;   // entries of every array
 inline constexpr int kSlotSize = 7;           // 6 characters and the terminator
 inline constexpr int kSlotMaxLength = 6;      // a longer portfolio line keeps its first 6
 inline constexpr int kRequestedSlots = 2000;  // slots emptied and asked for by a delayed load
-inline constexpr int kQuoteRowSize = 80;      // columns 0-78 and the terminator at 79
-inline constexpr int kQuoteRowLastColumn = 78;
 inline constexpr unsigned char kEmptySlotMark = 0xFF;  // a slot starting with it counts as empty
 
-// Row text of one delayed quote. Column layout: symbol 0-7, time 8-14, zone 15-20,
-// price 21-34, sign 35, change 36-43, percent change 45-54, volume 55-67.
+// Row text of one delayed quote, in the columns of quote/RowLayout.h.
 struct QuoteRow {
     char Text[kQuoteRowSize];
-};
-
-// Grid slices of a delayed row: QT1 column -> first row column and length (column 3 unwritten).
-struct RowSlice {
-    int gridColumn;
-    int first;
-    int length;
-};
-inline constexpr RowSlice kQt1Slices[] = {
-    {0, 0, 7}, {1, 7, 10}, {2, 20, 12}, {4, 32, 10}, {5, 43, 10}, {6, 54, 14},
 };
 
 struct QuoteTable {
@@ -57,13 +47,8 @@ inline bool SlotIsEmpty(const char* slot) {
     return slot[0] == '\0' || static_cast<unsigned char>(slot[0]) == kEmptySlotMark;
 }
 
-// Text colours of the row-text stores (0x00BBGGRR).
-inline constexpr std::uint32_t kColourGreen = 0x8000;
-inline constexpr std::uint32_t kColourRed = 0xFF;
-inline constexpr std::uint32_t kColourBlack = 0;
-
-// The colour of a delayed row: green for a rise or no change, red for a fall, black without a
-// percent change.
+// The row store colour of a delayed row: the rise colour for a rise or no change, the fall colour
+// for a fall, plain without a percent change.
 inline std::uint32_t DelayedRowColour(double pctChange) {
     if (!HasPctChange(pctChange)) {
         return kColourBlack;

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "quote/QuoteTable.h"
+#include "quote/RowLayout.h"
 
 // The real-time quotes of the last load: symbol slots, the row being built and the change and
 // after-hours change indicators of every row shown.
 namespace quote {
 
-inline constexpr int kRtRowLength = 92;  // columns 0-91, then the terminator
 inline constexpr int kRtMaxBatches = 3;  // at most the first 60 symbols are asked for
 
 // Indicator values: rise, fall, no change, not available; -50 separates fall from not available.
@@ -18,15 +18,10 @@ inline constexpr double kIndicatorNoChange = 0.0;
 inline constexpr double kIndicatorNotAvailable = -100.0;
 inline constexpr double kIndicatorThreshold = -50.0;
 
+// Row text of one real-time quote, in the columns of quote/RowLayout.h.
 struct RtQuoteRow {
     char Text[kRtRowLength + 1];
 };
-
-// Grid slices of a real-time row: RT1 column -> first row column and length.
-inline constexpr RowSlice kRt1Slices[] = {
-    {0, 0, 9}, {1, 9, 12}, {2, 20, 10}, {3, 34, 14}, {4, 52, 14}, {5, 69, 12}, {6, 80, 12},
-};
-inline constexpr const char* kNotAvailableCell = "     N/A";
 
 struct RtQuoteTable {
     char Symbols[kTableCapacity][kSlotSize];

@@ -20,18 +20,8 @@ constexpr char kNoLongerQuoted[] = "no long";
 constexpr char kMayStartCode[] = {kNbsp[0],         kRiseCode[0],       kFallCode[0],
                                   kNoChangeCode[0], kNoLongerQuoted[0], '\0'};
 
-struct FieldColumns {
-    int first;
-    int end;  // first column past the field
-};
-// Symbol, time, trade, change, after-hours change, bid, ask.
-constexpr FieldColumns kRtRowFields[] = {{0, 10},  {10, 21}, {22, 34}, {36, 52},
-                                         {54, 70}, {70, 81}, {81, 92}};
-constexpr int kChangeSignColumn = 35;
-constexpr int kChangeFirstColumn = 36;
-constexpr int kAfterHoursSignColumn = 53;
-constexpr int kAfterHoursFirstColumn = 54;
-// The after-hours figure gets no sign where the text shows "N/A" or an escaped value there.
+// The after-hours figure gets no sign where the quote text (not the row) shows "N/A" or an
+// escaped value at these positions.
 constexpr int kNotAvailableMarkPosition = 54;
 constexpr int kEscapeMarkPosition = 55;
 
@@ -192,19 +182,19 @@ void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& ta
     int column = first;
     for (int p = start; p < length && p <= kRtItemReadLimit; ++p, ++column) {
         if (column < end) {
-            if (column == kChangeFirstColumn) {
+            if (column == rt_row::kChange.first) {
                 if (table.NewChangeIndicator > 0.0) {
-                    row[kChangeSignColumn] = '+';
+                    row[rt_row::kChangeSignColumn] = '+';
                 } else if (table.NewChangeIndicator < 0.0) {
-                    row[kChangeSignColumn] = '-';
+                    row[rt_row::kChangeSignColumn] = '-';
                 }
             }
-            if (column == kAfterHoursFirstColumn && afterHoursSigned) {
+            if (column == rt_row::kAfterHours.first && afterHoursSigned) {
                 if (table.NewAfterHoursIndicator > 0.0) {
-                    row[kAfterHoursSignColumn] = '+';
+                    row[rt_row::kAfterHoursSignColumn] = '+';
                 } else if (table.NewAfterHoursIndicator < 0.0 &&
                            table.NewAfterHoursIndicator > kIndicatorThreshold) {
-                    row[kAfterHoursSignColumn] = '-';
+                    row[rt_row::kAfterHoursSignColumn] = '-';
                 }
             }
             row[column] = text[p];
@@ -221,7 +211,7 @@ void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* c
     std::memset(table.NewRow.Text, ' ', kRtRowLength);
     table.NewRow.Text[kRtRowLength] = '\0';
     int itemPos = 0;
-    for (const auto& columns : kRtRowFields) {
+    for (const RowField& columns : rt_row::kPageOrder) {
         CopyRtRowField(quoteText, itemPos, table, columns.first, columns.end);
     }
 

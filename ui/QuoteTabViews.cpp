@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "quote/QuoteTable.h"
+#include "quote/RowLayout.h"
 #include "quote/RtQuoteTable.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
@@ -19,23 +20,15 @@ namespace ui {
 
 namespace {
 
-// A figure that runs on past its cell's slice is not cut: the cell grows to the figure's last
-// character, at most to the last column of the figure's field. By grid column, the last row
-// column the cell may grow to (-1: it never grows; the time cell keeps "symbol no" of a
-// not-found row).
-constexpr int kQt1CellsGrowTo[] = {-1, -1, 34, -1, 43, 54, 78};  // price, change, %, volume
-constexpr int kRt1CellsGrowTo[] = {-1, -1, 33, 51, 69, -1, -1};  // trade and both changes
-
 // The cells of one row text: each its slice, grown to the last character of a figure that runs
-// on past the slice (up to growsTo of its grid column), and blank in the columns that the cell on
+// on past the slice (up to the slice's growsTo), and blank in the columns that the cell on
 // its left shows only because it grew, so that no character shows twice. A slice that runs past
 // the end of the text is cut short; one that starts past it is empty. The cells point into the
 // row text, or into a copy of their own where a column is blanked.
 template <size_t N>
 class RowCells {
   public:
-    RowCells(const char* text, int textCapacity, const quote::RowSlice (&slices)[N],
-             const int (&growsTo)[QuoteGrid::kColumnCount]) {
+    RowCells(const char* text, int textCapacity, const quote::RowSlice (&slices)[N]) {
         const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
         int grownFrom = 0;  // the row columns the cell on the left shows only because it grew
         int grownTo = -1;
@@ -44,8 +37,7 @@ class RowCells {
             const int first = std::min(slice.first, length);
             const int sliceEnd = std::min(slice.first + slice.length, length);
             int end = sliceEnd;
-            for (int column = sliceEnd; column <= growsTo[slice.gridColumn] && column < length;
-                 ++column) {
+            for (int column = sliceEnd; column <= slice.growsTo && column < length; ++column) {
                 if (text[column] != ' ') {
                     end = column + 1;
                 }
@@ -105,7 +97,7 @@ void DelayedTabView::ShowStatus(const char* text) {
 void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
     QuoteGrid& grid = *form_.QT1;
     form_.DisplayQR.AppendLine(row.Text, colour);
-    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices, kQt1CellsGrowTo);
+    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
     grid.AddRow(cells.Texts());
 }
 
@@ -166,7 +158,7 @@ void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colo
                                 bool notAvailable) {
     QuoteGrid& grid = *form_.RT1;
     form_.DisplayQR1.AppendLine(row.Text, colour);
-    RowCells cells(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices, kRt1CellsGrowTo);
+    RowCells cells(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
     std::array<QuoteGrid::CellText, QuoteGrid::kColumnCount>& texts = cells.Texts();
     if (notAvailable) {
         // Only the symbol is worth showing when the page gave no figures.
@@ -205,7 +197,7 @@ void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
 }
 
 void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
-    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices, kQt1CellsGrowTo);
+    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
     form_.QT1->SetRowTexts(r, cells.Texts());
     lastWrittenRow_ = r;
 }

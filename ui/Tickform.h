@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
+#include "quote/Palette.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
 #include "quote/SourceReport.h"
@@ -282,9 +283,10 @@ class TFormQuote : public QMainWindow {
     void CheckAlertsAfterLoad(bool realTime);
     // The CSV of the rows of the tab in front (the "Quotes" tab when "Portfolios" is in front).
     std::string FrontTabCsv() const;
-    // Rise and fall colours of the grids and count captions, and the stale-row mark, from the
-    // settings.
+    // The palette and the stale-row mark the settings choose.
     void ApplyDisplayOptions();
+    // Rise and fall colours of the grids, the count captions and the holdings tab.
+    void ApplyPalette(const quote::Palette& palette);
     bool MarksStaleQuotes() const { return markStale_; }
     // The text colours of rising and falling rows in both grids (cell painting).
     void SetCellColours(const QColor& rise, const QColor& fall);

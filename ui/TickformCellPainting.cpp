@@ -11,6 +11,7 @@
 #include "platform/Collation.h"
 #include "quote/QuoteFields.h"
 #include "quote/QuoteTable.h"
+#include "quote/RowLayout.h"
 #include "quote/RtQuoteTable.h"
 #include "ui/CellFit.h"
 #include "ui/QuoteGrid.h"
@@ -34,8 +35,6 @@ constexpr int kQt1TextLeft = 4;
 constexpr int kQt1TextTop = 0;
 constexpr int kRt1TextLeft = 2;
 constexpr int kRt1TextTop = -1;
-constexpr int kRtChangeColumn = 3;
-constexpr int kRtAfterHoursColumn = 4;
 
 template <size_t N>
 void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int divisor) {
@@ -144,9 +143,9 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     SetColumnWidths(*RT1, kRt1Weights, kRt1WidthMargin, kRt1WidthDivisor);
 
     const QPen* pen = &style.plain;
-    if ((ACol == kRtChangeColumn || ACol == kRtAfterHoursColumn) && ARow >= 0 &&
+    if ((ACol == quote::kRt1ChangeColumn || ACol == quote::kRt1AfterHoursColumn) && ARow >= 0 &&
         ARow < quote::kTableCapacity) {
-        const float indicator = ACol == kRtChangeColumn
+        const float indicator = ACol == quote::kRt1ChangeColumn
                                     ? Session.RtQuoteTbl.ChangeIndicators[ARow]
                                     : Session.RtQuoteTbl.AfterHoursIndicators[ARow];
         if (indicator > 0.0f) {

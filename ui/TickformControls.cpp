@@ -19,7 +19,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <span>
 
+#include "quote/Palette.h"
 #include "quote/PortfolioReader.h"
 #include "ui/QuoteGrid.h"
 #include "ui/RefreshIntervals.h"
@@ -30,15 +32,9 @@ namespace ui {
 
 namespace {
 
-// ---- Grids ----
-constexpr int kQt1Rows = 40;
-constexpr int kQt1DefaultColumnWidth = 81;
-constexpr int kQt1FontPixels = 12;
-constexpr int kRt1Rows = 45;
-constexpr int kRt1DefaultColumnWidth = 100;
-constexpr int kRt1FontPixels = 16;
-
 constexpr const char* kRefreshCaption = "Automatic  Refresh Enabled";
+constexpr const char* kGetQuotesCaption = "Get Quotes";
+constexpr const char* kSelectPortfolioCaption = "Select Portfolio";
 
 // ---- "Portfolios" page ----
 constexpr int kListNamePixels = 12;
@@ -60,6 +56,100 @@ struct Bounds {
     int top;
     int width;
     int height;
+};
+
+// A control of the window: the member that holds it, its name and where it goes.
+template <typename Control>
+struct Placement {
+    Control* TFormQuote::*member;
+    const char* name;
+    Bounds bounds;
+};
+
+// A bold column header above a grid.
+struct ColumnHeader {
+    QLabel* TFormQuote::*member;
+    const char* name;
+    const char* caption;
+    int left;
+    int top;
+};
+
+// What the two quote tabs have alike, each at its own place: the column headers, the grid, "Get
+// Quotes" with the automatic refresh beside it, the portfolio box with "Select Portfolio", the
+// status bar and the refresh timer.
+struct QuoteTabPlan {
+    std::span<const ColumnHeader> headers;
+    Placement<QuoteGrid> grid;
+    int gridRows;
+    int rowHeight;
+    int defaultColumnWidth;
+    int fontPixels;
+    Placement<QPushButton> getQuotes;
+    Placement<QCheckBox> refresh;
+    Placement<QComboBox> refreshList;
+    Placement<QLineEdit> portfolio;
+    Placement<QPushButton> selectPortfolio;
+    Placement<QStatusBar> statusBar;
+    QTimer* TFormQuote::*timer;
+    const char* timerName;
+};
+
+constexpr Bounds kStatusBarBounds{0, 475, 633, 19};
+
+// "Last Trade" sits in a row of its own above the other headers.
+constexpr ColumnHeader kQt1Headers[] = {
+    {&TFormQuote::Label16, "Label16", "Last Trade", 132, 0},
+    {&TFormQuote::Label3, "Label3", "Symbol", 16, 16},
+    {&TFormQuote::Label4, "Label4", "Time", 111, 16},
+    {&TFormQuote::Label5, "Label5", "Price", 189, 16},
+    {&TFormQuote::Label6, "Label6", "Change", 306, 16},
+    {&TFormQuote::Label7, "Label7", "%Change", 390, 16},
+    {&TFormQuote::Label8, "Label8", "Volume", 481, 16},
+};
+
+constexpr QuoteTabPlan kQuotesTab{
+    .headers = kQt1Headers,
+    .grid = {&TFormQuote::QT1, "QT1", {16, 34, 587, 306}},
+    .gridRows = 40,
+    .rowHeight = look::kQt1RowHeight,
+    .defaultColumnWidth = 81,
+    .fontPixels = 12,
+    .getQuotes = {&TFormQuote::BtnQuote, "BtnQuote", {260, 361, 86, 25}},
+    .refresh = {&TFormQuote::CheckBox, "CheckBox", {448, 349, 190, 17}},
+    .refreshList = {&TFormQuote::ComboBox, "ComboBox", {448, 372, 145, 21}},
+    .portfolio = {&TFormQuote::Portfolio, "Portfolio", {421, 410, 97, 24}},
+    .selectPortfolio = {&TFormQuote::PortName, "PortName", {525, 410, 105, 20}},
+    .statusBar = {&TFormQuote::StatusBar1, "StatusBar1", kStatusBarBounds},
+    .timer = &TFormQuote::Timer,
+    .timerName = "Timer",
+};
+
+constexpr ColumnHeader kRt1Headers[] = {
+    {&TFormQuote::Label9, "Label9", "Symbol", 33, 13},
+    {&TFormQuote::Label10, "Label10", "Time", 98, 13},
+    {&TFormQuote::Label11, "Label11", "Trade", 176, 13},
+    {&TFormQuote::Label12, "Label12", "Change", 260, 13},
+    {&TFormQuote::Label13, "Label13", "After Hrs Chg", 358, 13},
+    {&TFormQuote::Label14, "Label14", "Bid", 468, 13},
+    {&TFormQuote::Label15, "Label15", "Ask", 533, 13},
+};
+
+constexpr QuoteTabPlan kRealTimeTab{
+    .headers = kRt1Headers,
+    .grid = {&TFormQuote::RT1, "RT1", {32, 32, 576, 365}},
+    .gridRows = 45,
+    .rowHeight = look::kRt1RowHeight,
+    .defaultColumnWidth = 100,
+    .fontPixels = 16,
+    .getQuotes = {&TFormQuote::BtnQuote1, "BtnQuote1", {267, 408, 88, 25}},
+    .refresh = {&TFormQuote::CheckBox3, "CheckBox3", {32, 421, 229, 17}},
+    .refreshList = {&TFormQuote::ComboBox1, "ComboBox1", {32, 448, 145, 21}},
+    .portfolio = {&TFormQuote::Portfolio1, "Portfolio1", {388, 448, 105, 21}},
+    .selectPortfolio = {&TFormQuote::Button1, "Button1", {501, 448, 116, 20}},
+    .statusBar = {&TFormQuote::StatusBar2, "StatusBar2", kStatusBarBounds},
+    .timer = &TFormQuote::Timer1,
+    .timerName = "Timer1",
 };
 
 template <typename Control>
@@ -84,12 +174,6 @@ QLabel* MakeLabel(QWidget* page, const char* name, const char* text, int left, i
     label->adjustSize();
     label->move(left, top);
     return label;
-}
-
-void SetTextColour(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
 }
 
 QPushButton* MakeButton(QWidget* page, const char* name, const char* caption, Bounds bounds) {
@@ -150,17 +234,51 @@ QTimer* MakeTimer(QObject* owner, const char* name) {
     return timer;
 }
 
-QuoteGrid* MakeGrid(QWidget* page, const char* name, Bounds bounds, int rows, int rowHeight,
-                    int defaultColumnWidth, int fontPixels) {
-    auto* grid = Placed(new QuoteGrid(rows, rowHeight, page), name, bounds);
-    grid->setFont(look::MonoFontPixels(fontPixels));
+QuoteGrid* MakeGrid(QWidget* page, const QuoteTabPlan& plan) {
+    auto* grid = Placed(new QuoteGrid(plan.gridRows, plan.rowHeight, page), plan.grid.name,
+                        plan.grid.bounds);
+    grid->setFont(look::MonoFontPixels(plan.fontPixels));
     for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
-        grid->setColumnWidth(column, defaultColumnWidth);
+        grid->setColumnWidth(column, plan.defaultColumnWidth);
     }
     QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, look::kEvenRowColour);
+    palette.setColor(QPalette::Base, look::ColourOf(quote::kEvenRowColour));
     grid->setPalette(palette);
     return grid;
+}
+
+// The headers and the grid of a quote tab.
+void BuildGridAndHeaders(TFormQuote& form, QWidget* page, const QuoteTabPlan& plan) {
+    const QFont header = look::SansFont(look::kHeaderFontPixels, true);
+    for (const ColumnHeader& label : plan.headers) {
+        form.*label.member =
+            MakeLabel(page, label.name, label.caption, label.left, label.top, &header);
+    }
+    form.*plan.grid.member = MakeGrid(page, plan);
+}
+
+// "Get Quotes", the refresh check box and its interval list.
+void BuildQuoteAndRefresh(TFormQuote& form, QWidget* page, const QuoteTabPlan& plan) {
+    form.*plan.getQuotes.member =
+        MakeButton(page, plan.getQuotes.name, kGetQuotesCaption, plan.getQuotes.bounds);
+    form.*plan.refresh.member =
+        MakeCheckBox(page, plan.refresh.name, kRefreshCaption, plan.refresh.bounds);
+    form.*plan.refreshList.member =
+        MakeRefreshList(page, plan.refreshList.name, plan.refreshList.bounds);
+}
+
+// The read-only portfolio box and its "Select Portfolio".
+void BuildPortfolioChoice(TFormQuote& form, QWidget* page, const QuoteTabPlan& plan) {
+    form.*plan.portfolio.member =
+        MakeEdit(page, plan.portfolio.name, plan.portfolio.bounds, quote::kDefaultPortfolio, true);
+    form.*plan.selectPortfolio.member = MakeButton(
+        page, plan.selectPortfolio.name, kSelectPortfolioCaption, plan.selectPortfolio.bounds);
+}
+
+// The status bar and the refresh timer, last.
+void BuildStatusAndTimer(TFormQuote& form, QWidget* page, const QuoteTabPlan& plan) {
+    form.*plan.statusBar.member = MakeStatusBar(page, plan.statusBar.name, plan.statusBar.bounds);
+    form.*plan.timer = MakeTimer(&form, plan.timerName);
 }
 
 }  // namespace
@@ -221,27 +339,17 @@ void TFormQuote::BuildMenus() {
     ShowSizeChecks();
 }
 
+// Each tab's controls are made in the order of the window definition, which is their keyboard
+// order.
 void TFormQuote::BuildQuotesPage() {
     QWidget* page = Quotes;
-    const QFont header = look::SansFont(look::kHeaderFontPixels, true);
-    Label16 = MakeLabel(page, "Label16", "Last Trade", 132, 0, &header);
-    Label3 = MakeLabel(page, "Label3", "Symbol", 16, 16, &header);
-    Label4 = MakeLabel(page, "Label4", "Time", 111, 16, &header);
-    Label5 = MakeLabel(page, "Label5", "Price", 189, 16, &header);
-    Label6 = MakeLabel(page, "Label6", "Change", 306, 16, &header);
-    Label7 = MakeLabel(page, "Label7", "%Change", 390, 16, &header);
-    Label8 = MakeLabel(page, "Label8", "Volume", 481, 16, &header);
-
-    QT1 = MakeGrid(page, "QT1", {16, 34, 587, 306}, kQt1Rows, look::kQt1RowHeight,
-                   kQt1DefaultColumnWidth, kQt1FontPixels);
+    BuildGridAndHeaders(*this, page, kQuotesTab);
     // Several rows may be selected at once; the current row is what the handlers use.
     QT1->setSelectionMode(QAbstractItemView::ContiguousSelection);
 
     CheckBox1 = MakeCheckBox(page, "CheckBox1", "Automatic alphabetical sort", {16, 352, 225, 17});
     CheckBox2 = MakeCheckBox(page, "CheckBox2", "Automatic sort by %change", {16, 372, 238, 17});
-    BtnQuote = MakeButton(page, "BtnQuote", "Get Quotes", {260, 361, 86, 25});
-    CheckBox = MakeCheckBox(page, "CheckBox", kRefreshCaption, {448, 349, 190, 17});
-    ComboBox = MakeRefreshList(page, "ComboBox", {448, 372, 145, 21});
+    BuildQuoteAndRefresh(*this, page, kQuotesTab);
 
     Bevel1 = Placed(new QFrame(page), "Bevel1", {0, 404, 641, 37});
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -249,46 +357,26 @@ void TFormQuote::BuildQuotesPage() {
     Button2 = MakeButton(page, "Button2", "Find symbol", {72, 411, 91, 19});
     Edit1 = MakeEdit(page, "Edit1", {210, 410, 57, 24});
     Button3 = MakeButton(page, "Button3", "Display Details", {273, 410, 109, 20});
-    Portfolio = MakeEdit(page, "Portfolio", {421, 410, 97, 24}, quote::kDefaultPortfolio, true);
-    PortName = MakeButton(page, "PortName", "Select Portfolio", {525, 410, 105, 20});
+    BuildPortfolioChoice(*this, page, kQuotesTab);
 
+    // The rise and fall captions take their colours with the grids' (ApplyPalette).
     AdvLabel = MakeLabel(page, "AdvLabel", "Adv", 43, 453);
-    SetTextColour(AdvLabel, look::kRiseColour);
     Adv = MakeEdit(page, "Adv", {77, 449, 50, 24});
     Label1 = MakeLabel(page, "Label1", "Decl", 244, 453);
-    SetTextColour(Label1, look::kFallColour);
     Decl = MakeEdit(page, "Decl", {282, 449, 50, 24});
     Label2 = MakeLabel(page, "Label2", "UnChg", 475, 453);
-    SetTextColour(Label2, look::kUnchangedLabelColour);
+    look::SetTextColour(Label2, look::ColourOf(quote::kUnchangedCaptionColour));
     NoChg = MakeEdit(page, "NoChg", {526, 449, 49, 24});
-    StatusBar1 = MakeStatusBar(page, "StatusBar1", {0, 475, 633, 19});
-
-    Timer = MakeTimer(this, "Timer");
+    BuildStatusAndTimer(*this, page, kQuotesTab);
 }
 
 void TFormQuote::BuildRealTimePage() {
     QWidget* page = RealTime;
-    const QFont header = look::SansFont(look::kHeaderFontPixels, true);
-    Label9 = MakeLabel(page, "Label9", "Symbol", 33, 13, &header);
-    Label10 = MakeLabel(page, "Label10", "Time", 98, 13, &header);
-    Label11 = MakeLabel(page, "Label11", "Trade", 176, 13, &header);
-    Label12 = MakeLabel(page, "Label12", "Change", 260, 13, &header);
-    Label13 = MakeLabel(page, "Label13", "After Hrs Chg", 358, 13, &header);
-    Label14 = MakeLabel(page, "Label14", "Bid", 468, 13, &header);
-    Label15 = MakeLabel(page, "Label15", "Ask", 533, 13, &header);
-
-    RT1 = MakeGrid(page, "RT1", {32, 32, 576, 365}, kRt1Rows, look::kRt1RowHeight,
-                   kRt1DefaultColumnWidth, kRt1FontPixels);
+    BuildGridAndHeaders(*this, page, kRealTimeTab);
     RT1->SetFocusFrame(true);
-
-    BtnQuote1 = MakeButton(page, "BtnQuote1", "Get Quotes", {267, 408, 88, 25});
-    CheckBox3 = MakeCheckBox(page, "CheckBox3", kRefreshCaption, {32, 421, 229, 17});
-    ComboBox1 = MakeRefreshList(page, "ComboBox1", {32, 448, 145, 21});
-    Portfolio1 = MakeEdit(page, "Portfolio1", {388, 448, 105, 21}, quote::kDefaultPortfolio, true);
-    Button1 = MakeButton(page, "Button1", "Select Portfolio", {501, 448, 116, 20});
-    StatusBar2 = MakeStatusBar(page, "StatusBar2", {0, 475, 633, 19});
-
-    Timer1 = MakeTimer(this, "Timer1");
+    BuildQuoteAndRefresh(*this, page, kRealTimeTab);
+    BuildPortfolioChoice(*this, page, kRealTimeTab);
+    BuildStatusAndTimer(*this, page, kRealTimeTab);
 }
 
 void TFormQuote::BuildPortfoliosPage() {

@@ -21,6 +21,7 @@
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "quote/Palette.h"
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteExport.h"
 #include "quote/QuoteTexts.h"
@@ -28,10 +29,10 @@
 #include "ui/AlertWatch.h"
 #include "ui/AlertsDialog.h"
 #include "ui/HoldingsTab.h"
-#include "ui/Palette.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteSourceDialog.h"
 #include "ui/Tickform.h"
+#include "ui/WindowLook.h"
 
 namespace ui {
 
@@ -45,16 +46,6 @@ constexpr const char* kNotRememberedText = ". The next start of Ticklane will no
 constexpr const char* kExportFilter = "CSV files (*.csv);;All files (*)";
 constexpr const char* kExportDefaultName = "quotes.csv";
 constexpr int kTrayMessageMs = 10000;
-
-QColor ColourOf(const RgbColour& rgb) {
-    return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-void SetTextColour(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
-}
 
 }  // namespace
 
@@ -98,12 +89,15 @@ void TFormQuote::BuildOptionsMenu() {
 
 void TFormQuote::ApplyDisplayOptions() {
     const platform::Settings& settings = platform::ProgramSettings();
-    const RisesAndFalls& colours = RiseAndFallColours(settings.colourBlindPalette);
-    const QColor rise = ColourOf(colours.rise);
-    const QColor fall = ColourOf(colours.fall);
-    SetTextColour(AdvLabel, rise);
-    SetTextColour(Label1, fall);
     markStale_ = settings.markStaleQuotes;
+    ApplyPalette(quote::PaletteFor(settings.colourBlindPalette));
+}
+
+void TFormQuote::ApplyPalette(const quote::Palette& palette) {
+    const QColor rise = look::ColourOf(palette.rise.rgb);
+    const QColor fall = look::ColourOf(palette.fall.rgb);
+    look::SetTextColour(AdvLabel, rise);
+    look::SetTextColour(Label1, fall);
     SetCellColours(rise, fall);
     HoldingsPage->SetColours(rise, fall);
     QT1->viewport()->update();

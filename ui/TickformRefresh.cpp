@@ -64,6 +64,34 @@ void ApplyRefreshSwitch(const QCheckBox& check, QComboBox& box, QTimer& timer,
     RunTimerEvery(timer, intervalMs);
 }
 
+// A choice in the interval list: with the refresh on it is applied as a click on the check box
+// would apply it. With the refresh off the "Quotes" tab drops the choice (an interval can only be
+// chosen while its refresh is on), the "RealTime" tab keeps it for later.
+template <size_t N>
+void ApplyRefreshChoice(const QCheckBox& check, QComboBox& box, QTimer& timer,
+                        const std::array<refresh::RefreshChoice, N>& choices,
+                        bool keepsChoiceWhileOff) {
+    if (check.isChecked()) {
+        ApplyRefreshSwitch(check, box, timer, choices);
+    } else if (!keepsChoiceWhileOff) {
+        ClearSelection(box);
+        timer.stop();
+    }
+}
+
+// A tick of a tab's timer brings the tab to the front and gets its quotes; a timer whose refresh
+// was switched off meanwhile stops instead.
+template <typename GetQuotes>
+void RefreshTick(QTabWidget& tabs, QWidget* page, const QCheckBox& check, QTimer& timer,
+                 GetQuotes getQuotes) {
+    tabs.setCurrentWidget(page);
+    if (check.isChecked()) {
+        getQuotes();
+    } else {
+        timer.stop();
+    }
+}
+
 }  // namespace
 
 void TFormQuote::SetUpRefreshLists() {
@@ -75,53 +103,24 @@ void TFormQuote::CheckBoxClick() {
     ApplyRefreshSwitch(*CheckBox, *ComboBox, *Timer, refresh::kDelayedChoices);
 }
 
-// On the "Quotes" tab an interval can only be chosen while the refresh is switched on.
 void TFormQuote::ComboBoxChange() {
-    if (CheckBox->isChecked()) {
-        const int intervalMs = SelectedInterval(*ComboBox, refresh::kDelayedChoices);
-        if (intervalMs != 0) {
-            RunTimerEvery(*Timer, intervalMs);
-        }
-        return;
-    }
-    ClearSelection(*ComboBox);
-    Timer->stop();
+    ApplyRefreshChoice(*CheckBox, *ComboBox, *Timer, refresh::kDelayedChoices, false);
 }
 
 void TFormQuote::TimerTimer() {
-    PgC1->setCurrentWidget(Quotes);
-    if (CheckBox->isChecked()) {
-        BtnQuoteClick();
-    } else {
-        Timer->stop();
-    }
+    RefreshTick(*PgC1, Quotes, *CheckBox, *Timer, [this] { BtnQuoteClick(); });
 }
 
 void TFormQuote::CheckBox3Click() {
     ApplyRefreshSwitch(*CheckBox3, *ComboBox1, *Timer1, refresh::kRealTimeChoices);
 }
 
-// On the "RealTime" tab a choice made while the refresh is off is kept for later.
 void TFormQuote::ComboBox1Change() {
-    if (!CheckBox3->isChecked()) {
-        return;
-    }
-    const int intervalMs = SelectedInterval(*ComboBox1, refresh::kRealTimeChoices);
-    if (intervalMs == 0) {
-        ClearSelection(*ComboBox1);
-        Timer1->stop();
-        return;
-    }
-    RunTimerEvery(*Timer1, intervalMs);
+    ApplyRefreshChoice(*CheckBox3, *ComboBox1, *Timer1, refresh::kRealTimeChoices, true);
 }
 
 void TFormQuote::Timer1Timer() {
-    PgC1->setCurrentWidget(RealTime);
-    if (CheckBox3->isChecked()) {
-        BtnQuote1Click();
-    } else {
-        Timer1->stop();
-    }
+    RefreshTick(*PgC1, RealTime, *CheckBox3, *Timer1, [this] { BtnQuote1Click(); });
 }
 
 }  // namespace ui

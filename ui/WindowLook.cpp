@@ -1,6 +1,8 @@
 #include "ui/WindowLook.h"
 
 #include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
 
 namespace ui {
 
@@ -18,6 +20,12 @@ QFont MonoFont() {
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
+}
+
+void SetTextColour(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    control->setPalette(palette);
 }
 
 QFont MonoFontPixels(int pixels) {

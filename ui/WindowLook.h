@@ -5,10 +5,14 @@
 #include <QFont>
 #include <QPen>
 
+#include "quote/Palette.h"
+
+class QWidget;
+
 namespace ui {
 
-// The fonts, colours and grid measures of the main window, shared by the files that build,
-// size and paint it.
+// The fonts and grid measures of the main window, shared by the files that build, size and paint
+// it; its colours come from quote/Palette.h.
 namespace look {
 
 constexpr int kWindowFontPixels = 11;
@@ -17,13 +21,12 @@ constexpr int kHeaderFontPixels = 12;  // the bold column headers
 constexpr int kQt1RowHeight = 16;
 constexpr int kRt1RowHeight = 12;
 
-inline const QColor kEvenRowColour(255, 255, 255);
-inline const QColor kOddRowColour(212, 212, 212);
-inline const QColor kFoundRowColour(255, 255, 0);
-inline const QColor kRiseColour(0, 128, 0);
-inline const QColor kFallColour(255, 0, 0);
-inline const QColor kPlainColour(0, 0, 0);
-inline const QColor kUnchangedLabelColour(0, 0, 255);
+inline QColor ColourOf(const quote::RgbColour& colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+// The colour of a label's caption.
+void SetTextColour(QWidget* control, const QColor& colour);
 
 // The desktop's sans-serif font at a pixel size.
 QFont SansFont(int pixels, bool bold = false);
@@ -37,12 +40,12 @@ struct CellStyle {
     QFont font;
     QFont staleFont;  // the same in italics, for rows without a quote of today
     int ascent = 0;
-    QBrush evenRow{kEvenRowColour};
-    QBrush oddRow{kOddRowColour};
-    QBrush foundRow{kFoundRowColour};
-    QPen rise{kRiseColour};
-    QPen fall{kFallColour};
-    QPen plain{kPlainColour};
+    QBrush evenRow{ColourOf(quote::kEvenRowColour)};
+    QBrush oddRow{ColourOf(quote::kOddRowColour)};
+    QBrush foundRow{ColourOf(quote::kFoundRowColour)};
+    QPen rise{ColourOf(quote::kStandardPalette.rise.rgb)};  // until the palette is applied
+    QPen fall{ColourOf(quote::kStandardPalette.fall.rgb)};
+    QPen plain{ColourOf(quote::kPlainColour)};
 };
 
 }  // namespace look

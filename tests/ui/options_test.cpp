@@ -34,6 +34,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/WorkerThread.h"
+#include "quote/Palette.h"
 #include "quote/QuoteExport.h"
 #include "quote/QuoteServer.h"
 #include "quote/RowTexts.h"
@@ -178,6 +179,38 @@ TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
     EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kBlue);
     form_->ColourBlindPalette1->trigger();
     EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kGreen);
+}
+
+// Every rise and fall colour of the window comes from the palette it is given: an edited
+// palette recolours both grids and the count captions.
+TEST_F(OptionsTest, TheGridsAndCaptionsTakeTheirColoursFromThePalette) {
+    const float changes[] = {1.5f, -2.0f};
+    for (int row = 0; row < 2; ++row) {
+        session_->QuoteTbl.PctChanges[row] = changes[row];
+        session_->RtQuoteTbl.ChangeIndicators[row] = changes[row] > 0 ? 1.0f : -1.0f;
+        session_->RtQuoteTbl.AfterHoursIndicators[row] = changes[row] > 0 ? -1.0f : 1.0f;
+        for (int column = 0; column < 7; ++column) {
+            form_->QT1->SetCell(column, row, kInk);
+            form_->RT1->SetCell(column, row, kInk);
+        }
+    }
+    constexpr quote::Palette kEdited{{{10, 20, 30}, 0}, {{200, 100, 50}, 0}};
+    const QColor rise(10, 20, 30);
+    const QColor fall(200, 100, 50);
+    form_->ApplyPalette(kEdited);
+
+    const QImage delayed = Render(*form_->QT1);
+    EXPECT_EQ(Ink(delayed, *form_->QT1, 0, 0, 4), rise);
+    EXPECT_EQ(Ink(delayed, *form_->QT1, 6, 1, 4), fall);
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    const QImage realTime = Render(*form_->RT1);
+    EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 0, 2), rise);
+    EXPECT_EQ(Ink(realTime, *form_->RT1, 4, 0, 2), fall);
+    EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 1, 2), fall);
+    EXPECT_EQ(Ink(realTime, *form_->RT1, 4, 1, 2), rise);
+    form_->PgC1->setCurrentWidget(form_->Quotes);
+    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), rise);
+    EXPECT_EQ(form_->Label1->palette().color(QPalette::WindowText), fall);
 }
 
 // A stale row's text is drawn in italics once the mark is on; fresh rows look the same.

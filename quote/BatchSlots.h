@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "quote/PageScan.h"
+#include "quote/QuoteTable.h"
+
+// The walk both parsers make over one page: the slots of the batch in order, each symbol looked
+// for from the page position on, its row shown and stored, the position moved past it.
+namespace quote {
+
+// Scans the page for its marker, then for slots 20 * batchIndex to 20 * batchIndex + 19 of the
+// table: searches the slot's symbol, calls showRow(search, pageText) to read and show its row,
+// and storeRow(rowsFilled) to keep it in the table while there is room (then adds 1 and counts
+// the row stored). Returns true when the walk stopped at an empty slot or the batch has no slots
+// (the symbol list is exhausted).
+template <typename Table, typename ShowRow, typename StoreRow>
+bool WalkBatchSlots(std::int32_t& pagePos, char* page, int pageLength, int batchIndex, Table& table,
+                    std::int32_t& rowsFilled, ShowRow showRow, StoreRow storeRow) {
+    ScanForMarker(page, pageLength, pagePos);
+    const int firstSlot = FirstSlotOfBatch(batchIndex);
+    if (firstSlot < 0) {
+        return true;
+    }
+    PageText pageText;
+    for (int slot = firstSlot; slot < firstSlot + kBatchSize; ++slot) {
+        if (SlotIsEmpty(table.Symbols[slot])) {
+            return true;
+        }
+        const SlotSearch search = SearchSlot(page, pageLength, pagePos, table.Symbols[slot],
+                                             table.SymbolLengths[slot], pageText);
+        showRow(search, pageText);
+        if (rowsFilled >= 0 && rowsFilled < kTableCapacity) {
+            storeRow(rowsFilled);
+            ++rowsFilled;
+            table.RowsStored = rowsFilled;
+        }
+        AdvancePagePos(pagePos, MatchAdvance(search));
+    }
+    return false;
+}
+
+}  // namespace quote

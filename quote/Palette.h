@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Every colour of the quote rows, written once: the grids, the count captions, the holdings tab,
+// the row stores and the terminal listing all take theirs from here.
+namespace quote {
+
+struct RgbColour {
+    int red;
+    int green;
+    int blue;
+
+    constexpr bool operator==(const RgbColour&) const = default;
+};
+
+// The colour of rises or of falls. terminalCode: the terminal's basic colour (30-37) that stands
+// for it in the listing, so that it follows the terminal's own theme; 0 where none does and the
+// listing asks for the exact colour.
+struct MoveColour {
+    RgbColour rgb;
+    int terminalCode;
+};
+
+struct Palette {
+    MoveColour rise;
+    MoveColour fall;
+};
+
+// Green and red; with the colour-blind palette blue and orange, dark enough to read on both row
+// shades.
+inline constexpr Palette kStandardPalette{{{0, 128, 0}, 32}, {{255, 0, 0}, 31}};
+inline constexpr Palette kColourBlindPalette{{{0, 90, 181}, 0}, {{220, 50, 32}, 0}};
+
+inline constexpr const Palette& PaletteFor(bool colourBlind) {
+    return colourBlind ? kColourBlindPalette : kStandardPalette;
+}
+
+// The colours no palette choice changes.
+inline constexpr RgbColour kPlainColour{0, 0, 0};  // a row without a change, an unsigned cell
+inline constexpr RgbColour kUnchangedCaptionColour{0, 0, 255};
+inline constexpr RgbColour kEvenRowColour{255, 255, 255};
+inline constexpr RgbColour kOddRowColour{212, 212, 212};
+inline constexpr RgbColour kFoundRowColour{255, 255, 0};  // the row Find symbol marks
+
+// A colour as the row stores keep it: 0x00BBGGRR.
+constexpr std::uint32_t StoreColour(RgbColour colour) {
+    return static_cast<std::uint32_t>(colour.blue) << 16 |
+           static_cast<std::uint32_t>(colour.green) << 8 | static_cast<std::uint32_t>(colour.red);
+}
+
+// The row stores' colours: rises and no change, falls, and rows without a change. They keep the
+// standard palette whatever the window shows.
+inline constexpr std::uint32_t kColourGreen = StoreColour(kStandardPalette.rise.rgb);
+inline constexpr std::uint32_t kColourRed = StoreColour(kStandardPalette.fall.rgb);
+inline constexpr std::uint32_t kColourBlack = StoreColour(kPlainColour);
+
+// The escape sequence that starts text in the colour on a terminal: the basic colour where it
+// has one, else the exact colour ("\033[38;2;R;G;Bm").
+std::string TerminalCode(const MoveColour& colour);
+
+}  // namespace quote
