@@ -29,7 +29,8 @@ def listed_symbols():
         next(listing)
         for line in listing:
             fields = line.rstrip("\n").split(",")
-            if fields[0].startswith("#") or len(fields) < 6 or fields[5] != "":
+            # As scripts/bench: listed, no sixth field, at most five letters.
+            if fields[0].startswith("#") or (len(fields) > 5 and fields[5] != ""):
                 continue
             if len(fields[0]) <= 5:
                 symbols.append(fields[0])

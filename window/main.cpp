@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         form.FixedQuoteHost = QString::fromStdString(fixed.host + ":" + std::to_string(fixed.port));
     }
     form.SwitchQuoteSource = [&site](const std::string& choice, std::string& error) {
-        const std::optional<quote::QuoteServer> server =
+        std::optional<quote::QuoteServer> server =
             site.Switch(QCoreApplication::applicationDirPath(), choice);
         if (!server) {
             error = site.error().toStdString();
