@@ -1,12 +1,14 @@
 // Ticklane: the window, or with --print the headless listing. The program itself links no
-// widgets; it loads the window library only to open the window.
+// widgets; to open the window it hands over to the window program beside it.
 
 #include <QCoreApplication>
 
-#include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,7 +20,6 @@
 #include "app/PrivateQuoteSite.h"
 #include "app/StartSteps.h"
 #include "app/UserFolder.h"
-#include "app/WindowLibrary.h"
 #include "platform/ExitStatus.h"
 #include "platform/Result.h"
 #include "quote/PortfolioReader.h"
@@ -32,6 +33,8 @@ using platform::ExitStatus;
 using platform::ToInt;
 
 constexpr const char* kVersionText = "Ticklane 1.5";
+// The window program's file, beside this program's.
+constexpr const char* kWindowProgramName = "ticklane-window";
 
 bool HasDisplay() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -70,10 +73,9 @@ ExitStatus RunListing(int argc, char** argv, const app::Options& options) {
     return RunHeadlessListing(request, stdout, stderr);
 }
 
-// Loads the window library from the program's folder (or its private folder) and runs the window.
-// The library is looked for by full path only: never in the working folder or a search path.
-// Returns the window's exit status.
-int RunWindow(int argc, char** argv, const app::Options& options) {
+// Replaces this process with the window program, which reads the same arguments. The program is
+// found by full path beside this one's file: never in the working folder or a search path.
+int RunWindow(char** argv) {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -81,21 +83,11 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
                      error.message().c_str());
         return ToInt(ExitStatus::Failure);
     }
-    std::string reasons;
-    for (const char* folder : app::kWindowLibraryFolders) {
-        const std::filesystem::path library =
-            program.parent_path() / folder / app::kWindowLibraryName;
-        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            // Kept loaded to the end: the window's objects live until the process exits.
-            const auto entry =
-                reinterpret_cast<app::WindowEntry>(dlsym(handle, app::kWindowEntryName));
-            if (entry != nullptr) {
-                return entry(argc, argv, options);
-            }
-        }
-        reasons += std::string("\n  ") + dlerror();
-    }
-    std::fprintf(stderr, "%s: cannot load the window library:%s\n", kProgramName, reasons.c_str());
+    const std::filesystem::path window = program.parent_path() / kWindowProgramName;
+    std::fflush(nullptr);  // what this process wrote is not lost with it
+    ::execv(window.c_str(), argv);
+    std::fprintf(stderr, "%s: cannot start the window program %s: %s\n", kProgramName,
+                 window.c_str(), std::strerror(errno));
     return ToInt(ExitStatus::Failure);
 }
 
@@ -149,5 +141,5 @@ int main(int argc, char** argv) {
                      kProgramName, command.c_str());
         return ToInt(ExitStatus::Failure);
     }
-    return RunWindow(argc, argv, options);
+    return RunWindow(argv);
 }

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::optional<quote::QuoteServer> server = quote::ParseQuoteServer(argv[1]);
-    if (!server || !platform::StartSocketLayer()) {
+    const platform::SocketLayerLease socketLayer = platform::SocketLayerLease::Start();
+    if (!server || !socketLayer.Held()) {
         std::fprintf(stderr, "bench_record_page: bad server %s or no socket layer\n", argv[1]);
         return 2;
     }

@@ -12,7 +12,7 @@ set(TICKLANE_PACKAGE_LIBDIR "lib/ticklane")
 # The private libraries go one folder further down: a library directly below /usr/lib would have
 # CPack add ldconfig calls to the maintainer scripts, which a private folder has no use for.
 set(TICKLANE_PACKAGE_PRIVATE_LIBDIR "${TICKLANE_PACKAGE_LIBDIR}/private")
-set_property(TARGET Ticklane quotesite APPEND PROPERTY INSTALL_RPATH "$ORIGIN/private")
+set_property(TARGET Ticklane ticklane-window quotesite APPEND PROPERTY INSTALL_RPATH "$ORIGIN/private")
 set(TICKLANE_PACKAGE_DOCDIR "share/doc/${TICKLANE_PACKAGE_NAME}")
 set(TICKLANE_PACKAGE_OUT "${PROJECT_BINARY_DIR}/package")
 
@@ -54,8 +54,8 @@ file(CREATE_LINK "../${TICKLANE_PACKAGE_LIBDIR}/quotesite" "${TICKLANE_PACKAGE_O
     SYMBOLIC)
 
 set(deb COMPONENT deb EXCLUDE_FROM_ALL)
-install(TARGETS Ticklane uninstall quotesite RUNTIME DESTINATION ${TICKLANE_PACKAGE_LIBDIR} ${deb})
-install(TARGETS ticklane_platform ticklane_quote ticklane_window
+install(TARGETS Ticklane ticklane-window uninstall quotesite RUNTIME DESTINATION ${TICKLANE_PACKAGE_LIBDIR} ${deb})
+install(TARGETS ticklane_platform ticklane_quote
     LIBRARY DESTINATION ${TICKLANE_PACKAGE_PRIVATE_LIBDIR} NAMELINK_SKIP
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${deb})
 install(FILES ${TICKLANE_SAMPLE_PORTFOLIO} ${TICKLANE_LISTINGS}

@@ -8,7 +8,8 @@
 
 // The socket layer of the quote loaders: POSIX sockets behind a start/release interface with a
 // process-wide start count. While the count is 0, host resolution and every socket call fail,
-// so a loader that released the layer cannot reach the network until it is started again.
+// so a loader that released the layer cannot reach the network until it is started again. Code
+// holds the layer through a SocketLayerLease, which releases what it started on every path.
 namespace platform {
 
 // The 16-byte IPv4 socket address: family, port in network byte order, address, zero padding.
@@ -30,6 +31,50 @@ bool StartSocketLayer();
 // Removes one from the start count; does nothing at 0.
 void ReleaseSocketLayer();
 int SocketLayerStartCount();
+
+// One hold on the socket layer, taken by Start() and released once: when the lease ends, or
+// earlier by Release(). A default lease holds nothing.
+class SocketLayerLease {
+  public:
+    SocketLayerLease() = default;
+    static SocketLayerLease Start() {
+        SocketLayerLease lease;
+        lease.held_ = StartSocketLayer();
+        return lease;
+    }
+    ~SocketLayerLease() { Release(); }
+    SocketLayerLease(SocketLayerLease&& other) noexcept : held_(other.held_) {
+        other.held_ = false;
+    }
+    SocketLayerLease& operator=(SocketLayerLease&& other) noexcept {
+        if (this != &other) {
+            Release();
+            held_ = other.held_;
+            other.held_ = false;
+        }
+        return *this;
+    }
+    SocketLayerLease(const SocketLayerLease&) = delete;
+    SocketLayerLease& operator=(const SocketLayerLease&) = delete;
+
+    bool Held() const { return held_; }
+    // Releases the hold and starts the layer again (a restart); false when the start fails.
+    bool Renew() {
+        Release();
+        held_ = StartSocketLayer();
+        return held_;
+    }
+    // Ends the hold before the lease itself ends; does nothing when nothing is held.
+    void Release() {
+        if (held_) {
+            held_ = false;
+            ReleaseSocketLayer();
+        }
+    }
+
+  private:
+    bool held_ = false;
+};
 
 // Looks up the first IPv4 address of a host name. Fails while the start count is 0.
 bool LookupHostIpv4(const std::string& host, std::uint8_t (&address)[4]);

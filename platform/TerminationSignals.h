@@ -10,7 +10,9 @@
 namespace platform {
 
 // Runs action on the thread of parent's event loop when one of signalNumbers arrives. False
-// when the handlers could not be installed. One bridge per process.
+// when the handlers could not be installed (nothing is left open then). The bridge lasts as long
+// as parent: when parent goes, the handlers before it are back and its descriptors are closed.
+// One bridge per process.
 bool OnTerminationSignals(QObject* parent, std::initializer_list<int> signalNumbers,
                           std::function<void()> action);
 

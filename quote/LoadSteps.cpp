@@ -37,9 +37,10 @@ void KeepCapture(LoadFiles& files) {
     std::rename(PendingCaptureName(files.captureName).c_str(), files.captureName.c_str());
 }
 
-// Closes the files. A load that never received a page leaves no capture lines behind, so the
-// capture file of the last load that did stays untouched.
+// Closes the files and ends the hold on the socket layer. A load that never received a page
+// leaves no capture lines behind, so the capture file of the last load that did stays untouched.
 void CloseFiles(LoadFiles& files) {
+    files.socketLayer.Release();
     files.capture.reset();
     files.portfolio.reset();
     if (files.capturePending) {
@@ -52,7 +53,6 @@ void CloseFiles(LoadFiles& files) {
 void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files,
                          const SourceReport* report = nullptr) {
     TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
-    platform::ReleaseSocketLayer();
     CloseFiles(files);
     EndLoad(worker, view, LoadOutcome::ConnectionLost, {}, report);
 }
@@ -67,7 +67,6 @@ bool Answered(std::string symbol, const SourceReport& report) {
 
 // A stopped load ends quietly: its owner is closing the window, which asks nothing more.
 void EndAsStopped(LoadFiles& files) {
-    platform::ReleaseSocketLayer();
     CloseFiles(files);
 }
 
@@ -95,7 +94,8 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
     files.capture = CreateCaptureFile(PendingCaptureName(files.captureName));
     files.capturePending = true;
     // The POSIX layer always starts; a failed start would end the load as a lost connection.
-    if (!platform::StartSocketLayer()) {
+    files.socketLayer = platform::SocketLayerLease::Start();
+    if (!files.socketLayer.Held()) {
         EndAsConnectionLost(worker, view, files);
         return platform::Status::Fail("the socket layer did not start");
     }
@@ -194,11 +194,12 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         }
         page.length = 0;
         if (plan.scheduledRestarts && IsScheduledRestart(batchIndex) && shortPages == 0) {
-            platform::ReleaseSocketLayer();
+            // The capture file is reopened between the release and the new start.
+            files.socketLayer.Release();
             ReopenCaptureFile(files.capture, files.capturePending
                                                  ? PendingCaptureName(files.captureName)
                                                  : files.captureName);
-            if (!platform::StartSocketLayer()) {
+            if (!files.socketLayer.Renew()) {
                 EndAsConnectionLost(worker, view, files);
                 return false;
             }
@@ -245,9 +246,6 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             FetchQuotePage(address, hostLine, request.path, page, timing,
                            batchIndex == 0 ? onFirstSend : onLaterSends, &stop);
         if (stop.Raised()) {
-            if (outcome == FetchOutcome::ShortPage) {
-                platform::StartSocketLayer();  // balances the short page's release
-            }
             EndAsStopped(files);
             return false;
         }
@@ -262,9 +260,8 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             KeepCapture(files);
         }
         if (outcome == FetchOutcome::ShortPage) {
-            // The short page released the socket layer; take it back so that start and
-            // release stay paired and the next attempt can reach the site.
-            if (!platform::StartSocketLayer()) {
+            // A short page restarts the socket layer before the next attempt.
+            if (!files.socketLayer.Renew()) {
                 EndAsConnectionLost(worker, view, files);
                 return false;
             }
@@ -300,7 +297,6 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         KeepCapture(files);
     }
     CloseFiles(files);
-    platform::ReleaseSocketLayer();
     return true;
 }
 

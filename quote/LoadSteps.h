@@ -17,7 +17,8 @@
 // loader's worker thread and reaches the view through Synchronize.
 namespace quote {
 
-// The files of a load in progress; they close with it, however it ends.
+// The files of a load in progress and its hold on the socket layer; they close with it, however
+// it ends.
 struct LoadFiles {
     platform::File portfolio;
     platform::File capture;  // null when it could not be created: no capture lines then
@@ -25,6 +26,7 @@ struct LoadFiles {
     // True until the load receives its first page: the lines go to the pending file, and the
     // capture file of an earlier load is left as it was.
     bool capturePending = false;
+    platform::SocketLayerLease socketLayer;  // held from the opening steps to the end
 };
 
 // The opening steps of a load: disables the tab's button, empties its row store, opens the named

@@ -98,7 +98,6 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
     socket.Close();
 
     if (page.length < kMinPageLength) {
-        platform::ReleaseSocketLayer();
         return FetchOutcome::ShortPage;
     }
     return FetchOutcome::Page;

@@ -39,9 +39,9 @@ bool ResolveHost(const std::string& host, std::uint16_t port, platform::SocketAd
 std::string HostLine(const std::string& host, std::uint16_t port);
 
 // One exchange for one request path. onSent runs once the request has been sent, before the
-// first receive (the delayed loader shows "Getting quotes..." there in batch 0). A short page
-// releases the socket layer once, as the loaders expect; page.length then tells an empty page
-// (nothing arrived) from one cut short. A raised stop cuts the connect, the pause between the
+// first receive (the delayed loader shows "Getting quotes..." there in batch 0). The caller holds
+// the socket layer (a loader restarts it after a short page); page.length tells an empty short
+// page (nothing arrived) from one cut short. A raised stop cuts the connect, the pause between the
 // attempts and the receive at once.
 FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
                             const std::string& path, PageBuffer& page,

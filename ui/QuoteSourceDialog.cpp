@@ -29,23 +29,18 @@ constexpr quote::ExchangeTiming kCheckTiming{3000, 5000, 500, 500};
 // True when the site at hostPort answers a quote page.
 bool GatewayAnswers(const std::string& hostPort) {
     const std::optional<quote::QuoteServer> server = quote::ParseQuoteServer(hostPort);
-    if (!server || !platform::StartSocketLayer()) {
+    if (!server) {
         return false;
     }
+    const platform::SocketLayerLease socketLayer = platform::SocketLayerLease::Start();
     platform::SocketAddress address;
-    bool answered = false;
-    if (quote::ResolveHost(server->host, server->port, address)) {
-        const auto buffer = std::make_unique<char[]>(quote::kPageBufferSize);
-        quote::PageBuffer page{buffer.get(), 0};
-        const quote::FetchOutcome outcome = quote::FetchQuotePage(
-            address, quote::HostLine(server->host, server->port), kCheckPath, page, kCheckTiming);
-        answered = outcome == quote::FetchOutcome::Page;
-        if (outcome == quote::FetchOutcome::ShortPage) {
-            return false;  // a short page has released the socket layer already
-        }
+    if (!socketLayer.Held() || !quote::ResolveHost(server->host, server->port, address)) {
+        return false;
     }
-    platform::ReleaseSocketLayer();
-    return answered;
+    const auto buffer = std::make_unique<char[]>(quote::kPageBufferSize);
+    quote::PageBuffer page{buffer.get(), 0};
+    return quote::FetchQuotePage(address, quote::HostLine(server->host, server->port), kCheckPath,
+                                 page, kCheckTiming) == quote::FetchOutcome::Page;
 }
 
 }  // namespace

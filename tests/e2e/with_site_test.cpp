@@ -32,8 +32,7 @@ class WithSiteTest : public ::testing::Test {
     void SetUp() override {
         program_ = fs::path(install_.path()) / "Ticklane";
         fs::copy_file(TICKLANE_BIN, program_);
-        fs::copy_file(TICKLANE_WINDOW_LIBRARY,
-                      fs::path(install_.path()) / fs::path(TICKLANE_WINDOW_LIBRARY).filename());
+        fs::copy_file(TICKLANE_WINDOW_BIN, fs::path(install_.path()) / "ticklane-window");
         fs::copy_file(TICKLANE_QUOTESITE_BIN, fs::path(install_.path()) / "quotesite");
         fs::copy_file(TICKLANE_LISTINGS_FILE, fs::path(install_.path()) / "listings.csv");
         home_.write("input.txt", testsupport::kListedPortfolio);
@@ -46,10 +45,16 @@ class WithSiteTest : public ::testing::Test {
         return environment;
     }
 
-    ProgramRun RunProgram(const QStringList& arguments) {
+    // PATH, when given, is put first on the search path.
+    ProgramRun RunProgram(const QStringList& arguments, const std::string& path = {}) {
         QProcess process;
         process.setWorkingDirectory(QString::fromStdString(home_.path()));
-        process.setProcessEnvironment(Environment());
+        QProcessEnvironment environment = Environment();
+        if (!path.empty()) {
+            environment.insert("PATH",
+                               QString::fromStdString(path) + ":" + environment.value("PATH"));
+        }
+        process.setProcessEnvironment(environment);
         process.start(QString::fromStdString(program_.string()), arguments);
         ProgramRun run;
         if (process.waitForFinished(kWaitMs)) {
@@ -92,18 +97,22 @@ TEST_F(WithSiteTest, TheListingAsksItsOwnSiteAndStopsItAtExit) {
     EXPECT_EQ(SitesRunning(), 0) << "the site outlived the program";
 }
 
-// The listing runs without the window library (it never loads the widget libraries); the window
-// says plainly that its library is missing.
-TEST_F(WithSiteTest, OnlyTheWindowNeedsTheWindowLibrary) {
-    fs::remove(fs::path(install_.path()) / fs::path(TICKLANE_WINDOW_LIBRARY).filename());
+// The listing runs without the window program (it never loads the widget libraries); the window
+// says plainly that its program is missing, and never takes one from the search path.
+TEST_F(WithSiteTest, OnlyTheWindowNeedsTheWindowProgram) {
+    const fs::path window = fs::path(install_.path()) / "ticklane-window";
+    fs::remove(window);
+    testsupport::TempDir onPath;
+    fs::copy_file(TICKLANE_WINDOW_BIN, fs::path(onPath.path()) / "ticklane-window");
+    fs::copy_file(TICKLANE_WINDOW_BIN, fs::path(home_.path()) / "ticklane-window");
     const ProgramRun listing = RunProgram({"--with-site", "--print"});
     ASSERT_EQ(listing.exitCode, 0) << listing.err;
     EXPECT_NE(listing.out.find("AAPL"), std::string::npos) << listing.out;
 
-    const ProgramRun window = RunProgram({"--load"});
-    EXPECT_EQ(window.exitCode, 1);
-    EXPECT_NE(window.err.find("Ticklane: cannot load the window library:"), std::string::npos)
-        << window.err;
+    const ProgramRun missing = RunProgram({"--load"}, onPath.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "Ticklane: cannot start the window program " + window.string() +
+                               ": No such file or directory\n");
 }
 
 TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {

@@ -138,7 +138,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/lib/ticklane/Ticklane",
         "/usr/lib/ticklane/private/libticklane_quote.so.1",
         "/usr/lib/ticklane/private/libticklane_platform.so.1",
-        "/usr/lib/ticklane/private/libticklane_window.so",
+        "/usr/lib/ticklane/ticklane-window",
         "/usr/lib/ticklane/quotesite",
         "/usr/lib/ticklane/listings.csv",
         "/usr/lib/ticklane/uninstall",
@@ -157,6 +157,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
     };
     EXPECT_EQ(files, expected);
     EXPECT_EQ(executables, (std::set<std::string>{"/usr/bin/ticklane", "/usr/lib/ticklane/Ticklane",
+                                                  "/usr/lib/ticklane/ticklane-window",
                                                   "/usr/lib/ticklane/quotesite",
                                                   "/usr/lib/ticklane/uninstall"}));
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/SocketLayer.h"
@@ -97,6 +98,39 @@ TEST_F(SocketLayerTest, ReleaseAtZeroDoesNothingAndTwoUsersShareTheCount) {
     ReleaseSocketLayer();
     EXPECT_EQ(SocketLayerStartCount(), 0);
     EXPECT_EQ(OpenStreamSocket(), kInvalidSocket);
+}
+
+// A lease releases exactly what it started, on each way it can end: its scope, an early release
+// (then the scope releases nothing more), a move (only the new owner releases), a renewal.
+TEST_F(SocketLayerTest, ALeaseReleasesWhatItStartedOnce) {
+    {
+        const SocketLayerLease none;
+        EXPECT_FALSE(none.Held());
+        EXPECT_EQ(SocketLayerStartCount(), 0);
+    }
+    ASSERT_TRUE(StartSocketLayer());  // another user, whose start no lease may take away
+    {
+        SocketLayerLease lease = SocketLayerLease::Start();
+        EXPECT_TRUE(lease.Held());
+        EXPECT_EQ(SocketLayerStartCount(), 2);
+        lease.Release();
+        lease.Release();
+        EXPECT_FALSE(lease.Held());
+        EXPECT_EQ(SocketLayerStartCount(), 1);
+    }
+    EXPECT_EQ(SocketLayerStartCount(), 1);
+    {
+        SocketLayerLease first = SocketLayerLease::Start();
+        SocketLayerLease second = std::move(first);
+        EXPECT_EQ(SocketLayerStartCount(), 2);
+        SocketLayerLease third = SocketLayerLease::Start();
+        third = std::move(second);  // the hold third had is released, the moved one kept
+        EXPECT_EQ(SocketLayerStartCount(), 2);
+        EXPECT_TRUE(third.Renew());
+        EXPECT_EQ(SocketLayerStartCount(), 2);
+    }
+    EXPECT_EQ(SocketLayerStartCount(), 1);
+    ReleaseSocketLayer();
 }
 
 TEST_F(SocketLayerTest, ResolvesLocalhostToIpv4) {

@@ -73,19 +73,19 @@ TEST(HostLineTest, NamesThePortOnlyWhenItIsNot80) {
     EXPECT_EQ(quote::HostLine("localhost", 8080), "localhost:8080");
 }
 
+// The exchange leaves the socket layer's start count to its caller, short page or not.
 TEST_F(PageConnectionTest, PageSizesAroundTheShortPageLimitAndTheBufferSize) {
     struct Case {
         int served;
         FetchOutcome outcome;
         int kept;
-        int releases;  // of the socket layer by the exchange
     };
     const Case cases[] = {
-        {0, FetchOutcome::ShortPage, 0, 1},
-        {1199, FetchOutcome::ShortPage, 1199, 1},
-        {1200, FetchOutcome::Page, 1200, 0},
-        {quote::kPageBufferSize, FetchOutcome::Page, quote::kPageBufferSize, 0},
-        {quote::kPageBufferSize + 30000, FetchOutcome::Page, quote::kPageBufferSize, 0},
+        {0, FetchOutcome::ShortPage, 0},
+        {1199, FetchOutcome::ShortPage, 1199},
+        {1200, FetchOutcome::Page, 1200},
+        {quote::kPageBufferSize, FetchOutcome::Page, quote::kPageBufferSize},
+        {quote::kPageBufferSize + 30000, FetchOutcome::Page, quote::kPageBufferSize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.served);
@@ -95,11 +95,7 @@ TEST_F(PageConnectionTest, PageSizesAroundTheShortPageLimitAndTheBufferSize) {
         EXPECT_EQ(Fetch(server.port()), c.outcome);
         EXPECT_EQ(page_.length, c.kept);
         EXPECT_EQ(0, std::memcmp(page_.bytes, served.data(), static_cast<size_t>(c.kept)));
-        EXPECT_EQ(platform::SocketLayerStartCount(), countBefore - c.releases);
-        platform::StartSocketLayer();
-        while (platform::SocketLayerStartCount() > countBefore) {
-            platform::ReleaseSocketLayer();
-        }
+        EXPECT_EQ(platform::SocketLayerStartCount(), countBefore);
     }
 }
 
@@ -137,7 +133,6 @@ TEST_F(PageConnectionTest, NoSocketOutlivesItsExchange) {
     const int fdsBefore = testsupport::OpenFdCount();
     EXPECT_EQ(Fetch(page.port()), FetchOutcome::Page);
     EXPECT_EQ(Fetch(shortPage.port()), FetchOutcome::ShortPage);
-    platform::StartSocketLayer();
     EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore);
 }
 

@@ -147,7 +147,8 @@ TEST(QuoteSitePages, LivePagesParseInFull) {
         list += (list.empty() ? "" : ",") + (symbol[0] == '^' ? "%5E" + symbol.substr(1) : symbol);
     }
 
-    ASSERT_TRUE(platform::StartSocketLayer());
+    const platform::SocketLayerLease socketLayer = platform::SocketLayerLease::Start();
+    ASSERT_TRUE(socketLayer.Held());
     platform::SocketAddress address;
     ASSERT_TRUE(quote::ResolveHost("127.0.0.1", site.port(), address));
     const std::string host = quote::HostLine("127.0.0.1", site.port());
@@ -161,7 +162,6 @@ TEST(QuoteSitePages, LivePagesParseInFull) {
     };
     const std::string delayed = fetch("&d=v1");
     const std::string realTime = fetch("&d=e");
-    platform::ReleaseSocketLayer();
 
     ExpectDelayedRows(delayed, symbols);
     ExpectRtRows(realTime, symbols);

@@ -1,5 +1,5 @@
-// The window half of Ticklane: the widget application, the main window and its start-up boxes.
-// Built as the window library, which the program loads only to open the window.
+// ticklane-window: the window of Ticklane, with the widget application, the main window and its
+// start-up boxes. Ticklane hands over to it with the same arguments when it opens the window.
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,14 +16,16 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "app/Options.h"
 #include "app/StartSteps.h"
 #include "app/UserFolder.h"
-#include "app/WindowLibrary.h"
 #include "platform/Browser.h"
 #include "platform/ExitStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignals.h"
+#include "quote/QuoteServer.h"
 #include "ui/GuardedApplication.h"
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
@@ -62,7 +64,28 @@ void CloseForSignal(TFormQuote& form) {
 
 }  // namespace
 
-int TicklaneRunWindow(int argc, char** argv, const app::Options& options) {
+int main(int argc, char** argv) {
+    // Ticklane has checked the command line before handing over; this program reads it again
+    // for itself, and says so plainly when it is started by hand with a bad one.
+    const platform::Result<app::Options> parsed =
+        app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n\n%s", app::kProgramName, parsed.error().c_str(),
+                     app::UsageText());
+        return platform::ToInt(platform::ExitStatus::Misuse);
+    }
+    const app::Options& options = parsed.value();
+    if (options.quoteHost) {
+        const std::optional<quote::QuoteServer> server =
+            quote::ParseQuoteServer(*options.quoteHost);
+        if (!server) {
+            std::fprintf(stderr, "%s: bad --quote-host value \"%s\": expected HOST or HOST:PORT\n",
+                         app::kProgramName, options.quoteHost->c_str());
+            return platform::ToInt(platform::ExitStatus::Misuse);
+        }
+        quote::SetQuoteServerOverride(*server);
+    }
+
     ui::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(app::kProgramName));
     // The installed desktop entry and its icon carry this name.
