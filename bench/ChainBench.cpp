@@ -4,6 +4,7 @@
 // time to answer a 20-symbol page when the first source stalls (the page then comes from the
 // second). Usage: chain_bench [QUOTESITE_BINARY]
 #include "bench/LoopbackHttp.h"
+#include "bench/SiteProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,33 +130,9 @@ class Upstream {
     std::vector<std::thread> clients_;
 };
 
-struct Site {
-    QProcess process;
-    quint16 port = 0;
-};
-
-bool Start(Site& site, const QString& binary, const QStringList& extra) {
-    site.process.setStandardErrorFile(QProcess::nullDevice());
-    site.process.start(
-        binary,
-        QStringList{"--listen", "127.0.0.1:0", "--clock", "2026-12-15T14:30:00-05:00"} + extra);
-    QByteArray line;
-    while (!line.contains('\n') && site.process.waitForReadyRead(5000)) {
-        line.append(site.process.readAllStandardOutput());
-    }
-    const QByteArray prefix = "listening on 127.0.0.1:";
-    if (!line.startsWith(prefix)) {
-        return false;
-    }
-    site.port =
-        static_cast<quint16>(line.mid(prefix.size(), line.indexOf('\n') - prefix.size()).toUInt());
-    return site.port != 0;
-}
-
-void Stop(Site& site) {
-    site.process.terminate();
-    site.process.waitForFinished(5000);
-}
+using benchsite::Site;
+using benchsite::Start;
+using benchsite::Stop;
 
 std::string PageRequest(const char* kind) {
     return std::string("GET /q/cq?s=") + kSymbols + "&d=" + kind + " HTTP/1.1\nHost: localhost\n\n";

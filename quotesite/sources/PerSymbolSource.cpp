@@ -58,15 +58,11 @@ QUrl PerSymbolSource::upstreamUrl(const QByteArray& path) const {
 }
 
 bool PerSymbolSource::fresh(const QByteArray& symbol) const {
-    const auto it = quotes_.constFind(symbol);
-    return it != quotes_.constEnd() &&
-           nowMs() - it->fetchedMs < static_cast<qint64>(settings_.refreshSeconds) * 1000;
+    return FetchedWithin(quotes_, symbol, nowMs(), settings_.refreshSeconds);
 }
 
 bool PerSymbolSource::backingOff(const QByteArray& symbol) const {
-    const auto it = failedAtMs_.constFind(symbol);
-    return it != failedAtMs_.constEnd() &&
-           nowMs() - *it < static_cast<qint64>(settings_.backoffSeconds) * 1000;
+    return FailedWithin(failedAtMs_, symbol, nowMs(), settings_.backoffSeconds);
 }
 
 bool PerSymbolSource::paused() const {

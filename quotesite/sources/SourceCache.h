@@ -39,6 +39,20 @@ void DropUnasked(Cache& cache, qint64 before) {
     }
 }
 
+// Whether the cached quote of `key` was fetched less than `seconds` before `nowMs`.
+template <typename Cache>
+bool FetchedWithin(const Cache& cache, const QByteArray& key, qint64 nowMs, int seconds) {
+    const auto it = cache.constFind(key);
+    return it != cache.constEnd() && nowMs - it->fetchedMs < static_cast<qint64>(seconds) * 1000;
+}
+
+// Whether the last failure of `key` lies less than `seconds` before `nowMs`.
+template <typename Failures>
+bool FailedWithin(const Failures& failedAtMs, const QByteArray& key, qint64 nowMs, int seconds) {
+    const auto it = failedAtMs.constFind(key);
+    return it != failedAtMs.constEnd() && nowMs - *it < static_cast<qint64>(seconds) * 1000;
+}
+
 // "IBM MSFT ..." with the first few symbols, for the log.
 QByteArray NamesForLog(const QList<QByteArray>& symbols);
 

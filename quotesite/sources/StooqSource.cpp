@@ -93,15 +93,11 @@ std::vector<SourceCounters> StooqSource::counters() const {
 }
 
 bool StooqSource::fresh(const QByteArray& stooqSymbol) const {
-    const auto it = quotes_.constFind(stooqSymbol);
-    return it != quotes_.constEnd() &&
-           nowMs() - it->fetchedMs < static_cast<qint64>(settings_.refreshSeconds) * 1000;
+    return FetchedWithin(quotes_, stooqSymbol, nowMs(), settings_.refreshSeconds);
 }
 
 bool StooqSource::backingOff(const QByteArray& key) const {
-    const auto it = failedAtMs_.constFind(key);
-    return it != failedAtMs_.constEnd() &&
-           nowMs() - *it < static_cast<qint64>(settings_.backoffSeconds) * 1000;
+    return FailedWithin(failedAtMs_, key, nowMs(), settings_.backoffSeconds);
 }
 
 // "stooq.com unreachable since 4:02pm ET: network error: ..." while upstream fails.
