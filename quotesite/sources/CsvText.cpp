@@ -11,10 +11,19 @@ constexpr double kMaxPrice = 1e10;  // keeps cents well inside 64 bits
 }  // namespace
 
 QList<QByteArray> SplitCsvLine(const QByteArray& line) {
+    const qsizetype end = line.endsWith('\r') ? line.size() - 1 : line.size();
+    if (!line.contains('"')) {
+        // Most lines quote nothing: cut them whole instead of a character at a time, which a
+        // history of hundreds of thousands of lines would feel.
+        QList<QByteArray> fields = line.left(end).split(',');
+        for (QByteArray& field : fields) {
+            field = field.trimmed();
+        }
+        return fields;
+    }
     QList<QByteArray> fields;
     QByteArray field;
     bool quoted = false;
-    const qsizetype end = line.endsWith('\r') ? line.size() - 1 : line.size();
     for (qsizetype i = 0; i < end; ++i) {
         const char c = line[i];
         if (quoted) {

@@ -124,20 +124,23 @@ platform::Result<QuoteFigures> ReadPriceLine(const QList<QByteArray>& fields,
     return Line::Ok(std::move(figures));
 }
 
-// Names the first few of a kind of problem and counts them all.
-void Note(QStringList& named, qint64& count, const QString& what) {
+// Names the first few of a kind of problem and counts them all; the text is only made for those
+// named, so a file of millions of bad lines costs no more than counting them.
+template <typename Describe>
+void Note(QStringList& named, qint64& count, Describe describe) {
     if (named.size() < kMaxBadPriceLinesLogged) {
-        named.append(what);
+        named.append(describe());
     }
     ++count;
 }
 
 void Keep(CsvPrices& prices, QuoteFigures figures, qsizetype lineNumber) {
     if (prices.bySymbol.contains(figures.symbol)) {
-        Note(prices.repeated, prices.repeatedCount,
-             QStringLiteral("line %1 (%2)")
-                 .arg(lineNumber)
-                 .arg(QString::fromLatin1(figures.symbol)));
+        Note(prices.repeated, prices.repeatedCount, [&] {
+            return QStringLiteral("line %1 (%2)")
+                .arg(lineNumber)
+                .arg(QString::fromLatin1(figures.symbol));
+        });
         return;
     }
     if (figures.tradeTime.isValid()) {
@@ -184,20 +187,21 @@ platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& 
         if (Blank(line)) {
             continue;
         }
-        const QString where = QStringLiteral("line %1: ").arg(lineNumber);
+        const auto where = [lineNumber] { return QStringLiteral("line %1: ").arg(lineNumber); };
         const QList<QByteArray> fields = SplitCsvLine(line);
         if (fields.size() < header.size()) {
             // A line cut short, as by a writer caught mid-write: its figures cannot be trusted.
-            Note(prices.skipped, prices.skippedCount,
-                 where + QStringLiteral("%1 fields where the header names %2")
-                             .arg(fields.size())
-                             .arg(header.size()));
+            Note(prices.skipped, prices.skippedCount, [&] {
+                return where() + QStringLiteral("%1 fields where the header names %2")
+                                     .arg(fields.size())
+                                     .arg(header.size());
+            });
             continue;
         }
         platform::Result<QuoteFigures> figures = ReadPriceLine(fields, columns, today);
         if (!figures) {
             Note(prices.skipped, prices.skippedCount,
-                 where + QString::fromStdString(figures.error()));
+                 [&] { return where() + QString::fromStdString(figures.error()); });
             continue;
         }
         Keep(prices, std::move(figures.value()), lineNumber);
