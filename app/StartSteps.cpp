@@ -15,7 +15,7 @@ namespace {
 
 // Makes the user folder the working folder, its sample portfolio taken from beside the program.
 platform::Status EnterUserFolderBesideProgram() {
-    const platform::Status entered =
+    platform::Status entered =
         EnterUserFolder(QCoreApplication::applicationDirPath().toStdString());
     if (!entered) {
         return platform::Status::Fail("cannot use the working folder " + UserFolderPath() + ": " +

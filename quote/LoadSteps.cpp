@@ -62,7 +62,7 @@ bool Answered(std::string symbol, const SourceReport& report) {
     const auto first = symbol.find_first_not_of(' ');
     const auto last = symbol.find_last_not_of(' ');
     symbol = first == std::string::npos ? std::string() : symbol.substr(first, last - first + 1);
-    return report.unavailable.count(symbol) == 0;
+    return !report.unavailable.contains(symbol);
 }
 
 // A stopped load ends quietly: its owner is closing the window, which asks nothing more.

@@ -333,7 +333,7 @@ bool CutSnippet(const SlotSearch& search, PageText& pageText, int length, Snippe
                        : nullptr;
         const int end =
             close != nullptr ? static_cast<int>(static_cast<const char*>(close) - snippet.Text) : 0;
-        std::memset(snippet.Text, ' ', static_cast<std::size_t>(end + 1));
+        std::memset(snippet.Text, ' ', static_cast<std::size_t>(end) + 1);
     } else {
         snippet.Text[0] = ' ';
     }

@@ -258,7 +258,7 @@ const ValueOption kValueOptions[] = {
 // An option the parser did not know, named as it was typed, with its dashes.
 QString TypedName(const QString& name, const QStringList& arguments) {
     for (const QString& argument : arguments) {
-        const QString bare = argument.section(QLatin1Char('='), 0, 0);
+        QString bare = argument.section(QLatin1Char('='), 0, 0);
         if (bare.startsWith(QLatin1Char('-')) &&
             bare.mid(bare.startsWith(QLatin1String("--")) ? 2 : 1) == name) {
             return bare;

@@ -49,7 +49,7 @@ class RowCells {
                 char* copy = copies_[i].data();
                 std::memcpy(copy, text + first, static_cast<size_t>(end - first));
                 std::memset(copy + (blankFrom - first), ' ',
-                            static_cast<size_t>(blankTo - blankFrom + 1));
+                            static_cast<size_t>(blankTo - blankFrom) + 1);
                 texts_[i].text = copy;
             }
             grownFrom = sliceEnd;

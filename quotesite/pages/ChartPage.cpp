@@ -65,7 +65,8 @@ void AppendShortVolume(QByteArray& out, qint64 volume) {
         {{1000000000, 'B'}, {1000000, 'M'}, {1000, 'K'}}};
     for (const auto& [size, letter] : kUnits) {
         if (volume >= size) {
-            const qint64 tenths = std::llround(static_cast<double>(volume) * 10.0 / size);
+            const qint64 tenths =
+                std::llround(static_cast<double>(volume) * 10.0 / static_cast<double>(size));
             AppendInteger(out, tenths / 10);
             if (tenths % 10 != 0 && tenths < 1000) {
                 out.append('.');

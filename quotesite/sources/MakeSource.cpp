@@ -85,7 +85,7 @@ SourceResult MakePriceFile(const SiteOptions& options, const SiteClock& clock) {
 
 }  // namespace
 
-SourceResult MakeSource(const SiteOptions& options, SiteClock clock) {
+SourceResult MakeSource(const SiteOptions& options, const SiteClock& clock) {
     if (options.source == QLatin1String("simulated")) {
         return MakeSimulated(options, clock);
     }

@@ -14,6 +14,6 @@ namespace quotesite {
 // given. A failure says why in words (a listing or price file not readable, a source not built
 // in).
 platform::Result<std::unique_ptr<QuoteSource>> MakeSource(const SiteOptions& options,
-                                                          SiteClock clock);
+                                                          const SiteClock& clock);
 
 }  // namespace quotesite

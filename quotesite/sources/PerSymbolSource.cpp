@@ -149,13 +149,14 @@ void PerSymbolSource::send(const std::shared_ptr<Fetch>& fetch) {
     ++running_;
     ++upstreamRequests_;
     const std::weak_ptr<Fetch> weak = fetch;
-    fetch->upstream = UpstreamFetch::start(network_, *request, [this, weak](FetchOutcome outcome) {
-        if (const std::shared_ptr<Fetch> pending = weak.lock()) {
-            --running_;
-            finish(pending, outcome);
-            startQueued();
-        }
-    });
+    fetch->upstream =
+        UpstreamFetch::start(network_, *request, [this, weak](const FetchOutcome& outcome) {
+            if (const std::shared_ptr<Fetch> pending = weak.lock()) {
+                --running_;
+                finish(pending, outcome);
+                startQueued();
+            }
+        });
 }
 
 void PerSymbolSource::finish(const std::shared_ptr<Fetch>& fetch, const FetchOutcome& outcome) {

@@ -134,7 +134,7 @@ void Note(QStringList& named, qint64& count, Describe describe) {
     ++count;
 }
 
-void Keep(CsvPrices& prices, QuoteFigures figures, qsizetype lineNumber) {
+void Keep(CsvPrices& prices, const QuoteFigures& figures, qsizetype lineNumber) {
     if (prices.bySymbol.contains(figures.symbol)) {
         Note(prices.repeated, prices.repeatedCount, [&] {
             return QStringLiteral("line %1 (%2)")
@@ -147,8 +147,7 @@ void Keep(CsvPrices& prices, QuoteFigures figures, qsizetype lineNumber) {
         const QDate day = figures.tradeTime.toTimeZone(NewYorkZone()).date();
         prices.sessionDate = prices.sessionDate.isValid() ? std::max(prices.sessionDate, day) : day;
     }
-    const QByteArray symbol = figures.symbol;
-    prices.bySymbol.insert(symbol, std::move(figures));
+    prices.bySymbol.insert(figures.symbol, figures);
 }
 
 bool Blank(const QByteArray& line) {
@@ -204,7 +203,7 @@ platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& 
                  [&] { return where() + QString::fromStdString(figures.error()); });
             continue;
         }
-        Keep(prices, std::move(figures.value()), lineNumber);
+        Keep(prices, figures.value(), lineNumber);
     }
     return platform::Result<CsvPrices>::Ok(std::move(prices));
 }

@@ -32,7 +32,7 @@ QByteArray StooqSymbol(const QByteArray& upperSymbol) {
             }
         }
         // Already Stooq's own index name.
-        const QByteArray lower = upperSymbol.toLower();
+        QByteArray lower = upperSymbol.toLower();
         for (const auto& entry : kIndexNames) {
             if (lower == entry.second) {
                 return lower;
