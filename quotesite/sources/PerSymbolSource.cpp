@@ -78,10 +78,7 @@ void PerSymbolSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArra
             continue;
         }
         seen.insert(symbol);
-        if (const auto cached = quotes_.find(symbol); cached != quotes_.end()) {
-            cached->askedMs = nowMs();
-            cached->used = ++useCount_;
-        }
+        MarkAsked(quotes_, symbol, nowMs(), useCount_);
         if (fresh(symbol)) {
             ++counters_.cacheHits;
             continue;

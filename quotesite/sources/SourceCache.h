@@ -39,6 +39,16 @@ void DropUnasked(Cache& cache, qint64 before) {
     }
 }
 
+// Notes that a page asked for `key` now, which keeps its cache entry (if any) from being dropped
+// or evicted first.
+template <typename Cache>
+void MarkAsked(Cache& cache, const QByteArray& key, qint64 nowMs, quint64& useCount) {
+    if (const auto cached = cache.find(key); cached != cache.end()) {
+        cached->askedMs = nowMs;
+        cached->used = ++useCount;
+    }
+}
+
 // Whether the cached quote of `key` was fetched less than `seconds` before `nowMs`.
 template <typename Cache>
 bool FetchedWithin(const Cache& cache, const QByteArray& key, qint64 nowMs, int seconds) {

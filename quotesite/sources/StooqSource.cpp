@@ -363,10 +363,7 @@ QList<QByteArray> StooqSource::symbolsToAsk(const std::vector<QByteArray>& mappe
             continue;
         }
         seen.insert(stooq);
-        if (const auto cached = quotes_.find(stooq); cached != quotes_.end()) {
-            cached->askedMs = nowMs();
-            cached->used = ++useCount_;
-        }
+        MarkAsked(quotes_, stooq, nowMs(), useCount_);
         if (fresh(stooq)) {
             ++counters_.cacheHits;
             continue;

@@ -39,12 +39,18 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
         {{"--source", "nasdaq", "--upstream", "nasdaq=http://127.0.0.1:7"},
          "nasdaq (upstream http://127.0.0.1:7)",
          ""},
-        {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
-        {{"--source", "live"},
-         "chain of nasdaq (upstream https://api.nasdaq.com), cboe (upstream "
-         "https://cdn.cboe.com), stooq (upstream https://stooq.com)",
+        {{"--source", "cboe", "--upstream", "cboe=http://127.0.0.1:8"},
+         "cboe (upstream http://127.0.0.1:8)",
          ""},
-        {{"--source", "stooq,cboe"}, "chain of stooq (upstream https://stooq.com), cboe", ""},
+        {{"--source", "live", "--upstream", "nasdaq=http://127.0.0.1:7", "--upstream",
+          "cboe=http://127.0.0.1:8", "--upstream", "stooq=http://127.0.0.1:9"},
+         "chain of nasdaq (upstream http://127.0.0.1:7), cboe (upstream "
+         "http://127.0.0.1:8), stooq (upstream http://127.0.0.1:9)",
+         ""},
+        {{"--source", "stooq,cboe", "--upstream", "http://127.0.0.1:9", "--upstream",
+          "cboe=http://127.0.0.1:8"},
+         "chain of stooq (upstream http://127.0.0.1:9), cboe",
+         ""},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();
