@@ -15,16 +15,13 @@
 
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using e2etest::kRunTimeoutMs;
+using e2etest::Lines;
+using e2etest::ProgramRun;
 
 ProgramRun RunProgram(const QString& program, const QStringList& arguments,
                       const std::string& folder, const std::string& input = {}) {
@@ -48,15 +45,6 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments,
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
 }
 
 // Python reads the listing from standard input with its own reader and writes back what it read.

@@ -26,16 +26,13 @@
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using e2etest::kRunTimeoutMs;
+using e2etest::Lines;
+using e2etest::ProgramRun;
 
 // Runs the built Ticklane in `folder` with the arguments, without a display.
 ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
@@ -64,15 +61,6 @@ ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
 }
 
 class PrintTest : public ::testing::Test {

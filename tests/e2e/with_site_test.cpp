@@ -14,18 +14,15 @@
 
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
+using e2etest::ProgramRun;
+
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 60000;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+constexpr int kProgramWaitMs = 60000;
 
 class WithSiteTest : public ::testing::Test {
   protected:
@@ -57,7 +54,7 @@ class WithSiteTest : public ::testing::Test {
         process.setProcessEnvironment(environment);
         process.start(QString::fromStdString(program_.string()), arguments);
         ProgramRun run;
-        if (process.waitForFinished(kWaitMs)) {
+        if (process.waitForFinished(kProgramWaitMs)) {
             run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         } else {
             process.kill();
@@ -123,11 +120,11 @@ TEST_F(WithSiteTest, TheWindowAsksItsOwnSiteAndStopsItWhenClosed) {
     ASSERT_TRUE(ticklane.waitForStarted());
     ASSERT_TRUE(testsupport::WaitFor(
         [&] { return home_.read("input_data_qt1.txt").find(" NVDA ") != std::string::npos; },
-        kWaitMs))
+        kProgramWaitMs))
         << ticklane.readAllStandardError().toStdString();
     EXPECT_EQ(SitesRunning(), 1);
     ticklane.terminate();
-    ASSERT_TRUE(ticklane.waitForFinished(kWaitMs));
+    ASSERT_TRUE(ticklane.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(ticklane.exitCode(), 0);
     EXPECT_EQ(home_.read("input_data_qt1.txt").find("symbol not found"), std::string::npos);
     EXPECT_EQ(SitesRunning(), 0) << "the site outlived the program";

@@ -61,8 +61,6 @@ class SocketLayerTest : public ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(SocketLayerTest, EveryCallFailsWhileTheCountIsZero) {
     LoopbackPort server(8);
     std::uint8_t address[4] = {};
@@ -230,3 +228,5 @@ TEST(SocketLayerConcurrency, StartsAndReleasesFromSeveralThreadsBalance) {
     EXPECT_FALSE(sawUnusable);
     EXPECT_EQ(SocketLayerStartCount(), 0);
 }
+
+}  // namespace

@@ -25,7 +25,7 @@ using testsupport::RawReply;
 using testsupport::RawServer;
 using testsupport::RecordingDelayedView;
 
-constexpr quote::ExchangeTiming kQuickTiming{2000, 2000, 50, 50};
+constexpr quote::ExchangeTiming kDelayedLoadTiming{2000, 2000, 50, 50};
 
 // The symbols named in a request line "GET /q/cq?s=A,B&d=v1 ...".
 std::vector<std::string> RequestedSymbols(const std::string& request) {
@@ -104,8 +104,8 @@ class DelayedLoaderTest : public ::testing::Test {
     void Load(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("input.txt", portfolioBytes);
         view_.portfolioName = dir_.file("input.txt");
-        loads_.Start(
-            std::make_unique<quote::LoadnProcess>(*table_, parser_, view_, server, kQuickTiming));
+        loads_.Start(std::make_unique<quote::LoadnProcess>(*table_, parser_, view_, server,
+                                                           kDelayedLoadTiming));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
         loads_.Join();
         EXPECT_FALSE(view_.offWindowThread);
@@ -187,7 +187,7 @@ TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
         table_->QuoteCount = 7;
         table_->RowsStored = 5;
         loads_.Start(std::make_unique<quote::LoadnProcess>(
-            *table_, parser_, view_, quote::QuoteServer{"127.0.0.1", 9}, kQuickTiming));
+            *table_, parser_, view_, quote::QuoteServer{"127.0.0.1", 9}, kDelayedLoadTiming));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }));
         loads_.Join();
 

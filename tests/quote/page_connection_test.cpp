@@ -18,9 +18,9 @@ using testsupport::RawServer;
 
 // A label longer than 63 characters cannot be put into a name-server query, so the lookup fails
 // on this machine without any packet leaving it.
-const std::string kUnresolvableHost = std::string(70, 'a') + ".invalid";
+const std::string kNoSuchHost = std::string(70, 'a') + ".invalid";
 
-constexpr quote::ExchangeTiming kQuickTiming{2000, 300, 100, 50};
+constexpr quote::ExchangeTiming kConnectionTiming{2000, 300, 100, 50};
 
 class PageConnectionTest : public ::testing::Test {
   protected:
@@ -41,7 +41,7 @@ class PageConnectionTest : public ::testing::Test {
     }
 
     FetchOutcome Fetch(std::uint16_t port, const std::string& path = "/q/cq?s=IBM&d=v1",
-                       const quote::ExchangeTiming& timing = kQuickTiming) {
+                       const quote::ExchangeTiming& timing = kConnectionTiming) {
         return quote::FetchQuotePage(Loopback(port), quote::HostLine("127.0.0.1", port), path,
                                      page_, timing);
     }
@@ -57,7 +57,7 @@ TEST_F(PageConnectionTest, SendsOneBareLineFeedRequestWithTheHostLine) {
     const std::string host = quote::HostLine("127.0.0.1", server.port());
     const auto outcome =
         quote::FetchQuotePage(Loopback(server.port()), host, "/q/cq?s=IBM,MSFT&d=v1", page_,
-                              kQuickTiming, [&] { sentBeforeReceive = page_.length == 0; });
+                              kConnectionTiming, [&] { sentBeforeReceive = page_.length == 0; });
 
     EXPECT_EQ(outcome, FetchOutcome::Page);
     EXPECT_TRUE(sentBeforeReceive);
@@ -110,7 +110,7 @@ TEST_F(PageConnectionTest, RefusedFirstConnectIsTriedOnceMore) {
     options.replies = {RawReply{testsupport::PageOfLength(2000)}};
     options.refuseForMs = 300;
     RawServer server(options);
-    quote::ExchangeTiming timing = kQuickTiming;
+    quote::ExchangeTiming timing = kConnectionTiming;
     timing.retryWaitMs = 1500;
 
     EXPECT_EQ(Fetch(server.port(), "/q/cq?s=IBM&d=v1", timing), FetchOutcome::Page);
@@ -158,7 +158,7 @@ TEST_F(PageConnectionTest, ResolvesLoopbackAndRefusesUnknownHosts) {
     EXPECT_EQ(address.portNetworkOrder, htons(8080));
     EXPECT_EQ(address.address[0], 127);
 
-    EXPECT_FALSE(quote::ResolveHost(kUnresolvableHost, 80, address));
+    EXPECT_FALSE(quote::ResolveHost(kNoSuchHost, 80, address));
     const platform::SocketAddress zero{};
     EXPECT_EQ(0, std::memcmp(&address, &zero, sizeof(address)));
 }
@@ -171,8 +171,9 @@ TEST_F(PageConnectionTest, NothingWorksWhileTheSocketLayerIsReleased) {
     }
     platform::SocketAddress resolved;
     EXPECT_FALSE(quote::ResolveHost("localhost", 80, resolved));
-    EXPECT_EQ(quote::FetchQuotePage(address, "localhost", "/q/cq?s=IBM&d=v1", page_, kQuickTiming),
-              FetchOutcome::FailedConnection);
+    EXPECT_EQ(
+        quote::FetchQuotePage(address, "localhost", "/q/cq?s=IBM&d=v1", page_, kConnectionTiming),
+        FetchOutcome::FailedConnection);
     EXPECT_EQ(server.connections(), 0);
     startCount_ = 1;  // TearDown leaves the layer released
 }

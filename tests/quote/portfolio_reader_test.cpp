@@ -27,13 +27,13 @@ struct Line {
 std::vector<Line> ReadBytes(const std::string& bytes) {
     testsupport::TempDir dir;
     dir.write("p.txt", bytes);
-    auto slots = std::make_unique<Slots>();
+    auto stored = std::make_unique<Slots>();
     const platform::Result<int> read =
-        quote::ReadPortfolio(dir.file("p.txt"), slots->symbols, slots->lengths);
+        quote::ReadPortfolio(dir.file("p.txt"), stored->symbols, stored->lengths);
     EXPECT_TRUE(read.ok()) << read.error();
     std::vector<Line> lines;
     for (int i = 0; read.ok() && i < read.value(); ++i) {
-        lines.push_back({slots->symbols[i], slots->lengths[i]});
+        lines.push_back({stored->symbols[i], stored->lengths[i]});
     }
     return lines;
 }
@@ -112,10 +112,10 @@ TEST(PortfolioReaderTest, OnlyReadableRegularFilesOpen) {
     dir.write("locked.txt", "IBM\n");
     ::chmod(dir.file("locked.txt").c_str(), 0);
 
-    auto slots = std::make_unique<Slots>();
+    auto stored = std::make_unique<Slots>();
     // The reason a portfolio was not opened, empty when it was.
     const auto refusal = [&](const std::string& name) {
-        return quote::ReadPortfolio(dir.file(name), slots->symbols, slots->lengths).error();
+        return quote::ReadPortfolio(dir.file(name), stored->symbols, stored->lengths).error();
     };
     EXPECT_EQ(refusal("readonly.txt"), "");
     EXPECT_EQ(refusal("missing.txt"), "No such file or directory");

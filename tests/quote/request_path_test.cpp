@@ -10,18 +10,18 @@
 namespace {
 
 struct Symbols {
-    char slots[quote::kTableCapacity][quote::kSlotSize] = {};
+    char symbolSlots[quote::kTableCapacity][quote::kSlotSize] = {};
 };
 
 std::unique_ptr<Symbols> Fill(const std::vector<std::string>& symbols) {
     auto table = std::make_unique<Symbols>();
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        std::strncpy(table->slots[i], symbols[i].c_str(), quote::kSlotMaxLength);
+        std::strncpy(table->symbolSlots[i], symbols[i].c_str(), quote::kSlotMaxLength);
     }
     return table;
 }
 
-std::vector<std::string> Numbered(int count) {
+std::vector<std::string> NumberedSymbols(int count) {
     std::vector<std::string> symbols;
     for (int i = 0; i < count; ++i) {
         symbols.push_back("S" + std::to_string(i));
@@ -37,7 +37,7 @@ TEST(RequestPathTest, BatchesOfTwentyWithTheDummyAfterALoneSymbol) {
         std::string expected;
         int slotsLookedAt;
     };
-    const auto twentyOne = Numbered(21);
+    const auto twentyOne = NumberedSymbols(21);
     std::string firstTwenty = "/q/cq?s=S0";
     for (int i = 1; i < 20; ++i) {
         firstTwenty += ",S" + std::to_string(i);
@@ -49,7 +49,7 @@ TEST(RequestPathTest, BatchesOfTwentyWithTheDummyAfterALoneSymbol) {
         {twentyOne, 0, quote::kDelayedPathSuffix, firstTwenty + "&d=v1", 20},
         {twentyOne, 1, quote::kDelayedPathSuffix, "/q/cq?s=S20,xxxx&d=v1", 2},
         {twentyOne, 1, quote::kRtPathSuffix, "/q/cq?s=S20,xxxx&d=e", 2},
-        {Numbered(20), 1, quote::kDelayedPathSuffix, "", 1},
+        {NumberedSymbols(20), 1, quote::kDelayedPathSuffix, "", 1},
         {{}, 0, quote::kDelayedPathSuffix, "", 1},
         {{"IBM", "", "T"}, 0, quote::kDelayedPathSuffix, "/q/cq?s=IBM,xxxx&d=v1", 2},
         {{"IBM", "MSFT", "", "T"}, 0, quote::kDelayedPathSuffix, "/q/cq?s=IBM,MSFT&d=v1", 3},
@@ -60,22 +60,23 @@ TEST(RequestPathTest, BatchesOfTwentyWithTheDummyAfterALoneSymbol) {
     quote::RequestPath reused;
     for (const Case& c : cases) {
         const auto table = Fill(c.symbols);
-        const quote::RequestPath path = quote::BuildRequestPath(table->slots, c.batch, c.suffix);
+        const quote::RequestPath path =
+            quote::BuildRequestPath(table->symbolSlots, c.batch, c.suffix);
         EXPECT_EQ(path.path, c.expected) << c.expected;
         EXPECT_EQ(path.slotsLookedAt, c.slotsLookedAt) << c.expected;
-        quote::BuildRequestPath(table->slots, c.batch, c.suffix, reused);
+        quote::BuildRequestPath(table->symbolSlots, c.batch, c.suffix, reused);
         EXPECT_EQ(reused.path, c.expected) << "reused: " << c.expected;
         EXPECT_EQ(reused.slotsLookedAt, c.slotsLookedAt) << "reused: " << c.expected;
     }
 }
 
 TEST(RequestPathTest, LastBatchOfTheRequestedSlots) {
-    const auto table = Fill(Numbered(2001));
+    const auto table = Fill(NumberedSymbols(2001));
     std::string expected = "/q/cq?s=S1980";
     for (int i = 1981; i < 2000; ++i) {
         expected += ",S" + std::to_string(i);
     }
-    EXPECT_EQ(quote::BuildRequestPath(table->slots, 99, quote::kDelayedPathSuffix).path,
+    EXPECT_EQ(quote::BuildRequestPath(table->symbolSlots, 99, quote::kDelayedPathSuffix).path,
               expected + "&d=v1");
 }
 
@@ -112,7 +113,7 @@ TEST(RequestPathTest, SymbolsCannotShapeTheRequest) {
         EXPECT_EQ(quote::EncodeSymbol(c.symbol.c_str()), c.encoded) << c.encoded;
         const auto table = Fill({c.symbol, "IBM"});
         const std::string path =
-            quote::BuildRequestPath(table->slots, 0, quote::kDelayedPathSuffix).path;
+            quote::BuildRequestPath(table->symbolSlots, 0, quote::kDelayedPathSuffix).path;
         EXPECT_EQ(path.find_first_of(" \r\n"), std::string::npos) << path;
         EXPECT_TRUE(path.ends_with(",IBM&d=v1")) << path;
     }

@@ -24,9 +24,9 @@ using testsupport::RawServer;
 using testsupport::RecordingDelayedView;
 using testsupport::RecordingRtView;
 
-constexpr quote::ExchangeTiming kQuickTiming{2000, 2000, 50, 50};
+constexpr quote::ExchangeTiming kRtLoadTiming{2000, 2000, 50, 50};
 
-std::vector<std::string> RequestedSymbols(const std::string& request) {
+std::vector<std::string> UpperRequestedSymbols(const std::string& request) {
     std::vector<std::string> symbols;
     const auto first = request.find("s=");
     const auto last = request.find("&d=");
@@ -52,7 +52,7 @@ std::string PageFor(const std::string& request) {
     std::string page =
         "HTTP/1.1 200 OK\nConnection: close\n\n<html><body><table><tr><th>Symbol</th><th>Time"
         "</th><th>Trade</th><th>Change</th><th>After Hours</th><th>Bid</th><th>Ask</th></tr>";
-    for (const std::string& symbol : RequestedSymbols(request)) {
+    for (const std::string& symbol : UpperRequestedSymbols(request)) {
         if (symbol == "XXXX") {
             continue;
         }
@@ -74,13 +74,13 @@ std::string PageFor(const std::string& request) {
     return page;
 }
 
-testsupport::RawServerOptions ListingEverything() {
+testsupport::RawServerOptions ListingEverySymbolOnBothTabs() {
     testsupport::RawServerOptions options;
     options.responder = [](int, const std::string& request) { return RawReply{PageFor(request)}; };
     return options;
 }
 
-std::string Numbered(int count) {
+std::string NumberedLines(int count) {
     std::string lines;
     for (int i = 0; i < count; ++i) {
         lines += "S" + std::to_string(i) + "\n";
@@ -88,7 +88,7 @@ std::string Numbered(int count) {
     return lines;
 }
 
-std::string PathOf(const std::string& request) {
+std::string RequestPathOf(const std::string& request) {
     const auto start = request.find(' ') + 1;
     return request.substr(start, request.find(' ', start) - start);
 }
@@ -111,8 +111,8 @@ class RtLoaderTest : public ::testing::Test {
     void Start(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("input.txt", portfolioBytes);
         view_.portfolioName = dir_.file("input.txt");
-        loads_.Start(
-            std::make_unique<quote::LoadnProcessRt>(*table_, parser_, view_, server, kQuickTiming));
+        loads_.Start(std::make_unique<quote::LoadnProcessRt>(*table_, parser_, view_, server,
+                                                             kRtLoadTiming));
     }
     void WaitForEnd() {
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
@@ -126,7 +126,7 @@ class RtLoaderTest : public ::testing::Test {
     std::vector<std::string> Paths(const RawServer& server) {
         std::vector<std::string> paths;
         for (const std::string& request : server.requests()) {
-            paths.push_back(PathOf(request));
+            paths.push_back(RequestPathOf(request));
         }
         return paths;
     }
@@ -144,8 +144,8 @@ class RtLoaderTest : public ::testing::Test {
 };
 
 TEST_F(RtLoaderTest, TwentySymbolsInOneRequest) {
-    RawServer server(ListingEverything());
-    Load(Numbered(20), server);
+    RawServer server(ListingEverySymbolOnBothTabs());
+    Load(NumberedLines(20), server);
 
     EXPECT_EQ(Paths(server), (std::vector<std::string>{BatchPath(0, 20)}));
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
@@ -183,8 +183,8 @@ TEST_F(RtLoaderTest, RequestsFollowTheListUpToSixtySymbols) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbols);
         view_ = RecordingRtView();
-        RawServer server(ListingEverything());
-        Load(Numbered(c.symbols), server);
+        RawServer server(ListingEverySymbolOnBothTabs());
+        Load(NumberedLines(c.symbols), server);
         EXPECT_EQ(Paths(server), c.paths);
         EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
         EXPECT_EQ(static_cast<int>(view_.rows.size()), c.rows);
@@ -195,8 +195,8 @@ TEST_F(RtLoaderTest, RequestsFollowTheListUpToSixtySymbols) {
 }
 
 TEST_F(RtLoaderTest, EmptySixthLineEndsTheList) {
-    RawServer server(ListingEverything());
-    Load("A\nB\nC\nD\nE\n\n" + Numbered(30), server);
+    RawServer server(ListingEverySymbolOnBothTabs());
+    Load("A\nB\nC\nD\nE\n\n" + NumberedLines(30), server);
     EXPECT_EQ(Paths(server), (std::vector<std::string>{"/q/cq?s=A,B,C,D,E&d=e"}));
     EXPECT_EQ(view_.rows.size(), 5u);
     EXPECT_EQ(table_->QuoteCount, 36);
@@ -204,10 +204,10 @@ TEST_F(RtLoaderTest, EmptySixthLineEndsTheList) {
 }
 
 TEST_F(RtLoaderTest, ConnectionFailureInBatchOneKeepsBatchZeroShown) {
-    testsupport::RawServerOptions options = ListingEverything();
+    testsupport::RawServerOptions options = ListingEverySymbolOnBothTabs();
     options.acceptLimit = 1;
     RawServer server(options);
-    Load(Numbered(40), server);
+    Load(NumberedLines(40), server);
 
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::ConnectionLost);
     EXPECT_EQ(view_.rows.size(), 20u);
@@ -224,7 +224,7 @@ class BothLoadersTest : public RtLoaderTest {
         dir_.write("delayed.txt", portfolioBytes);
         delayedView_.portfolioName = dir_.file("delayed.txt");
         delayedLoads_.Start(std::make_unique<quote::LoadnProcess>(
-            *delayedTable_, delayedParser_, delayedView_, server, kQuickTiming));
+            *delayedTable_, delayedParser_, delayedView_, server, kRtLoadTiming));
     }
     void WaitForBoth() {
         ASSERT_TRUE(testsupport::WaitFor([&] { return delayedView_.outcome.has_value(); }));
@@ -274,8 +274,8 @@ TEST_F(BothLoadersTest, ShortPageOfOneLeavesTheOtherAlone) {
     };
     RawServer server(options);
     const quote::QuoteServer quoteServer{"127.0.0.1", server.port()};
-    StartDelayed(Numbered(45), quoteServer);
-    Start(Numbered(25), quoteServer);
+    StartDelayed(NumberedLines(45), quoteServer);
+    Start(NumberedLines(25), quoteServer);
     WaitForBoth();
 
     EXPECT_EQ(delayedView_.outcome, quote::LoadOutcome::Completed);

@@ -60,7 +60,7 @@ std::string RtPage(const std::vector<RtQuote>& quotes) {
 }
 
 // A row text of 92 columns: blanks with the given texts at their columns.
-std::string Row(std::initializer_list<std::pair<int, std::string>> items) {
+std::string RtRow(std::initializer_list<std::pair<int, std::string>> items) {
     std::string row(quote::kRtRowLength, ' ');
     for (const auto& [column, text] : items) {
         row.replace(static_cast<std::size_t>(column), text.size(), text);
@@ -68,14 +68,14 @@ std::string Row(std::initializer_list<std::pair<int, std::string>> items) {
     return row;
 }
 
-struct Parse {
+struct RtParse {
     std::unique_ptr<quote::RtQuoteTable> table = std::make_unique<quote::RtQuoteTable>();
     quote::RtParserState state;
     std::int32_t rowsFilled = 0;
     RecordingRtView view;
     std::FILE* capture = std::tmpfile();
 
-    ~Parse() { std::fclose(capture); }
+    ~RtParse() { std::fclose(capture); }
 
     void Symbols(const std::vector<std::string>& symbols) {
         for (std::size_t i = 0; i < symbols.size(); ++i) {
@@ -108,22 +108,22 @@ struct Parse {
 };
 
 TEST(RtParser, FoundQuoteFillsRowGridIndicatorsAndCapture) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"msft", "GE"});
     RtQuote ge{"GE", "11:58am", "9.87", "000000", "0.00 (0.00%)", "", "N/A", "9.86", "9.88"};
     EXPECT_TRUE(parse.Run(RtPage({{"MSFT"}, ge})));
     ASSERT_EQ(parse.rowsFilled, 2);
     EXPECT_EQ(parse.table->RowsStored, 2);
 
-    const std::string msft = Row({{0, "MSFT"},
-                                  {10, "4:00pm"},
-                                  {22, "123.45"},
-                                  {35, "-"},
-                                  {36, "1.23 (0.99%)"},
-                                  {53, "+"},
-                                  {54, "0.10 (0.08%)"},
-                                  {70, "123.40"},
-                                  {81, "123.50"}});
+    const std::string msft = RtRow({{0, "MSFT"},
+                                    {10, "4:00pm"},
+                                    {22, "123.45"},
+                                    {35, "-"},
+                                    {36, "1.23 (0.99%)"},
+                                    {53, "+"},
+                                    {54, "0.10 (0.08%)"},
+                                    {70, "123.40"},
+                                    {81, "123.50"}});
     ASSERT_EQ(parse.view.rows.size(), 2u);
     EXPECT_EQ(parse.view.rows[0].text, msft);
     EXPECT_EQ(parse.view.rows[0].colour, quote::kColourRed);
@@ -136,13 +136,13 @@ TEST(RtParser, FoundQuoteFillsRowGridIndicatorsAndCapture) {
     EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
 
     // No change; no colour on the after-hours figure and no code after it: not available.
-    EXPECT_EQ(parse.view.rows[1].text, Row({{0, "GE"},
-                                            {10, "11:58am"},
-                                            {22, "9.87"},
-                                            {36, "0.00 (0.00%)"},
-                                            {54, "N/A"},
-                                            {70, "9.86"},
-                                            {81, "9.88"}}));
+    EXPECT_EQ(parse.view.rows[1].text, RtRow({{0, "GE"},
+                                              {10, "11:58am"},
+                                              {22, "9.87"},
+                                              {36, "0.00 (0.00%)"},
+                                              {54, "N/A"},
+                                              {70, "9.86"},
+                                              {81, "9.88"}}));
     EXPECT_EQ(parse.view.rows[1].colour, quote::kColourGreen);
     EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[1], -100.0f);
     EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[1], 0.0f);
@@ -178,7 +178,7 @@ TEST(RtParser, IndicatorsFromTheColourCodes) {
          quote::kColourBlack},
     };
     for (const auto& c : cases) {
-        Parse parse;
+        RtParse parse;
         parse.Symbols({"IBM"});
         RtQuote quote{"IBM"};
         quote.changeColour = c.changeColour;
@@ -207,7 +207,7 @@ TEST(RtParser, IndicatorsFromTheColourCodes) {
 }
 
 TEST(RtParser, NbspSqueezeAndCutAfterTheSeventhRun) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"IBM"});
     RtQuote quote{"IBM"};
     quote.trade = "123.45&nbsp;x";   // six blanks: a new item
@@ -215,49 +215,49 @@ TEST(RtParser, NbspSqueezeAndCutAfterTheSeventhRun) {
     parse.Run(RtPage({quote}));
     EXPECT_EQ(parse.CaptureLines()[0],
               " IBM   4:00pm   123.45   x   1.23  (0.99%)   0.10 (0.08%)   123.40 ");
-    EXPECT_EQ(parse.view.rows[0].text, Row({{0, "IBM"},
-                                            {10, "4:00pm"},
-                                            {22, "123.45"},
-                                            {35, "-"},
-                                            {36, "x"},
-                                            {53, "+"},
-                                            {54, "1.23  (0.99%)"},
-                                            {70, "0.10 (0.08%"},
-                                            {81, "123.40"}}));
+    EXPECT_EQ(parse.view.rows[0].text, RtRow({{0, "IBM"},
+                                              {10, "4:00pm"},
+                                              {22, "123.45"},
+                                              {35, "-"},
+                                              {36, "x"},
+                                              {53, "+"},
+                                              {54, "1.23  (0.99%)"},
+                                              {70, "0.10 (0.08%"},
+                                              {81, "123.40"}}));
 }
 
 TEST(RtParser, IndicatorAndItemsFarIntoTheExcerpt) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"IBM"});
     RtQuote quote{"IBM"};
     quote.change = "<span title=\"" + std::string(500, 'x') + "\">1.23 (0.99%)</span>";
     parse.Run(RtPage({quote}));
     EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
-    EXPECT_EQ(parse.view.rows[0].text, Row({{0, "IBM"},
-                                            {10, "4:00pm"},
-                                            {22, "123.45"},
-                                            {35, "-"},
-                                            {36, "1.23 (0.99%)"},
-                                            {53, "+"},
-                                            {54, "0.10 (0.08%)"},
-                                            {70, "123.40"},
-                                            {81, "123.50"}}));
+    EXPECT_EQ(parse.view.rows[0].text, RtRow({{0, "IBM"},
+                                              {10, "4:00pm"},
+                                              {22, "123.45"},
+                                              {35, "-"},
+                                              {36, "1.23 (0.99%)"},
+                                              {53, "+"},
+                                              {54, "0.10 (0.08%)"},
+                                              {70, "123.40"},
+                                              {81, "123.50"}}));
 }
 
 TEST(RtParser, FieldsAreCutAtTheirEnds) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"IBM"});
     RtQuote quote{"IBM", "04:00:00pmET", "1234567890123", "cc0000", "12345678901234567890"};
     parse.Run(RtPage({quote}));
-    EXPECT_EQ(parse.view.rows[0].text, Row({{0, "IBM"},
-                                            {10, "04:00:00pmE"},
-                                            {22, "123456789012"},
-                                            {35, "-"},
-                                            {36, "1234567890123456"},
-                                            {53, "+"},
-                                            {54, "0.10 (0.08%)"},
-                                            {70, "123.40"},
-                                            {81, "123.50"}}));
+    EXPECT_EQ(parse.view.rows[0].text, RtRow({{0, "IBM"},
+                                              {10, "04:00:00pmE"},
+                                              {22, "123456789012"},
+                                              {35, "-"},
+                                              {36, "1234567890123456"},
+                                              {53, "+"},
+                                              {54, "0.10 (0.08%)"},
+                                              {70, "123.40"},
+                                              {81, "123.50"}}));
 }
 
 TEST(RtParser, AfterHoursSignStaysBlankForNAt54OrBackslashAt55) {
@@ -268,7 +268,7 @@ TEST(RtParser, AfterHoursSignStaysBlankForNAt54OrBackslashAt55) {
     // The change item is long enough that the after-hours item starts at text position 54.
     const Case cases[] = {{"N/A", ' '}, {"0\\10", ' '}, {"0.10", '-'}};
     for (const auto& c : cases) {
-        Parse parse;
+        RtParse parse;
         parse.Symbols({"IBM"});
         RtQuote quote{"IBM"};
         quote.change = "1.23 (0.99%) as of 4:00 ET";
@@ -283,7 +283,7 @@ TEST(RtParser, AfterHoursSignStaysBlankForNAt54OrBackslashAt55) {
 }
 
 TEST(RtParser, NotFoundTextAndTheNotAvailableForm) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"abc", "abcde"});
     parse.Run(RtPage({{"MSFT"}}));
     ASSERT_EQ(parse.rowsFilled, 2);
@@ -293,7 +293,8 @@ TEST(RtParser, NotFoundTextAndTheNotAvailableForm) {
     const auto& row = parse.view.rows[0];
     EXPECT_EQ(
         row.text,
-        Row({{0, "ABC"}, {10, "symbol not "}, {22, "0.00"}, {35, "-"}, {36, "+0.00%"}, {54, "0"}}));
+        RtRow(
+            {{0, "ABC"}, {10, "symbol not "}, {22, "0.00"}, {35, "-"}, {36, "+0.00%"}, {54, "0"}}));
     EXPECT_EQ(row.colour, quote::kColourBlack);
     EXPECT_TRUE(row.notAvailable);
     const std::array<std::string, 7> cells = {"ABC      ", "     N/A", "", "", "", "", ""};
@@ -303,7 +304,7 @@ TEST(RtParser, NotFoundTextAndTheNotAvailableForm) {
 }
 
 TEST(RtParser, NotFoundSymbolAfterAFoundOneIsStillNotAvailable) {
-    Parse parse;
+    RtParse parse;
     parse.Symbols({"IBM", "abc"});
     parse.Run(RtPage({{"IBM"}}));
     ASSERT_EQ(parse.rowsFilled, 2);
@@ -315,7 +316,7 @@ TEST(RtParser, NotFoundSymbolAfterAFoundOneIsStillNotAvailable) {
 }
 
 TEST(RtParser, SixCharacterSlotGetsTheNotFoundTextAndTheBatchGoesOn) {
-    Parse parse;
+    RtParse parse;
     std::vector<std::string> symbols;
     std::vector<RtQuote> quotes;
     for (int i = 0; i < 20; ++i) {
@@ -343,7 +344,7 @@ TEST(RtParser, PagesOfAnyBytesAndAnyStart) {
     const std::string alphabet =
         "<>\"=/tdercolumsymbolTERDIBMX ET\r\n1f0&nbsp;cc0000#008800no long\x01\xff";
     for (int round = 0; round < 300; ++round) {
-        Parse parse;
+        RtParse parse;
         parse.Symbols({"IBM", "T", "GE", "abcdef", "XX"});
         std::string page(random() % 3000, ' ');
         for (char& c : page) {
@@ -358,7 +359,7 @@ TEST(RtParser, PagesOfAnyBytesAndAnyStart) {
         }
     }
     // No page at all, or a negative length: every symbol is simply not found.
-    Parse none;
+    RtParse none;
     none.Symbols({"IBM", "T"});
     EXPECT_TRUE(quote::ParseRtQuotePage(none.state, nullptr, 500, 0, *none.table, none.rowsFilled,
                                         nullptr, none.view));

@@ -60,8 +60,8 @@ using ui::TFormQuote;
 
 namespace {
 
-const QColor kBlue(0, 90, 181);
-const QColor kOrange(220, 50, 32);
+const QColor kBlindBlue(0, 90, 181);
+const QColor kBlindOrange(220, 50, 32);
 
 class OptionsTest : public ::testing::Test {
   protected:
@@ -170,13 +170,13 @@ TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
     form_->ColourBlindPalette1->trigger();
     {
         SCOPED_TRACE("on");
-        expectColours(kBlue, kOrange);
+        expectColours(kBlindBlue, kBlindOrange);
     }
     // A new start reads the choice back.
     platform::SetProgramSettingsPath(home_.file("config/Ticklane/Ticklane.conf"));
     MakeForm();
     EXPECT_TRUE(form_->ColourBlindPalette1->isChecked());
-    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kBlue);
+    EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kBlindBlue);
     form_->ColourBlindPalette1->trigger();
     EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kGreen);
 }
@@ -266,7 +266,7 @@ TEST_F(OptionsTest, AChoiceThatCannotBeSavedIsSaidAndStillHolds) {
         std::function<bool()> holds;
     } cases[] = {
         {"palette", form_->ColourBlindPalette1,
-         [this] { return form_->AdvLabel->palette().color(QPalette::WindowText) == kBlue; }},
+         [this] { return form_->AdvLabel->palette().color(QPalette::WindowText) == kBlindBlue; }},
         {"stale mark", form_->MarkStaleQuotes1, [this] { return form_->MarksStaleQuotes(); }},
         {"holdings tab", form_->HoldingsTab1,
          [this] { return form_->PgC1->indexOf(form_->HoldingsPage) >= 0; }},

@@ -118,8 +118,6 @@ class ManifestRemovalTest : public ::testing::Test {
     std::vector<int> exitStatuses_;
 };
 
-}  // namespace
-
 TEST_F(ManifestRemovalTest, RemovesEveryInstalledFileAndNothingOfTheUsers) {
     WriteManifest();
     for (const std::string& name : kUserFiles) {
@@ -258,3 +256,5 @@ TEST(InstalledCopyRemoval, LeavesOnlyTheUsersFiles) {
     }
     EXPECT_EQ(left, std::set<std::string>(kUserFiles.begin(), kUserFiles.end()));
 }
+
+}  // namespace

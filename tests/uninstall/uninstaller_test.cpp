@@ -27,7 +27,7 @@ const std::vector<std::string> kKept = {
     "quotesite", "listings.csv", "Ticklane.exe",       "readme.txt",
 };
 
-struct Box {
+struct ShownBox {
     platform::MessageRequest request;
     std::set<std::string> listedPresent;  // listed files still there when the box came up
 };
@@ -73,7 +73,7 @@ class UninstallerTest : public ::testing::Test {
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
-        for (const Box& box : boxes_) {
+        for (const ShownBox& box : boxes_) {
             texts.push_back(box.request.text);
         }
         return texts;
@@ -92,11 +92,9 @@ class UninstallerTest : public ::testing::Test {
     fs::path home_;
     TForm1 form_;
     platform::MessageAnswer confirmAnswer_ = platform::MessageAnswer::Ok;
-    std::vector<Box> boxes_;
+    std::vector<ShownBox> boxes_;
     std::vector<int> exitStatuses_;
 };
-
-}  // namespace
 
 TEST_F(UninstallerTest, RemovesEveryListedFileAndNothingElse) {
     Lay(kListed);
@@ -295,3 +293,5 @@ TEST(UninstallerWindow, ControlsAsTheUserSeesThem) {
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
 }
+
+}  // namespace
