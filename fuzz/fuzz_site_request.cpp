@@ -1,14 +1,14 @@
-// Any request head through the quote site's answer: the request line is split into method and
-// target as the HTTP layer does, the target read as a URL, and the answer built and encoded.
-// The chunked body must decode back to the page, and the status must be one the site gives.
+// Any request head through the quote site's answer: the head read by the site's own reader, its
+// target split into path and query, and the answer built and encoded. The chunked body must
+// decode back to the page, and the status must be one the site gives.
 #include <QByteArray>
-#include <QUrl>
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "quotesite/SiteClock.h"
 #include "quotesite/http/ChunkedBody.h"
+#include "quotesite/http/RequestHead.h"
 #include "quotesite/pages/SiteAnswer.h"
 #include "quotesite/sources/Listing.h"
 
@@ -61,19 +61,19 @@ bool KnownStatus(int status) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray head(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    qsizetype lineEnd = head.indexOf('\n');
-    QByteArray requestLine = lineEnd < 0 ? head : head.left(lineEnd);
-    if (requestLine.endsWith('\r')) {
-        requestLine.chop(1);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype end = quotesite::HeadEnd(bytes);
+    if (end > bytes.size()) {
+        std::abort();
     }
-    const QList<QByteArray> parts = requestLine.split(' ');
-    const QByteArray method = parts.value(0);
-    const QByteArray target = parts.value(1);
-    const QUrl url = QUrl::fromEncoded(target, QUrl::TolerantMode);
-
-    const quotesite::SiteAnswer answer = quotesite::AnswerRequest(
-        Site(), method == "GET", url.path(), url.query(QUrl::FullyEncoded).toLatin1());
+    const quotesite::RequestHead head =
+        quotesite::ReadRequestHead(end < 0 ? bytes : bytes.first(end));
+    if (!head.readable) {
+        return 0;
+    }
+    const quotesite::RequestTarget target = quotesite::SplitTarget(head.target);
+    const quotesite::SiteAnswer answer =
+        quotesite::AnswerRequest(Site(), head.method == "GET", target.path, target.query);
     if (!KnownStatus(answer.status) || answer.reason == nullptr || answer.body.isEmpty()) {
         std::abort();
     }

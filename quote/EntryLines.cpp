@@ -44,6 +44,16 @@ std::vector<std::string_view> EntryWords(std::string_view line) {
     return words;
 }
 
+std::string QuotedWord(std::string_view word) {
+    // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string(word).
+    std::string quoted;
+    quoted.reserve(word.size() + 2);
+    quoted.push_back('"');
+    quoted.append(word);
+    quoted.push_back('"');
+    return quoted;
+}
+
 std::string AsciiUpper(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {

@@ -17,6 +17,9 @@ void ForEachEntryLine(std::string_view text,
 // The words of a line, split at blanks and tabs.
 std::vector<std::string_view> EntryWords(std::string_view line);
 
+// A word of a line in double quotes, as the messages about a bad line show it.
+std::string QuotedWord(std::string_view word);
+
 // ASCII letters in upper case, as symbols are compared.
 std::string AsciiUpper(std::string_view text);
 

@@ -18,10 +18,6 @@ constexpr size_t kLeastWords = 2;
 constexpr size_t kMostWords = 4;
 constexpr std::string_view kDateForm = "YYYY-MM-DD";
 
-std::string Quoted(std::string_view word) {
-    return "\"" + std::string(word) + "\"";
-}
-
 // A calendar date written YYYY-MM-DD.
 bool IsDate(std::string_view word) {
     if (word.size() != kDateForm.size() || word[4] != '-' || word[7] != '-') {
@@ -55,13 +51,13 @@ platform::Result<HoldingLot> ParseLot(std::string_view line, int number) {
     lot.line = number;
     lot.symbol = AsciiUpper(words[0]);
     if (lot.symbol.size() > static_cast<size_t>(kSlotMaxLength)) {
-        return Parsed::Fail("symbol " + Quoted(words[0]) + " is longer than " +
+        return Parsed::Fail("symbol " + QuotedWord(words[0]) + " is longer than " +
                             std::to_string(kSlotMaxLength) + " characters");
     }
     const std::optional<std::int64_t> quantity =
         ReadScaled(words[1], kQuantityDigits, ExtraDigits::Refuse);
     if (!quantity) {
-        return Parsed::Fail("quantity " + Quoted(words[1]) + " is not a number with at most " +
+        return Parsed::Fail("quantity " + QuotedWord(words[1]) + " is not a number with at most " +
                             std::to_string(kQuantityDigits) + " decimals");
     }
     lot.quantity = *quantity;
@@ -69,13 +65,13 @@ platform::Result<HoldingLot> ParseLot(std::string_view line, int number) {
         const std::string_view paid = words[2];
         lot.pricePaid = ReadScaled(paid, kMoneyDigits, ExtraDigits::Refuse);
         if (!lot.pricePaid || paid.front() == '-' || paid.front() == '+') {
-            return Parsed::Fail("price paid " + Quoted(paid) + " is not a price with at most " +
+            return Parsed::Fail("price paid " + QuotedWord(paid) + " is not a price with at most " +
                                 std::to_string(kMoneyDigits) + " decimals");
         }
     }
     if (words.size() > 3) {
         if (!IsDate(words[3])) {
-            return Parsed::Fail("date " + Quoted(words[3]) + " is not a date written " +
+            return Parsed::Fail("date " + QuotedWord(words[3]) + " is not a date written " +
                                 std::string(kDateForm));
         }
         lot.date = std::string(words[3]);

@@ -93,7 +93,7 @@ platform::Result<AlertRule> ParseRule(std::string_view line, int number) {
     }
     const std::optional<double> limit = ReadLimit(limitWord);
     if (!limit) {
-        return Parsed::Fail("\"" + std::string(words[2]) + "\" is not a number");
+        return Parsed::Fail(QuotedWord(words[2]) + " is not a number");
     }
     rule.limit = *limit;
     rule.text = rule.symbol + " " + KindWord(rule.kind) + " " + LimitText(rule.limit);

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstddef>
 
 // Every fixed number of the quote site in one place.
 namespace quotesite {
@@ -16,6 +17,7 @@ inline constexpr int kLingerTimeoutMs = 2000;  // wait for the client to close a
 inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
 inline constexpr int kMaxLoggedMethodChars = 16;  // of a refused method in the log
+inline constexpr int kMaxMethodChars = 32;        // a longer method makes the request unreadable
 
 // Trading calendar, New York local time, in minutes since midnight.
 inline constexpr int kOpenMinute = 9 * 60 + 30;
@@ -91,6 +93,19 @@ inline constexpr int kDefaultMaxConnectionsPerClient = 256;
 inline constexpr int kMaxConnectionsSetting = 1000000;
 inline constexpr int kReservedDescriptors = 64;
 inline constexpr int kAcceptPauseMs = 100;
+// Connections: bytes read at a time, connections taken and events handled each time the event
+// loop looks (few new connections at a time, so that those already open are not kept waiting
+// behind a burst; timers and upstream answers get their turn in a flood), how often deadlines
+// are checked, and closed connections' records kept for reuse.
+inline constexpr qsizetype kReadBufferBytes = 64 * 1024;
+inline constexpr int kAcceptBatch = 16;
+inline constexpr int kEventBatch = 256;
+inline constexpr int kSweepIntervalMs = 250;
+inline constexpr std::size_t kSpareConnectionRecords = 1024;
+// Quote pages kept as written, to send again while their figures stay the same; the simulated
+// market's page figures kept for the minute they stand for.
+inline constexpr qsizetype kMaxMemoPages = 64;
+inline constexpr qsizetype kMaxSimulatedBatches = 64;
 // A connection without a whole request counts as idle (and may be closed at a cap) only after
 // this long.
 inline constexpr qint64 kMinIdleAgeMs = 500;
@@ -144,8 +159,10 @@ inline constexpr int kChainReserveMs = 4000;
 inline constexpr qint64 kChainFirstRestMs = 30 * 1000;
 inline constexpr qint64 kChainLongestRestMs = 10 * 60 * 1000;
 
-// Health: the site is ready while some source answered within this time (or none was asked).
+// Health: the site is ready while some source answered within this time (or none was asked);
+// the sources' counters are looked at for it at most this often while pages are answered.
 inline constexpr qint64 kReadyAnswerAgeMs = 5 * 60 * 1000;
+inline constexpr qint64 kReadinessLookMs = 1000;
 // Histogram bounds of the time to answer a page, in seconds; the last one is the chain's page
 // limit, so a page counted past it only by +Inf is a fault.
 inline constexpr std::array<double, 11> kAnswerSecondsBounds = {

@@ -10,7 +10,6 @@
 #include "quotesite/sources/MakeSource.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <malloc.h>
@@ -57,9 +56,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
-    // Standard error carries the request log, one line per request; the HTTP layer's own
-    // warnings about odd requests would break that, and each such request is logged anyway.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver*=false"));
 
     const platform::Result<quotesite::SiteOptions> parsed =
         quotesite::ParseSiteOptions(QCoreApplication::arguments().mid(1));

@@ -1,81 +1,46 @@
 #include "quotesite/http/QuoteHttpServer.h"
 
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/ChunkedBody.h"
-#include "quotesite/http/GuardedSocket.h"
+#include "quotesite/http/RequestHead.h"
 #include "quotesite/http/RequestLog.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QMetaEnum>
 #include <QPointer>
-#include <QTcpSocket>
-#include <QUrl>
+#include <QSocketNotifier>
 
-#include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace quotesite {
 
 namespace {
 
-QByteArray MethodName(QHttpServerRequest::Method method) {
-    const QMetaEnum names = QMetaEnum::fromType<QHttpServerRequest::Method>();
-    const char* name = names.valueToKey(static_cast<int>(method));
-    return name != nullptr ? QByteArray(name).toUpper() : QByteArray("UNKNOWN");
+constexpr unsigned kReadEvents = EPOLLIN | EPOLLRDHUP;
+constexpr unsigned kWriteEvents = EPOLLOUT;
+// Reads of one connection in one look: a client streaming what is never used waits its turn.
+constexpr int kReadsPerLook = 16;
+
+qint64 NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-}  // namespace
-
-QByteArray RequestLine(const QHttpServerRequest& request) {
-    const QUrl url = request.url();
-    QByteArray line = MethodName(request.method());
-    line.append(' ');
-    line.append(url.path(QUrl::FullyEncoded).toLatin1());
-    if (url.hasQuery()) {
-        line.append('?');
-        line.append(url.query(QUrl::FullyEncoded).toLatin1());
-    }
-    return line;
+qint64 NowMs() {
+    return NowNs() / 1000000;
 }
 
-QuoteHttpServer::QuoteHttpServer(QuoteSource& source, QObject* parent)
-    : QAbstractHttpServer(parent), source_(source) {}
-
-quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port,
-                                       ConnectionLimits limits) {
-    auto* server = new GuardedTcpServer(limits, this);
-    server->setListenBacklogSize(kListenBacklog);
-    server->setMaxPendingConnections(kListenBacklog);
-    if (!server->listen(address, port)) {
-        delete server;
-        return 0;
-    }
-    bind(server);
-    return server->serverPort();
+// What the epoll set carries for a connection: its descriptor and its serial, so that an event
+// gathered for a connection closed meanwhile never reaches the next one on that descriptor.
+quint64 EventKey(int fd, quint64 serial) {
+    return (serial << 32U) | static_cast<quint32>(fd);
 }
-
-SiteAnswer QuoteHttpServer::healthAnswer(HealthPath path, bool isGet) {
-    if (!isGet) {
-        return ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
-    }
-    switch (path) {
-        case HealthPath::Ready: {
-            const ReadyVerdict verdict = readiness_.verdict(source_.counters());
-            return verdict.ready ? TextAnswer(200, "OK", "ready: " + verdict.reason + '\n')
-                                 : TextAnswer(503, "Service Unavailable",
-                                              "not ready: " + verdict.reason + '\n');
-        }
-        case HealthPath::Metrics:
-            return TextAnswer(200, "OK", metrics_.exposition(source_.counters()),
-                              kMetricsContentType);
-        case HealthPath::Live:
-        case HealthPath::None:
-            break;
-    }
-    return TextAnswer(200, "OK", "serving\n");
-}
-
-namespace {
 
 const char* HealthLabel(HealthPath path) {
     switch (path) {
@@ -100,127 +65,474 @@ const char* PageLabel(const QString& path, const SiteRequest& read) {
     return "other";
 }
 
+// Bytes of the answer past its head, as the log counts them.
+qint64 BodyBytes(const QByteArray& response) {
+    const qsizetype headEnd = response.indexOf("\r\n\r\n");
+    return headEnd < 0 ? 0 : response.size() - headEnd - 4;
+}
+
+// The socket address to listen on; Any listens on IPv6 and IPv4 alike.
+socklen_t ListenAddress(const QHostAddress& address, quint16 port, sockaddr_storage& out) {
+    std::memset(&out, 0, sizeof out);
+    if (address == QHostAddress::Any || address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+        if (address != QHostAddress::Any) {
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::memcpy(&v6.sin6_addr, bytes.c, sizeof v6.sin6_addr);
+        }
+        return sizeof v6;
+    }
+    auto& v4 = reinterpret_cast<sockaddr_in&>(out);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    v4.sin_addr.s_addr = htonl(address.toIPv4Address());
+    return sizeof v4;
+}
+
 }  // namespace
+
+QuoteHttpServer::QuoteHttpServer(QuoteSource& source, QObject* parent)
+    : QObject(parent), source_(source), readBuffer_(new char[kReadBufferBytes]) {
+    sweepTimer_.setInterval(kSweepIntervalMs);
+    connect(&sweepTimer_, &QTimer::timeout, this, &QuoteHttpServer::sweep);
+}
+
+QuoteHttpServer::~QuoteHttpServer() {
+    delete notifier_;
+    connections_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+    }
+    if (epollFd_ >= 0) {
+        ::close(epollFd_);
+    }
+}
+
+quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port,
+                                       ConnectionLimits limits) {
+    sockaddr_storage wanted{};
+    const socklen_t length = ListenAddress(address, port, wanted);
+    const int fd = ::socket(wanted.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return 0;
+    }
+    const int on = 1;
+    const int dualStack = address == QHostAddress::Any ? 0 : 1;
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        (wanted.ss_family == AF_INET6 &&
+         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &dualStack, sizeof dualStack) != 0) ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&wanted), length) != 0 ||
+        ::listen(fd, kListenBacklog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.u64 = EventKey(fd, 0);
+    if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &listening) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    listenFd_ = fd;
+    connections_ = std::make_unique<OpenConnections>(limits);
+    notifier_ = new QSocketNotifier(epollFd_, QSocketNotifier::Read);
+    connect(notifier_, &QSocketNotifier::activated, this, &QuoteHttpServer::onEvents);
+    return bound.ss_family == AF_INET6
+               ? ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port)
+               : ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port);
+}
+
+void QuoteHttpServer::onEvents() {
+    epoll_event events[kEventBatch];
+    const int ready = ::epoll_wait(epollFd_, events, kEventBatch, 0);
+    for (int i = 0; i < ready; ++i) {
+        const quint64 key = events[i].data.u64;
+        const int fd = static_cast<int>(key & 0xffffffffU);
+        if (fd == listenFd_) {
+            acceptAll();
+            continue;
+        }
+        Connection* connection = connections_->find(fd);
+        if (connection == nullptr || EventKey(fd, connection->serial) != key) {
+            continue;  // closed since the events were gathered
+        }
+        if (connection->phase == Connection::Phase::Waiting &&
+            (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
+            connections_->close(*connection);  // gone both ways: its answer has nowhere to go
+        } else if (connection->phase == Connection::Phase::Writing) {
+            onWritable(*connection);
+        } else {
+            onReadable(*connection);
+        }
+    }
+}
+
+void QuoteHttpServer::acceptAll() {
+    for (int i = 0; i < kAcceptBatch; ++i) {
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &fromLength,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) {
+                continue;
+            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor left: stop accepting for a moment instead of spinning on it.
+                LogNote("no descriptor left for a new connection; accepting again shortly",
+                        "accept pause");
+                ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+                acceptPaused_ = true;
+                QTimer::singleShot(kAcceptPauseMs, this, &QuoteHttpServer::resumeAccepting);
+            }
+            return;
+        }
+        const PeerAddress peer = PeerAddress::From(from);
+        const qint64 now = NowMs();
+        if (!connections_->makeRoom(peer, now)) {
+            LogNote("connection limit reached and no idle connection to close; closing one from " +
+                        peer.text(),
+                    "connection limit");
+            ::close(fd);
+            continue;
+        }
+        // The request has often come with the connection: read it at once.
+        onReadable(connections_->add(fd, peer, now));
+    }
+}
+
+void QuoteHttpServer::resumeAccepting() {
+    if (!acceptPaused_) {
+        return;
+    }
+    acceptPaused_ = false;
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.u64 = EventKey(listenFd_, 0);
+    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listening);
+}
+
+void QuoteHttpServer::watch(Connection& connection, unsigned events) {
+    if (connection.registered && connection.watched == events) {
+        return;
+    }
+    epoll_event wanted{};
+    wanted.events = events;
+    wanted.data.u64 = EventKey(connection.fd, connection.serial);
+    ::epoll_ctl(epollFd_, connection.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.fd,
+                &wanted);
+    connection.registered = true;
+    connection.watched = events;
+    if (!sweepTimer_.isActive()) {
+        sweepTimer_.start();
+    }
+}
+
+void QuoteHttpServer::onReadable(Connection& connection) {
+    const int fd = connection.fd;
+    const quint64 serial = connection.serial;
+    const auto stillOpen = [&] {
+        const Connection* now = connections_->find(fd);
+        return now == &connection && now->serial == serial;
+    };
+    for (int reads = 0; reads < kReadsPerLook; ++reads) {
+        const ssize_t got = ::recv(fd, readBuffer_.get(), kReadBufferBytes, 0);
+        if (got > 0) {
+            if (connection.phase != Connection::Phase::Reading) {
+                continue;  // every answer ends the connection: bytes after the request are unused
+            }
+            connection.sawBytes = true;
+            const QByteArrayView fresh(readBuffer_.get(), got);
+            qsizetype end = -1;
+            if (connection.head.isEmpty()) {
+                end = HeadEnd(fresh);
+                if (end < 0 && fresh.size() <= kMaxRequestHeadBytes) {
+                    connection.head = fresh.toByteArray();
+                    continue;
+                }
+                onHead(connection, fresh, end);
+            } else {
+                // Look again only where the new bytes may complete the blank line.
+                const qsizetype from = std::max<qsizetype>(0, connection.head.size() - 2);
+                connection.head.append(fresh);
+                const qsizetype found = HeadEnd(QByteArrayView(connection.head).sliced(from));
+                end = found < 0 ? -1 : from + found;
+                if (end < 0 && connection.head.size() <= kMaxRequestHeadBytes) {
+                    continue;
+                }
+                const QByteArray head = std::move(connection.head);
+                connection.head = QByteArray();
+                onHead(connection, head, end);
+            }
+            if (!stillOpen()) {
+                return;
+            }
+            continue;
+        }
+        if (got == 0) {
+            switch (connection.phase) {
+                case Connection::Phase::Reading:
+                    if (connection.sawBytes) {
+                        refuse(connection,
+                               ErrorAnswer(400, "Bad Request",
+                                           "The request could not be read as HTTP."),
+                               "(unreadable request)");
+                    } else {
+                        connections_->close(connection);
+                    }
+                    return;
+                case Connection::Phase::Waiting:
+                    // Only the client's sending side may have closed: the page still goes out.
+                    watch(connection, 0);
+                    return;
+                case Connection::Phase::Writing:
+                case Connection::Phase::Lingering:
+                    connections_->close(connection);
+                    return;
+            }
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        }
+        connections_->close(connection);  // reset by the client
+        return;
+    }
+    if (connection.phase != Connection::Phase::Writing) {
+        watch(connection, kReadEvents);
+    }
+}
+
+void QuoteHttpServer::onHead(Connection& connection, QByteArrayView bytes, qsizetype end) {
+    if (end < 0 || end > kMaxRequestHeadBytes) {
+        QByteArray message("The request head is larger than ");
+        message.append(QByteArray::number(kMaxRequestHeadBytes));
+        message.append(" bytes.");
+        refuse(connection, ErrorAnswer(431, "Request Header Fields Too Large", message),
+               "(request head too large)");
+        return;
+    }
+    onRequest(connection, ReadRequestHead(bytes.first(end)));
+}
+
+void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head) {
+    if (!head.readable) {
+        refuse(connection,
+               ErrorAnswer(400, "Bad Request", "The request could not be read as HTTP."),
+               "(unreadable request)");
+        return;
+    }
+    connection.http10 = head.http10;
+    // Every page is GET-only: a body is refused from the head, before a byte of it is read.
+    if (head.announcesBody && head.method != "GET") {
+        refuse(connection, ErrorAnswer(405, "Method Not Allowed", "Only GET is served."),
+               head.method.left(kMaxLoggedMethodChars) + " (with a body)");
+        return;
+    }
+    if (head.announcesBody) {
+        refuse(connection, ErrorAnswer(413, "Content Too Large", "A GET request carries no body."),
+               "GET (with a body)");
+        return;
+    }
+    Served served;
+    served.startedNs = NowNs();
+    QByteArray line = head.method;
+    line.append(' ');
+    line.append(head.target);
+    const RequestTarget target = SplitTarget(head.target);
+    const bool isGet = head.method == "GET";
+    if (const HealthPath health = HealthPathOf(target.path); health != HealthPath::None) {
+        served.page = HealthLabel(health);
+        answer(connection, healthAnswer(health, isGet), line, served);
+        return;
+    }
+    const SiteRequest read = ReadSiteRequest(isGet, target.path, target.query);
+    served.page = PageLabel(target.path, read);
+    if (read.need == SiteRequest::Need::Nothing) {
+        answer(connection, read.answer, line, served);
+        return;
+    }
+    served.timed = true;
+    connection.phase = Connection::Phase::Waiting;
+    // The source may answer at once, or later from the event loop, when the connection may be
+    // gone: it is looked up again by descriptor and serial.
+    const Awaited awaited{QPointer<QuoteHttpServer>(this),
+                          connection.fd,
+                          connection.serial,
+                          connection.peer,
+                          line,
+                          served};
+    const char* footNote = source_.footNote();
+    if (read.need == SiteRequest::Need::Quotes) {
+        const QuotePageKind kind = read.pageKind;
+        source_.quotes(kind, read.symbols, [awaited, kind, footNote](const QuoteBatch& batch) {
+            if (Connection* open = awaited.connection()) {
+                awaited.server->send(
+                    *open, 200,
+                    awaited.server->pages_.response(kind, batch, footNote, !open->http10),
+                    awaited.line, awaited.served);
+            }
+        });
+    } else {
+        const QByteArray symbol = read.symbols.front();
+        source_.chart(symbol, [awaited, symbol, footNote](const ChartResult& result) {
+            if (Connection* open = awaited.connection()) {
+                awaited.server->answer(*open, ChartAnswer(symbol, result, footNote), awaited.line,
+                                       awaited.served);
+            }
+        });
+    }
+}
+
+Connection* QuoteHttpServer::Awaited::connection() const {
+    if (server == nullptr) {
+        return nullptr;
+    }
+    server->lookAtSources();
+    Connection* open = server->connections_->find(fd);
+    if (open == nullptr || open->serial != serial || open->phase != Connection::Phase::Waiting) {
+        server->count(served, 499);
+        LogRequest(peer, line, 499, 0);
+        return nullptr;
+    }
+    return open;
+}
+
+SiteAnswer QuoteHttpServer::healthAnswer(HealthPath path, bool isGet) {
+    if (!isGet) {
+        return ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+    }
+    switch (path) {
+        case HealthPath::Ready: {
+            const ReadyVerdict verdict = readiness_.verdict(source_.counters());
+            return verdict.ready ? TextAnswer(200, "OK", "ready: " + verdict.reason + '\n')
+                                 : TextAnswer(503, "Service Unavailable",
+                                              "not ready: " + verdict.reason + '\n');
+        }
+        case HealthPath::Metrics:
+            return TextAnswer(200, "OK", metrics_.exposition(source_.counters()),
+                              kMetricsContentType);
+        case HealthPath::Live:
+        case HealthPath::None:
+            break;
+    }
+    return TextAnswer(200, "OK", "serving\n");
+}
+
+void QuoteHttpServer::answer(Connection& connection, const SiteAnswer& answer,
+                             const QByteArray& line, const Served& served) {
+    send(connection, answer.status, EncodeRawResponse(answer, !connection.http10), line, served);
+}
+
+void QuoteHttpServer::send(Connection& connection, int status, QByteArray response,
+                           const QByteArray& line, const Served& served) {
+    connection.out = std::move(response);
+    connection.written = 0;
+    connection.phase = Connection::Phase::Writing;
+    connection.deadlineMs = NowMs() + kIdleTimeoutMs;
+    count(served, status);
+    LogRequest(connection.peer, line, status, BodyBytes(connection.out));
+    flush(connection);
+}
+
+void QuoteHttpServer::refuse(Connection& connection, const SiteAnswer& answer,
+                             const QByteArray& what) {
+    connection.out = EncodeRawResponse(answer, !connection.http10);
+    connection.written = 0;
+    connection.phase = Connection::Phase::Writing;
+    connection.lingerAfterWrite = true;
+    connection.deadlineMs = NowMs() + kIdleTimeoutMs;
+    connection.head = QByteArray();
+    count(Served{}, answer.status);
+    LogRequest(connection.peer, what, answer.status, BodyBytes(connection.out));
+    flush(connection);
+}
+
+void QuoteHttpServer::onWritable(Connection& connection) {
+    flush(connection);
+}
+
+void QuoteHttpServer::flush(Connection& connection) {
+    while (connection.written < connection.out.size()) {
+        const ssize_t sent =
+            ::send(connection.fd, connection.out.constData() + connection.written,
+                   static_cast<size_t>(connection.out.size() - connection.written), MSG_NOSIGNAL);
+        if (sent > 0) {
+            connection.written += sent;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            watch(connection, kWriteEvents);
+            return;
+        }
+        connections_->close(connection);  // the client is gone
+        return;
+    }
+    if (!connection.lingerAfterWrite) {
+        // The client reads until the server closes: every answer ends the connection.
+        connections_->close(connection);
+        return;
+    }
+    // End our side only, and read on until the client closes: closing outright while the
+    // client is still sending would reset the connection and could lose the answer.
+    connection.out = QByteArray();
+    connection.phase = Connection::Phase::Lingering;
+    connection.deadlineMs = NowMs() + kLingerTimeoutMs;
+    ::shutdown(connection.fd, SHUT_WR);
+    watch(connection, kReadEvents);
+}
+
+void QuoteHttpServer::sweep() {
+    const qint64 now = NowMs();
+    Connection* next = nullptr;
+    for (Connection* open = connections_->oldest(); open != nullptr; open = next) {
+        next = open->newer;
+        if (now < open->deadlineMs) {
+            continue;
+        }
+        switch (open->phase) {
+            case Connection::Phase::Reading:
+            case Connection::Phase::Waiting:
+                refuse(*open,
+                       ErrorAnswer(408, "Request Timeout", "The request did not arrive in time."),
+                       "(no complete request)");
+                break;
+            case Connection::Phase::Writing:  // a client that does not read its answer
+            case Connection::Phase::Lingering:
+                connections_->close(*open);
+                break;
+        }
+    }
+    if (connections_->size() == 0) {
+        sweepTimer_.stop();
+    }
+}
+
+void QuoteHttpServer::lookAtSources() {
+    // The counters are copied out of the source: not for every page of a flood.
+    const qint64 now = NowMs();
+    if (lastLookMs_ < 0 || now - lastLookMs_ >= kReadinessLookMs) {
+        lastLookMs_ = now;
+        readiness_.observe(source_.counters());
+    }
+}
 
 void QuoteHttpServer::count(const Served& served, int status) {
     metrics_.countRequest(served.page, status);
     if (served.timed) {
-        metrics_.countPageTime(static_cast<double>(served.started.nsecsElapsed()) / 1e9);
+        metrics_.countPageTime(static_cast<double>(NowNs() - served.startedNs) / 1e9);
     }
-}
-
-bool QuoteHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Served served;
-    served.started.start();
-    const QUrl url = request.url();
-    const bool isGet = request.method() == QHttpServerRequest::Method::Get;
-    if (const HealthPath health = HealthPathOf(url.path()); health != HealthPath::None) {
-        served.page = HealthLabel(health);
-        respond(request, socket, healthAnswer(health, isGet), served);
-        return true;
-    }
-    const SiteRequest read =
-        ReadSiteRequest(isGet, url.path(), url.query(QUrl::FullyEncoded).toLatin1());
-    served.page = PageLabel(url.path(), read);
-    if (read.need == SiteRequest::Need::Nothing) {
-        respond(request, socket, read.answer, served);
-        return true;
-    }
-    served.timed = true;
-    // The source may answer at once (while the request is still at hand) or later.
-    auto inside = std::make_shared<bool>(true);
-    const QPointer<QTcpSocket> client(socket);
-    const QByteArray line = RequestLine(request);
-    auto deliver = [this, inside, client, line, served, &request](const SiteAnswer& answer) {
-        readiness_.observe(source_.counters());
-        if (*inside) {
-            respond(request, client, answer, served);
-        } else if (client != nullptr) {
-            respondLater(client, line, answer, served);
-        }
-    };
-    const char* footNote = source_.footNote();
-    if (read.need == SiteRequest::Need::Quotes) {
-        const QuotePageKind kind = read.pageKind;
-        source_.quotes(kind, read.symbols, [deliver, kind, footNote](const QuoteBatch& batch) {
-            deliver(QuotesAnswer(kind, batch, footNote));
-        });
-    } else {
-        const QByteArray symbol = read.symbols.front();
-        source_.chart(symbol, [deliver, symbol, footNote](const ChartResult& result) {
-            deliver(ChartAnswer(symbol, result, footNote));
-        });
-    }
-    *inside = false;
-    return true;
-}
-
-void QuoteHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Served served;
-    served.started.start();
-    respond(request, socket, ErrorAnswer(404, "Not Found", "No such page."), served);
-}
-
-void QuoteHttpServer::respond(const QHttpServerRequest& request, QTcpSocket* socket,
-                              const SiteAnswer& answer, const Served& served) {
-    auto* guarded = qobject_cast<GuardedSocket*>(socket);
-    if (guarded != nullptr && guarded->answered()) {
-        return;
-    }
-    if (guarded != nullptr && guarded->http10()) {
-        // HTTP/1.0 knows no chunks: the page goes with its length.
-        const QByteArray response = EncodeRawResponse(answer, false);
-        socket->write(response);
-        guarded->markAnswered();
-        count(served, answer.status);
-        LogRequest(socket->peerAddress(), RequestLine(request), answer.status, response.size());
-        socket->disconnectFromHost();
-        return;
-    }
-    const QByteArray body = EncodeChunked(answer.body);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(answer.status));
-    if (answer.status == 405) {
-        responder.writeHeaders({{"Server", kServerName},
-                                {"Content-Type", answer.contentType},
-                                {"Allow", "GET"},
-                                {"Transfer-Encoding", "chunked"},
-                                {"Connection", "close"}});
-    } else {
-        responder.writeHeaders({{"Server", kServerName},
-                                {"Content-Type", answer.contentType},
-                                {"Transfer-Encoding", "chunked"},
-                                {"Connection", "close"}});
-    }
-    responder.writeBody(body);
-    if (guarded != nullptr) {
-        guarded->markAnswered();
-    }
-    count(served, answer.status);
-    LogRequest(socket->peerAddress(), RequestLine(request), answer.status, body.size());
-    // The client reads until the server closes: every answer ends the connection.
-    socket->disconnectFromHost();
-}
-
-void QuoteHttpServer::respondLater(QTcpSocket* socket, const QByteArray& line,
-                                   const SiteAnswer& answer, const Served& served) {
-    auto* guarded = qobject_cast<GuardedSocket*>(socket);
-    if (guarded != nullptr && guarded->answered()) {
-        return;
-    }
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        count(served, 499);
-        LogRequest(socket->peerAddress(), line, 499, 0);
-        return;
-    }
-    const QByteArray response = EncodeRawResponse(answer, guarded == nullptr || !guarded->http10());
-    socket->write(response);
-    if (guarded != nullptr) {
-        guarded->markAnswered();
-    }
-    count(served, answer.status);
-    LogRequest(socket->peerAddress(), line, answer.status, EncodeChunked(answer.body).size());
-    socket->disconnectFromHost();
 }
 
 }  // namespace quotesite

@@ -1,52 +1,95 @@
 #pragma once
 
-#include "quotesite/http/GuardedSocket.h"
+#include "quotesite/http/OpenConnections.h"
 #include "quotesite/http/Readiness.h"
 #include "quotesite/http/SiteMetrics.h"
+#include "quotesite/pages/PageMemo.h"
 #include "quotesite/pages/SiteAnswer.h"
 
-#include <QAbstractHttpServer>
-#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QSocketNotifier;
 
 namespace quotesite {
 
-// The quote site over HTTP: Qt HttpServer reads the requests; every answer is written with
-// "Connection: close" and a chunked body (an HTTP/1.0 client gets it whole, with its length),
-// and the connection is closed after it. A page whose
+struct RequestHead;
+
+// The quote site over HTTP on plain descriptors: one epoll set, watched by the event loop,
+// holds the listening socket and every connection waiting to be read or written, so a
+// connection costs a few system calls and no object of its own. Each connection carries one
+// request; every answer is written with "Connection: close" and a chunked body (an HTTP/1.0
+// client gets it whole, with its length), and the connection is closed after it. A page whose
 // figures the source gives later is written when they come. /livez, /readyz and /metrics tell
 // whoever runs the site how it goes, from what it counted, without asking the source.
-class QuoteHttpServer : public QAbstractHttpServer {
+class QuoteHttpServer : public QObject {
     Q_OBJECT
   public:
     explicit QuoteHttpServer(QuoteSource& source, QObject* parent = nullptr);
+    ~QuoteHttpServer() override;
 
-    // Listens on address and port (0: any free port) with guarded connections under the given
-    // caps; returns the port, or 0 when listening failed.
+    // Listens on address and port (0: any free port) with connections under the given caps;
+    // returns the port, or 0 when listening failed.
     quint16 listenGuarded(const QHostAddress& address, quint16 port, ConnectionLimits limits);
-
-  protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
   private:
     // What an answer is counted as in the metrics.
     struct Served {
         const char* page = "other";
         bool timed = false;  // a quote or chart page: its time goes into the histogram
-        QElapsedTimer started;
+        qint64 startedNs = 0;
+    };
+    // A request whose answer the source gives later.
+    struct Awaited {
+        QPointer<QuoteHttpServer> server;
+        int fd = -1;
+        quint64 serial = 0;
+        PeerAddress peer;
+        QByteArray line;
+        Served served;
+        // The connection, still waiting for its answer; none (and the request counted as given
+        // up by the client) when it is gone.
+        Connection* connection() const;
     };
 
+    void onEvents();
+    void acceptAll();
+    void resumeAccepting();
+    void onReadable(Connection& connection);
+    void onWritable(Connection& connection);
+    void onHead(Connection& connection, QByteArrayView bytes, qsizetype end);
+    void onRequest(Connection& connection, const RequestHead& head);
     SiteAnswer healthAnswer(HealthPath path, bool isGet);
+    // Writes the answer, counts and logs it; the connection closes once it is out.
+    void answer(Connection& connection, const SiteAnswer& answer, const QByteArray& line,
+                const Served& served);
+    void send(Connection& connection, int status, QByteArray response, const QByteArray& line,
+              const Served& served);
+    // Answers without a request read, and reads on until the client closes (or a moment).
+    void refuse(Connection& connection, const SiteAnswer& answer, const QByteArray& what);
+    void flush(Connection& connection);
+    void watch(Connection& connection, unsigned events);
+    void sweep();
+    // Lets the readiness note what the sources did since it last looked.
+    void lookAtSources();
     void count(const Served& served, int status);
-    void respond(const QHttpServerRequest& request, QTcpSocket* socket, const SiteAnswer& answer,
-                 const Served& served);
-    // Writes an answer whose request is no longer at hand.
-    void respondLater(QTcpSocket* socket, const QByteArray& line, const SiteAnswer& answer,
-                      const Served& served);
 
     QuoteSource& source_;
     SiteMetrics metrics_;
+    PageMemo pages_;
     Readiness readiness_;
+    std::unique_ptr<OpenConnections> connections_;
+    int listenFd_ = -1;
+    int epollFd_ = -1;
+    bool acceptPaused_ = false;
+    qint64 lastLookMs_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer sweepTimer_;
+    std::unique_ptr<char[]> readBuffer_;
 };
 
 }  // namespace quotesite

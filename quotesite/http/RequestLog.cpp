@@ -44,11 +44,10 @@ QByteArray Printable(const QByteArray& text, char quote) {
     return out;
 }
 
-// True when a line for cause may be written now; writes the count of held-back lines first.
-bool Admit(const QByteArray& cause) {
-    static QHash<QByteArray, CauseWindow> windows;
+// True when a line may be written now in the window; writes the count of held-back lines of the
+// cause first.
+bool Admit(CauseWindow& window, const QByteArray& cause) {
     const qint64 now = MonotonicMs();
-    CauseWindow& window = windows[cause];
     if (now - window.startMs >= kLogWindowMs) {
         if (window.suppressed > 0) {
             WriteLine(stderr, "quotesite: " + QByteArray::number(window.suppressed) +
@@ -62,6 +61,38 @@ bool Admit(const QByteArray& cause) {
     }
     ++window.written;
     return true;
+}
+
+bool AdmitNote(const QByteArray& cause) {
+    static QHash<QByteArray, CauseWindow> windows;
+    return Admit(windows[cause], cause);
+}
+
+// Request lines are bounded per status; within a window the cause's name is never built.
+bool AdmitRequest(int status) {
+    static QHash<int, CauseWindow> windows;
+    CauseWindow& window = windows[status];
+    if (MonotonicMs() - window.startMs < kLogWindowMs) {
+        if (window.written < kMaxLogLinesPerCause) {
+            ++window.written;
+            return true;
+        }
+        ++window.suppressed;
+        return false;
+    }
+    return Admit(window, "HTTP " + QByteArray::number(status));
+}
+
+// The common log format's time, made again only when the second changes.
+const QByteArray& LogTime() {
+    static QByteArray text;
+    static qint64 second = -1;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (const qint64 thisSecond = now.toSecsSinceEpoch(); thisSecond != second) {
+        second = thisSecond;
+        text = QLocale::c().toString(now, QStringLiteral("dd/MMM/yyyy:HH:mm:ss +0000")).toLatin1();
+    }
+    return text;
 }
 
 }  // namespace
@@ -80,36 +111,21 @@ QString OpenAccessLog(const QString& path) {
     return {};
 }
 
-void LogRequest(const QHostAddress& peer, const QByteArray& request, int status, qint64 bytes) {
-    const QByteArray address = peer.toString().toLatin1();
+void LogRequest(const PeerAddress& peer, const QByteArray& request, int status, qint64 bytes) {
+    if (accessLog == nullptr && !AdmitRequest(status)) {
+        return;
+    }
     QByteArray line;
     line.reserve(request.size() + 96);
+    line.append(peer.text());
     if (accessLog != nullptr) {
         // address - - [time] "request" status bytes
-        line.append(address);
         line.append(" - - [");
-        line.append(QLocale::c()
-                        .toString(QDateTime::currentDateTimeUtc(),
-                                  QStringLiteral("dd/MMM/yyyy:HH:mm:ss +0000"))
-                        .toLatin1());
+        line.append(LogTime());
         line.append("] \"");
-        line.append(Printable(request, '"'));
-        line.append("\" ");
-        line.append(QByteArray::number(status));
-        line.append(' ');
-        line.append(QByteArray::number(bytes));
-        line.append('\n');
-        WriteLine(accessLog, line);
-        if (accessLog == stdout) {
-            std::fflush(stdout);
-        }
-        return;
+    } else {
+        line.append(" \"");
     }
-    if (!Admit("HTTP " + QByteArray::number(status))) {
-        return;
-    }
-    line.append(address);
-    line.append(" \"");
     // Keep the log one line per request whatever the client sent.
     line.append(Printable(request, '"'));
     line.append("\" ");
@@ -117,11 +133,14 @@ void LogRequest(const QHostAddress& peer, const QByteArray& request, int status,
     line.append(' ');
     line.append(QByteArray::number(bytes));
     line.append('\n');
-    WriteLine(stderr, line);
+    WriteLine(accessLog != nullptr ? accessLog : stderr, line);
+    if (accessLog == stdout) {
+        std::fflush(stdout);
+    }
 }
 
 void LogNote(const QByteArray& text, const char* cause) {
-    if (cause != nullptr && !Admit(QByteArray(cause))) {
+    if (cause != nullptr && !AdmitNote(QByteArray(cause))) {
         return;
     }
     WriteLine(stderr, "quotesite: " + Printable(text, '\0') + '\n');

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "quotesite/http/PeerAddress.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QString>
 
 namespace quotesite {
@@ -12,7 +13,7 @@ QString OpenAccessLog(const QString& path);
 
 // One line per request: peer, request, status and bytes sent. Without an access log it goes to
 // standard error, at most a bounded number of lines a minute for each status.
-void LogRequest(const QHostAddress& peer, const QByteArray& request, int status, qint64 bytes);
+void LogRequest(const PeerAddress& peer, const QByteArray& request, int status, qint64 bytes);
 
 // One line on standard error about the site itself (its start, its source's faults). With a
 // cause, at most a bounded number of lines a minute are written for that cause; the rest are

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <cstring>
+
 namespace quotesite {
 
 namespace {
@@ -247,6 +249,16 @@ void AppendAsOfLine(QByteArray& out, const char* heading, const QDateTime& insta
 }
 
 }  // namespace
+
+bool WriteTheSamePage(const QuoteBatch& a, const QuoteBatch& b) {
+    constexpr qint64 kMinuteMs = 60 * 1000;
+    return a.asOf.isValid() == b.asOf.isValid() &&
+           (!a.asOf.isValid() ||
+            a.asOf.toMSecsSinceEpoch() / kMinuteMs == b.asOf.toMSecsSinceEpoch() / kMinuteMs) &&
+           a.sessionDate == b.sessionDate && std::strcmp(a.source.kind, b.source.kind) == 0 &&
+           a.source.name == b.source.name && a.source.trouble == b.source.trouble &&
+           a.source.cached == b.source.cached && a.quotes == b.quotes;
+}
 
 QByteArray BuildQuotePage(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
     const bool delayed = kind == QuotePageKind::Delayed;

@@ -37,6 +37,8 @@ struct QuoteFigures {
     std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
     QByteArray source;  // page name of the source the figures came from, when a chain chose it
 
+    bool operator==(const QuoteFigures& other) const = default;
+
     // Empty without a previous close.
     std::optional<qint64> changeCents() const {
         return previousCloseCents ? std::optional<qint64>(lastCents - *previousCloseCents)

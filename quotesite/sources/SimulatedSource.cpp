@@ -89,7 +89,28 @@ QuoteBatch SimulatedBatch(const Listing& listing, quint32 seed, const QDateTime&
 
 void SimulatedSource::quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                              QuotesDone done) {
-    done(SimulatedBatch(listing_, seed_, clock_.now(), kind, symbols));
+    const QDateTime now = clock_.now();
+    // Prices move once a minute: the figures of a page asked again within its minute are the
+    // ones worked out the first time.
+    const QDateTime asOf =
+        kind == QuotePageKind::Delayed ? now.addSecs(-kDelayedPageLagMinutes * 60) : now;
+    const qint64 minute = asOf.toMSecsSinceEpoch() / (60 * 1000);
+    QByteArray key(1, kind == QuotePageKind::Delayed ? 'v' : 'e');
+    for (const QByteArray& symbol : symbols) {
+        key.append(',');
+        key.append(symbol);
+    }
+    auto cached = batches_.find(key);
+    if (cached == batches_.end() || cached->minute != minute) {
+        if (cached == batches_.end() && batches_.size() >= kMaxSimulatedBatches) {
+            batches_.clear();
+        }
+        cached =
+            batches_.insert(key, {minute, SimulatedBatch(listing_, seed_, now, kind, symbols)});
+    }
+    QuoteBatch batch = cached->batch;
+    batch.asOf = asOf;
+    done(std::move(batch));
 }
 
 ChartSeries SimulatedChart(const Listing& listing, quint32 seed, const QDateTime& now,

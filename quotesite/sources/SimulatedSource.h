@@ -4,6 +4,8 @@
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/QuoteSource.h"
 
+#include <QHash>
+
 namespace quotesite {
 
 // The figures of one page of the simulated market, and a chart series of it.
@@ -29,9 +31,16 @@ class SimulatedSource : public QuoteSource {
     void chart(const QByteArray& symbol, ChartDone done) override;
 
   private:
+    // A page's figures, which stay the same for the minute of the market they stand for.
+    struct MinuteBatch {
+        qint64 minute = 0;
+        QuoteBatch batch;
+    };
+
     Listing listing_;
     quint32 seed_;
     SiteClock clock_;
+    QHash<QByteArray, MinuteBatch> batches_;  // by page kind and symbols
 };
 
 }  // namespace quotesite

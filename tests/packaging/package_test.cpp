@@ -164,9 +164,11 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
     // Dependencies come from dpkg-shlibdeps: the Qt libraries the programs link, with versions.
     const Outcome depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
     for (const char* library : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
-                                "libqt6httpserver6 (>=", "libstdc++6 (>="}) {
+                                "libqt6dbus6 (>=", "libstdc++6 (>="}) {
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
     }
+    // The quote site speaks HTTP on its own descriptors: no HTTP server library is needed.
+    EXPECT_EQ(depends.out.find("libqt6httpserver6"), std::string::npos) << depends.out;
 }
 
 TEST(Package, DesktopEntryMetadataAndPackagePassTheDistributionsCheckers) {

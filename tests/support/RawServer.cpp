@@ -176,15 +176,18 @@ void RawServer::Answer(int connection, int index) {
     }
     const RawReply reply = ReplyFor(index, request);
     SendAll(connection, reply.bytes);
-    if (reply.stallMs > 0 && StallUntilClientLeaves(connection, reply.stallMs)) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++clientHangUps_;
-    }
+    const bool clientLeft = reply.stallMs > 0 && StallUntilClientLeaves(connection, reply.stallMs);
     if (reply.reset) {
         const linger abort{1, 0};
         ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
     }
     ::close(connection);
+    // Counted once this side is closed too, so a test that counts open descriptors after a
+    // hang-up never finds this server's end of it still open.
+    if (clientLeft) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++clientHangUps_;
+    }
 }
 
 ClosedPort::ClosedPort() {

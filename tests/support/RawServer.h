@@ -46,7 +46,8 @@ class RawServer {
     // Request bytes received, one entry per connection, in order of acceptance.
     std::vector<std::string> requests() const;
     int connections() const;
-    // Stalled connections that the client closed before the stall ran out.
+    // Stalled connections that the client closed before the stall ran out (counted once the
+    // server has closed its end as well).
     int clientHangUps() const;
     // Stops accepting and ends any stalled connection; called by the destructor.
     void stop();

@@ -118,14 +118,30 @@ UnwritableFolder::~UnwritableFolder() {
     ::chmod(folder_.c_str(), 0755);
 }
 
-int OpenFdCount() {
+namespace {
+
+int CountFds(bool eventFds) {
     int count = 0;
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
          it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        ++count;
+        std::error_code linkError;
+        if (eventFds ||
+            std::filesystem::read_symlink(it->path(), linkError) != "anon_inode:[eventfd]") {
+            ++count;
+        }
     }
     return count;
+}
+
+}  // namespace
+
+int OpenFdCount() {
+    return CountFds(true);
+}
+
+int OpenFdCountWithoutEventFds() {
+    return CountFds(false);
 }
 
 }  // namespace testsupport

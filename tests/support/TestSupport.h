@@ -38,6 +38,10 @@ class TempDir {
 
 // Number of open file descriptors of this process.
 int OpenFdCount();
+// The same less event descriptors: a painted window starts Qt's pooled drawing threads at any
+// paint, each holding an event descriptor of its own until it expires, so a window test counts
+// the files, sockets and pipes it is about.
+int OpenFdCountWithoutEventFds();
 
 // A small tmpfs mounted on a folder for one test; mounted() is false where mounting is not
 // permitted.

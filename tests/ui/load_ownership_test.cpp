@@ -111,7 +111,7 @@ TEST_F(LoadOwnershipTest, ClosingDuringAStalledLoadStopsAndJoinsItLeavingNothing
         testsupport::RawServer server(testsupport::RawReply{"", 600000});
         form_->Server = {"127.0.0.1", server.port()};
         form_->Timing.receiveIdleMs = 1200000;
-        const int fdsBefore = testsupport::OpenFdCount();
+        const int fdsBefore = testsupport::OpenFdCountWithoutEventFds();
 
         (form_.get()->*c.click)();
         ASSERT_TRUE(testsupport::WaitFor([&] { return server.requests().size() == 1; }));
@@ -124,7 +124,7 @@ TEST_F(LoadOwnershipTest, ClosingDuringAStalledLoadStopsAndJoinsItLeavingNothing
         EXPECT_TRUE(testsupport::WaitFor([&] { return server.clientHangUps() == 1; }))
             << "the load hung up before the site's stall ran out";
         // Counted once the site has closed its side too.
-        EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore)
+        EXPECT_EQ(testsupport::OpenFdCountWithoutEventFds(), fdsBefore)
             << "socket, portfolio and capture file closed";
         EXPECT_TRUE(messages_.empty());
     }

@@ -1,0 +1,42 @@
+#include "quotesite/pages/PageMemo.h"
+
+#include "quotesite/SiteConstants.h"
+#include "quotesite/pages/SiteAnswer.h"
+
+namespace quotesite {
+
+namespace {
+
+QByteArray PageKey(QuotePageKind kind, const QuoteBatch& batch) {
+    QByteArray key;
+    key.reserve(static_cast<qsizetype>(batch.quotes.size()) * 8 + 1);
+    key.append(kind == QuotePageKind::Delayed ? 'v' : 'e');
+    for (const QuoteFigures& quote : batch.quotes) {
+        key.append(',');
+        key.append(quote.symbol);
+    }
+    return key;
+}
+
+}  // namespace
+
+QByteArray PageMemo::response(QuotePageKind kind, const QuoteBatch& batch, const char* footNote,
+                              bool chunked) {
+    const QByteArray key = PageKey(kind, batch);
+    auto page = pages_.find(key);
+    if (page == pages_.end() || page->footNote != footNote ||
+        !WriteTheSamePage(page->batch, batch)) {
+        if (page == pages_.end() && pages_.size() >= kMaxMemoPages) {
+            // A burst of distinct pages: start again rather than keep every one.
+            pages_.clear();
+        }
+        page = pages_.insert(key, Page{batch, footNote, {}, {}});
+    }
+    QByteArray& response = chunked ? page->chunked : page->whole;
+    if (response.isEmpty()) {
+        response = EncodeRawResponse(QuotesAnswer(kind, batch, footNote), chunked);
+    }
+    return response;
+}
+
+}  // namespace quotesite
