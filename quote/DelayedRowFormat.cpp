@@ -1,4 +1,5 @@
 #include "quote/DelayedRowFormat.h"
+#include "quote/AsciiChars.h"
 
 #include <charconv>
 #include <cstring>
@@ -6,13 +7,7 @@
 
 namespace quote {
 
-namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last) {
     int column = first;

@@ -1,4 +1,5 @@
 #include "quote/ExactMoney.h"
+#include "quote/AsciiChars.h"
 
 #include <limits>
 
@@ -30,10 +31,6 @@ Wide DivideRounded(Wide numerator, Wide denominator) {
     const Wide magnitude = negative ? -numerator : numerator;
     const Wide quotient = (magnitude + denominator / 2) / denominator;
     return negative ? -quotient : quotient;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 std::string Grouped(const std::string& digits) {

@@ -1,4 +1,5 @@
 #include "quote/QuoteFields.h"
+#include "quote/AsciiChars.h"
 
 #include <cctype>
 #include <charconv>
@@ -63,10 +64,6 @@ void ReadChangePair(const std::string& text, std::optional<double>& change,
     if (percent && change && *change < 0 && *percent > 0) {
         percent = -*percent;
     }
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 }  // namespace

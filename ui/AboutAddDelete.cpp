@@ -9,9 +9,9 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Add/Remove Symbols";
-constexpr QSize kClientSize{379, 281};
-constexpr QRect kTextBounds{20, 20, 336, 237};
+constexpr const char* kAddDeleteCaption = "Add/Remove Symbols";
+constexpr QSize kAddDeleteClientSize{379, 281};
+constexpr QRect kAddDeleteTextBounds{20, 20, 336, 237};
 
 constexpr const char* kAddDeleteHelpText =
     "To add or delete stock symbols from your list\n"
@@ -36,11 +36,12 @@ constexpr const char* kAddDeleteHelpText =
 
 }  // namespace
 
-THelpAddSym::THelpAddSym(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+THelpAddSym::THelpAddSym(QWidget* parent)
+    : InfoDialog(parent, kAddDeleteCaption, kAddDeleteClientSize) {
     Bevel1 = NewTopLine();
     // Only a line along the top of the client area; this dialog does not show it.
     Bevel1->hide();
-    RichEditAddSym = NewTextBox(kTextBounds, QString::fromLatin1(kAddDeleteHelpText));
+    RichEditAddSym = NewTextBox(kAddDeleteTextBounds, QString::fromLatin1(kAddDeleteHelpText));
     FormCreate();
 }
 

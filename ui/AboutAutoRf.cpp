@@ -8,9 +8,9 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Automatic Refresh";
-constexpr QSize kClientSize{416, 197};
-constexpr QRect kTextBounds{16, 16, 385, 160};
+constexpr const char* kAutoRfCaption = "Automatic Refresh";
+constexpr QSize kAutoRfClientSize{416, 197};
+constexpr QRect kAutoRfTextBounds{16, 16, 385, 160};
 
 constexpr const char* kAutoRefreshHelpText =
     "To have the stock quotes refresh automatically, \n"
@@ -25,9 +25,10 @@ constexpr const char* kAutoRefreshHelpText =
 
 }  // namespace
 
-THelpRefresh::THelpRefresh(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+THelpRefresh::THelpRefresh(QWidget* parent)
+    : InfoDialog(parent, kAutoRfCaption, kAutoRfClientSize) {
     Bevel1 = NewTopLine();
-    RichEdit1 = NewTextBox(kTextBounds, QString::fromLatin1(kAutoRefreshHelpText));
+    RichEdit1 = NewTextBox(kAutoRfTextBounds, QString::fromLatin1(kAutoRefreshHelpText));
     FormCreate();
 }
 

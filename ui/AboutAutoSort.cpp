@@ -8,9 +8,9 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Automatic Sort Options";
-constexpr QSize kClientSize{447, 318};
-constexpr QRect kTextBounds{20, 20, 397, 269};
+constexpr const char* kAutoSortCaption = "Automatic Sort Options";
+constexpr QSize kAutoSortClientSize{447, 318};
+constexpr QRect kAutoSortTextBounds{20, 20, 397, 269};
 
 constexpr const char* kAutoSortHelpText =
     "The automatic sort features are used to sort the quote\n"
@@ -41,9 +41,10 @@ constexpr const char* kAutoSortHelpText =
 
 }  // namespace
 
-THelpAutoSort::THelpAutoSort(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+THelpAutoSort::THelpAutoSort(QWidget* parent)
+    : InfoDialog(parent, kAutoSortCaption, kAutoSortClientSize) {
     Bevel1 = NewTopLine();
-    RichEditAutoSort = NewTextBox(kTextBounds, QString::fromLatin1(kAutoSortHelpText));
+    RichEditAutoSort = NewTextBox(kAutoSortTextBounds, QString::fromLatin1(kAutoSortHelpText));
     FormCreate();
 }
 

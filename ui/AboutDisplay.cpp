@@ -11,8 +11,8 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "About Ticklane";
-constexpr QSize kClientSize{392, 259};
+constexpr const char* kAboutCaption = "About Ticklane";
+constexpr QSize kAboutClientSize{392, 259};
 
 constexpr const char* kProductName = "Ticklane";
 constexpr const char* kVersionText = "Version 1.5";
@@ -50,7 +50,7 @@ void StyleText(QLabel& label, qreal pointSize, bool bold) {
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+TAboutForm::TAboutForm(QWidget* parent) : InfoDialog(parent, kAboutCaption, kAboutClientSize) {
     Bevel1 = NewTopLine();
 
     AboutFormText1 = new QLabel(QString::fromLatin1(kProductName), this);

@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Create Portfolio";
+constexpr const char* kCreatePortCaption = "Create Portfolio";
 constexpr const char* kPrompt = "Enter portfolio name (e.g. \"SP500_Stocks):";
 constexpr const char* kPortfolioSuffix = ".txt";
 
@@ -31,9 +31,9 @@ constexpr QRect kNameBounds{48, 72, 289, 25};
 constexpr QRect kOkBounds{80, 128, 75, 25};
 constexpr QRect kCancelBounds{224, 128, 75, 25};
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kCreatePortWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                   Qt::WindowCloseButtonHint;
 
 int Scaled(int designed, qreal factor) {
     return static_cast<int>(std::lround(designed * factor));
@@ -47,9 +47,9 @@ QRect Scaled(const QRect& designed, qreal factor) {
 }  // namespace
 
 TCreatePort1::TCreatePort1(TFormQuote& form, QWidget* parent)
-    : QDialog(parent, kWindowFlags), form_(form) {
+    : QDialog(parent, kCreatePortWindowFlags), form_(form) {
     const qreal factor = logicalDpiY() / kDesignDpi;
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(QString::fromLatin1(kCreatePortCaption));
     setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
     move(kScreenPosition);
     QFont dialogFont = font();

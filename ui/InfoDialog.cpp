@@ -13,14 +13,14 @@ namespace {
 
 constexpr qreal kTextPointSize = 8;
 
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kInfoWindowFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
 InfoDialog::InfoDialog(QWidget* parent, const char* caption, QSize clientSize)
-    : QDialog(parent, kWindowFlags) {
+    : QDialog(parent, kInfoWindowFlags) {
     setWindowTitle(QString::fromLatin1(caption));
     setFixedSize(clientSize);
     // The size is fixed from here on, so the window can be centred before its contents exist.

@@ -17,9 +17,9 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Software License Agreement";
-constexpr QSize kClientSize{440, 280};
-constexpr QRect kTextBounds{16, 8, 409, 249};
+constexpr const char* kLicenseCaption = "Software License Agreement";
+constexpr QSize kLicenseClientSize{440, 280};
+constexpr QRect kLicenseTextBounds{16, 8, 409, 249};
 
 // The agreement is the file installed beside the program, embedded once.
 constexpr const char* kAgreementResource = ":/Software License Agreement.txt";
@@ -36,10 +36,11 @@ QString AgreementText() {
 
 }  // namespace
 
-TLicenseAgr::TLicenseAgr(QWidget* parent) : InfoDialog(parent, kCaption, kClientSize) {
+TLicenseAgr::TLicenseAgr(QWidget* parent)
+    : InfoDialog(parent, kLicenseCaption, kLicenseClientSize) {
     InitResources();
     Bevel1 = NewTopLine();
-    RichEdit1 = NewTextBox(kTextBounds, AgreementText());
+    RichEdit1 = NewTextBox(kLicenseTextBounds, AgreementText());
     QPalette palette = RichEdit1->palette();
     palette.setColor(QPalette::Base, kActiveBorderColour);
     RichEdit1->setPalette(palette);

@@ -21,7 +21,7 @@
 namespace ui {
 namespace {
 
-constexpr const char* kCaption = "Quote Source";
+constexpr const char* kSourceCaption = "Quote Source";
 constexpr const char* kCheckPath = "/q/cq?s=IBM&d=v1";
 // The gateway check waits less than a load would: the user is waiting on the dialog.
 constexpr quote::ExchangeTiming kCheckTiming{3000, 5000, 500, 500};
@@ -48,7 +48,7 @@ bool GatewayAnswers(const std::string& hostPort) {
 TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
                                    const QString& fixedHost)
     : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(QString::fromLatin1(kSourceCaption));
     auto* layout = new QVBoxLayout(this);
     LiveChoice = new QRadioButton(
         QStringLiteral("Live prices (stooq.com, through Ticklane's own site)"), this);

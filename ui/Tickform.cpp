@@ -23,13 +23,13 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kCaption = "Ticklane";
+constexpr const char* kMainCaption = "Ticklane";
 
 }  // namespace
 
 TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     : QMainWindow(parent), Session(session) {
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(QString::fromLatin1(kMainCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -12,7 +12,7 @@ constexpr char kJsonType[] = "application/json";
 constexpr int kHttpForbidden = 403;
 constexpr int kHttpNotFound = 404;
 
-constexpr char kFootNote[] =
+constexpr char kCboeFootNote[] =
     "Quotes come from Cboe (cboe.com) through this site, as Cboe publishes them: they are "
     "delayed by about 15 minutes, and are not investment advice. Times are New York time (ET); "
     "a quote from an earlier session shows its date (month/day) instead. After-hours figures "
@@ -24,7 +24,7 @@ CboeSource::CboeSource(CboeSettings settings, SiteClock clock, QObject* parent)
     : PerSymbolSource(std::move(settings), std::move(clock), "Cboe", "cboe", parent) {}
 
 const char* CboeSource::footNote() const {
-    return kFootNote;
+    return kCboeFootNote;
 }
 
 std::optional<FetchRequest> CboeSource::requestFor(const QByteArray& symbol, int attempt) const {

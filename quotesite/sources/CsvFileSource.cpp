@@ -12,7 +12,7 @@ namespace quotesite {
 
 namespace {
 
-constexpr char kFootNote[] =
+constexpr char kPriceFileFootNote[] =
     "Prices come from the price file this site was started with; times are New York time (ET), "
     "and a price from an earlier day shows its date (month/day). Figures the file does not "
     "give are shown as not available.";
@@ -71,7 +71,7 @@ QByteArray CsvFileSource::describe() const {
 }
 
 const char* CsvFileSource::footNote() const {
-    return kFootNote;
+    return kPriceFileFootNote;
 }
 
 void CsvFileSource::refresh() {

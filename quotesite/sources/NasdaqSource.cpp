@@ -10,7 +10,7 @@ namespace {
 constexpr char kFundClass[] = "etf";
 constexpr char kJsonType[] = "application/json";
 
-constexpr char kFootNote[] =
+constexpr char kNasdaqFootNote[] =
     "Quotes come from Nasdaq (nasdaq.com) through this site, as Nasdaq publishes them: they may "
     "be delayed, and are not investment advice. Times are New York time (ET); a quote from an "
     "earlier session shows its date (month/day) instead. The after-hours change is the latest "
@@ -22,7 +22,7 @@ NasdaqSource::NasdaqSource(NasdaqSettings settings, SiteClock clock, QObject* pa
     : PerSymbolSource(std::move(settings), std::move(clock), "Nasdaq", "nasdaq", parent) {}
 
 const char* NasdaqSource::footNote() const {
-    return kFootNote;
+    return kNasdaqFootNote;
 }
 
 std::optional<FetchRequest> NasdaqSource::requestFor(const QByteArray& symbol, int attempt) const {

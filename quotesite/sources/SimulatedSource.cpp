@@ -7,9 +7,9 @@ namespace quotesite {
 
 namespace {
 
-constexpr char kSourceName[] = "Simulated market";
+constexpr char kSimulatedName[] = "Simulated market";
 
-constexpr char kFootNote[] =
+constexpr char kSimulatedFootNote[] =
     "Quotes are simulated by the Ticklane quote site for testing and "
     "demonstration. They follow a made-up market and are not investment advice. Delayed "
     "quotes lag the market by 15 minutes. Real-time quotes show the latest simulated trade, "
@@ -39,17 +39,17 @@ QByteArray SimulatedSource::describe() const {
 }
 
 const char* SimulatedSource::footNote() const {
-    return kFootNote;
+    return kSimulatedFootNote;
 }
 
 const char* SimulatedFootNote() {
-    return kFootNote;
+    return kSimulatedFootNote;
 }
 
 PageSource SimulatedPageSource() {
     PageSource source;
     source.kind = "simulated";
-    source.name = kSourceName;
+    source.name = kSimulatedName;
     return source;
 }
 

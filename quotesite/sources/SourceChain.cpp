@@ -10,7 +10,7 @@ namespace quotesite {
 
 namespace {
 
-constexpr char kFootNote[] =
+constexpr char kChainFootNote[] =
     "Quotes come from public quote sources through this site, each row from one source as it "
     "publishes it: they may be delayed, and are not investment advice. Times are New York time "
     "(ET); a quote from an earlier session shows its date (month/day) instead. Figures a source "
@@ -141,7 +141,7 @@ QByteArray SourceChain::describe() const {
 }
 
 const char* SourceChain::footNote() const {
-    return kFootNote;
+    return kChainFootNote;
 }
 
 QByteArray SourceChain::trouble(const std::vector<size_t>& failedOnPage) const {

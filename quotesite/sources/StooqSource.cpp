@@ -18,10 +18,10 @@ namespace quotesite {
 namespace {
 
 constexpr char kHistoryKeyPrefix[] = "h:";
-constexpr char kSourceName[] = "Stooq";
+constexpr char kStooqName[] = "Stooq";
 constexpr char kCounterName[] = "stooq";
 
-constexpr char kFootNote[] =
+constexpr char kStooqFootNote[] =
     "Quotes come from Stooq (stooq.com) through this site, as Stooq publishes them: they may be "
     "delayed, and are not investment advice. Times are New York time (ET); a quote from an "
     "earlier session shows its date (month/day) instead. Bid, ask and after-hours figures are "
@@ -81,7 +81,7 @@ QByteArray StooqSource::describe() const {
 }
 
 const char* StooqSource::footNote() const {
-    return kFootNote;
+    return kStooqFootNote;
 }
 
 std::vector<SourceCounters> StooqSource::counters() const {
@@ -104,7 +104,7 @@ bool StooqSource::backingOff(const QByteArray& key) const {
 PageSource StooqSource::pageSource() const {
     PageSource source;
     source.kind = "live";
-    source.name = kSourceName;
+    source.name = kStooqName;
     if (troubleSince_.isValid()) {
         QByteArray since;
         AppendClockTime(
