@@ -68,6 +68,19 @@ std::string RtRow(std::initializer_list<std::pair<int, std::string>> items) {
     return row;
 }
 
+// The row of a quote with RtQuote's own figures: a fall, an after-hours rise.
+std::string DefaultFiguresRow(const std::string& symbol) {
+    return RtRow({{0, symbol},
+                  {10, "4:00pm"},
+                  {22, "123.45"},
+                  {35, "-"},
+                  {36, "1.23 (0.99%)"},
+                  {53, "+"},
+                  {54, "0.10 (0.08%)"},
+                  {70, "123.40"},
+                  {81, "123.50"}});
+}
+
 struct RtParse {
     std::unique_ptr<quote::RtQuoteTable> table = std::make_unique<quote::RtQuoteTable>();
     quote::RtParserState state;
@@ -115,15 +128,7 @@ TEST(RtParser, FoundQuoteFillsRowGridIndicatorsAndCapture) {
     ASSERT_EQ(parse.rowsFilled, 2);
     EXPECT_EQ(parse.table->RowsStored, 2);
 
-    const std::string msft = RtRow({{0, "MSFT"},
-                                    {10, "4:00pm"},
-                                    {22, "123.45"},
-                                    {35, "-"},
-                                    {36, "1.23 (0.99%)"},
-                                    {53, "+"},
-                                    {54, "0.10 (0.08%)"},
-                                    {70, "123.40"},
-                                    {81, "123.50"}});
+    const std::string msft = DefaultFiguresRow("MSFT");
     ASSERT_EQ(parse.view.rows.size(), 2u);
     EXPECT_EQ(parse.view.rows[0].text, msft);
     EXPECT_EQ(parse.view.rows[0].colour, quote::kColourRed);
@@ -233,15 +238,7 @@ TEST(RtParser, IndicatorAndItemsFarIntoTheExcerpt) {
     quote.change = "<span title=\"" + std::string(500, 'x') + "\">1.23 (0.99%)</span>";
     parse.Run(RtPage({quote}));
     EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
-    EXPECT_EQ(parse.view.rows[0].text, RtRow({{0, "IBM"},
-                                              {10, "4:00pm"},
-                                              {22, "123.45"},
-                                              {35, "-"},
-                                              {36, "1.23 (0.99%)"},
-                                              {53, "+"},
-                                              {54, "0.10 (0.08%)"},
-                                              {70, "123.40"},
-                                              {81, "123.50"}}));
+    EXPECT_EQ(parse.view.rows[0].text, DefaultFiguresRow("IBM"));
 }
 
 TEST(RtParser, FieldsAreCutAtTheirEnds) {
