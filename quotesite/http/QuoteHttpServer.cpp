@@ -166,7 +166,7 @@ void QuoteHttpServer::onEvents() {
             (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
             connections_->close(*connection);  // gone both ways: its answer has nowhere to go
         } else if (connection->phase == Connection::Phase::Writing) {
-            onWritable(*connection);
+            flush(*connection);
         } else {
             onReadable(*connection);
         }
@@ -453,10 +453,6 @@ void QuoteHttpServer::refuse(Connection& connection, const SiteAnswer& answer,
     connection.head = QByteArray();
     count(Served{}, answer.status);
     LogRequest(connection.peer, what, answer.status, BodyBytes(connection.out));
-    flush(connection);
-}
-
-void QuoteHttpServer::onWritable(Connection& connection) {
     flush(connection);
 }
 

@@ -60,7 +60,6 @@ class QuoteHttpServer : public QObject {
     void acceptAll();
     void resumeAccepting();
     void onReadable(Connection& connection);
-    void onWritable(Connection& connection);
     void onHead(Connection& connection, QByteArrayView bytes, qsizetype end);
     void onRequest(Connection& connection, const RequestHead& head);
     SiteAnswer healthAnswer(HealthPath path, bool isGet);
@@ -71,6 +70,7 @@ class QuoteHttpServer : public QObject {
               const Served& served);
     // Answers without a request read, and reads on until the client closes (or a moment).
     void refuse(Connection& connection, const SiteAnswer& answer, const QByteArray& what);
+    // Writes what is left of the answer; closes (or lingers) once it is out.
     void flush(Connection& connection);
     void watch(Connection& connection, unsigned events);
     void sweep();
