@@ -86,9 +86,9 @@ TEST(RequestHead, SplitsATargetIntoItsDecodedPathAndItsQueryAsSent) {
         {"/q/cq", "/q/cq", ""},
         {"/q/cq?s=IBM#top", "/q/cq", "s=IBM"},
         {"/q/cq/../../etc/passwd?s=IBM", "/q/cq/../../etc/passwd", "s=IBM"},
-        {"http://example.com:8080/q/cq?s=IBM", "/q/cq", "s=IBM"},
-        {"HTTPS://example.com?s=IBM", "/", "s=IBM"},
-        {"http://example.com", "/", ""},
+        {"http://h:8080/q/cq?s=IBM", "/q/cq", "s=IBM"},
+        {"HTTPS://h?s=IBM", "/", "s=IBM"},
+        {"http://h", "/", ""},
         {"*", "*", ""},
     };
     for (const Case& c : cases) {
