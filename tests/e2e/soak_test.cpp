@@ -26,10 +26,17 @@
 using ui::QuoteGrid;
 using ui::TFormQuote;
 
+// Under AddressSanitizer, as GCC says it and as clang does.
 #if defined(__SANITIZE_ADDRESS__)
+#define TICKLANE_SOAK_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TICKLANE_SOAK_HEAP 1
+#endif
+#endif
+#if defined(TICKLANE_SOAK_HEAP)
 // From the AddressSanitizer runtime (GCC ships no header for it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#define TICKLANE_SOAK_HEAP 1
 #endif
 
 namespace {
