@@ -279,10 +279,7 @@ void QuoteHttpServer::onReadable(Connection& connection) {
             switch (connection.phase) {
                 case Connection::Phase::Reading:
                     if (connection.sawBytes) {
-                        refuse(connection,
-                               ErrorAnswer(400, "Bad Request",
-                                           "The request could not be read as HTTP."),
-                               "(unreadable request)");
+                        refuseUnreadable(connection);
                     } else {
                         connections_->close(connection);
                     }
@@ -325,9 +322,7 @@ void QuoteHttpServer::onHead(Connection& connection, QByteArrayView bytes, qsize
 
 void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head) {
     if (!head.readable) {
-        refuse(connection,
-               ErrorAnswer(400, "Bad Request", "The request could not be read as HTTP."),
-               "(unreadable request)");
+        refuseUnreadable(connection);
         return;
     }
     connection.http10 = head.http10;
@@ -454,6 +449,11 @@ void QuoteHttpServer::refuse(Connection& connection, const SiteAnswer& answer,
     count(Served{}, answer.status);
     LogRequest(connection.peer, what, answer.status, BodyBytes(connection.out));
     flush(connection);
+}
+
+void QuoteHttpServer::refuseUnreadable(Connection& connection) {
+    refuse(connection, ErrorAnswer(400, "Bad Request", "The request could not be read as HTTP."),
+           "(unreadable request)");
 }
 
 void QuoteHttpServer::flush(Connection& connection) {

@@ -70,6 +70,8 @@ class QuoteHttpServer : public QObject {
               const Served& served);
     // Answers without a request read, and reads on until the client closes (or a moment).
     void refuse(Connection& connection, const SiteAnswer& answer, const QByteArray& what);
+    // A request (or half of one) that is not HTTP/1.x: 400.
+    void refuseUnreadable(Connection& connection);
     // Writes what is left of the answer; closes (or lingers) once it is out.
     void flush(Connection& connection);
     void watch(Connection& connection, unsigned events);

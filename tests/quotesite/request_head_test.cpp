@@ -37,8 +37,8 @@ TEST(RequestHead, ReadsTheRequestLineAndTheHeadersThatMatter) {
         {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n\n", true, "GET", "/q/cq?s=IBM&d=v1", false,
          false},
         {"GET /q/cq?s=IBM HTTP/1.0\r\n\r\n", true, "GET", "/q/cq?s=IBM", true, false},
-        {"GET http://h:8080/q/bc?s=IBM HTTP/1.1\r\nhost:h\r\n\r\n", true, "GET",
-         "http://h:8080/q/bc?s=IBM", false, false},
+        {"GET http://localhost:8080/q/bc?s=IBM HTTP/1.1\r\nhost:h\r\n\r\n", true, "GET",
+         "http://localhost:8080/q/bc?s=IBM", false, false},
         {"HEAD / HTTP/1.1\nX-Empty:\n\n", true, "HEAD", "/", false, false},
         // What announces a body, in any case of the header's name.
         {"POST / HTTP/1.1\ncontent-LENGTH: 3\n\n", true, "POST", "/", false, true},
@@ -86,9 +86,9 @@ TEST(RequestHead, SplitsATargetIntoItsDecodedPathAndItsQueryAsSent) {
         {"/q/cq", "/q/cq", ""},
         {"/q/cq?s=IBM#top", "/q/cq", "s=IBM"},
         {"/q/cq/../../etc/passwd?s=IBM", "/q/cq/../../etc/passwd", "s=IBM"},
-        {"http://h:8080/q/cq?s=IBM", "/q/cq", "s=IBM"},
-        {"HTTPS://h?s=IBM", "/", "s=IBM"},
-        {"http://h", "/", ""},
+        {"http://localhost:8080/q/cq?s=IBM", "/q/cq", "s=IBM"},
+        {"HTTPS://localhost?s=IBM", "/", "s=IBM"},
+        {"http://localhost", "/", ""},
         {"*", "*", ""},
     };
     for (const Case& c : cases) {
