@@ -68,12 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const quotesite::RequestHead head =
         quotesite::ReadRequestHead(end < 0 ? bytes : bytes.first(end));
-    if (!head.readable) {
+    if (head.refusal != quotesite::Refusal::None) {
+        const quotesite::RefusalInfo& info = quotesite::Describe(head.refusal);
+        if (info.status < 400 || info.text == nullptr) {
+            std::abort();
+        }
         return 0;
     }
     const quotesite::RequestTarget target = quotesite::SplitTarget(head.target);
-    const quotesite::SiteAnswer answer =
-        quotesite::AnswerRequest(Site(), head.method == "GET", target.path, target.query);
+    const quotesite::SiteAnswer answer = quotesite::AnswerRequest(
+        Site(), head.method == "GET" || head.headOnly, target.path, target.query);
     if (!KnownStatus(answer.status) || answer.reason == nullptr || answer.body.isEmpty()) {
         std::abort();
     }

@@ -16,8 +16,9 @@ inline constexpr int kLingerTimeoutMs = 2000;  // wait for the client to close a
 // Connections the system may queue before they are accepted; many clients connect at once.
 inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
-inline constexpr int kMaxLoggedMethodChars = 16;  // of a refused method in the log
 inline constexpr int kMaxMethodChars = 32;        // a longer method makes the request unreadable
+// A Content-Length of more digits is refused.
+inline constexpr int kMaxContentLengthDigits = 18;
 
 // Trading calendar, New York local time, in minutes since midnight.
 inline constexpr int kOpenMinute = 9 * 60 + 30;

@@ -34,6 +34,7 @@ struct Connection {
     Phase phase = Phase::Reading;
     bool sawBytes = false;
     bool http10 = false;
+    bool headOnly = false;          // HEAD: the answer goes out without its body
     bool lingerAfterWrite = false;  // a refusal: shut our side and read on once it is out
     bool registered = false;        // in the epoll set
     unsigned watched = 0;           // the events asked of it

@@ -196,6 +196,7 @@ void QuoteHttpServer::acceptAll() {
         const PeerAddress peer = PeerAddress::From(from);
         const qint64 now = NowMs();
         if (!connections_->makeRoom(peer, now)) {
+            metrics_.countRefusal(Refusal::ConnectionLimit);
             LogNote("connection limit reached and no idle connection to close; closing one from " +
                         peer.text(),
                     "connection limit");
@@ -248,11 +249,15 @@ void QuoteHttpServer::onReadable(Connection& connection) {
                 continue;  // every answer ends the connection: bytes after the request are unused
             }
             connection.sawBytes = true;
-            const QByteArrayView fresh(readBuffer_.get(), got);
-            qsizetype end = -1;
+            QByteArrayView fresh(readBuffer_.get(), got);
             if (connection.head.isEmpty()) {
-                end = HeadEnd(fresh);
-                if (end < 0 && fresh.size() <= kMaxRequestHeadBytes) {
+                fresh = fresh.sliced(LineEndsBeforeRequest(fresh));
+                if (fresh.isEmpty()) {
+                    continue;
+                }
+                const qsizetype end = HeadEnd(fresh);
+                if (end < 0 && fresh.size() <= kMaxRequestHeadBytes &&
+                    !HasBareCarriageReturn(fresh)) {
                     connection.head = fresh.toByteArray();
                     continue;
                 }
@@ -261,9 +266,11 @@ void QuoteHttpServer::onReadable(Connection& connection) {
                 // Look again only where the new bytes may complete the blank line.
                 const qsizetype from = std::max<qsizetype>(0, connection.head.size() - 2);
                 connection.head.append(fresh);
-                const qsizetype found = HeadEnd(QByteArrayView(connection.head).sliced(from));
-                end = found < 0 ? -1 : from + found;
-                if (end < 0 && connection.head.size() <= kMaxRequestHeadBytes) {
+                const QByteArrayView recent = QByteArrayView(connection.head).sliced(from);
+                const qsizetype found = HeadEnd(recent);
+                const qsizetype end = found < 0 ? -1 : from + found;
+                if (end < 0 && connection.head.size() <= kMaxRequestHeadBytes &&
+                    !HasBareCarriageReturn(recent)) {
                     continue;
                 }
                 const QByteArray head = std::move(connection.head);
@@ -279,7 +286,7 @@ void QuoteHttpServer::onReadable(Connection& connection) {
             switch (connection.phase) {
                 case Connection::Phase::Reading:
                     if (connection.sawBytes) {
-                        refuseUnreadable(connection);
+                        refuse(connection, Refusal::IncompleteHead, {});
                     } else {
                         connections_->close(connection);
                     }
@@ -309,41 +316,35 @@ void QuoteHttpServer::onReadable(Connection& connection) {
 }
 
 void QuoteHttpServer::onHead(Connection& connection, QByteArrayView bytes, qsizetype end) {
+    if (end < 0 && bytes.size() <= kMaxRequestHeadBytes) {
+        // Not whole, but already refused: a line ends in a lone carriage return.
+        refuse(connection, Refusal::BareCarriageReturn, {});
+        return;
+    }
     if (end < 0 || end > kMaxRequestHeadBytes) {
-        QByteArray message("The request head is larger than ");
-        message.append(QByteArray::number(kMaxRequestHeadBytes));
-        message.append(" bytes.");
-        refuse(connection, ErrorAnswer(431, "Request Header Fields Too Large", message),
-               "(request head too large)");
+        refuse(connection, Refusal::HeadTooLarge, {});
         return;
     }
     onRequest(connection, ReadRequestHead(bytes.first(end)));
 }
 
 void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head) {
-    if (!head.readable) {
-        refuseUnreadable(connection);
-        return;
-    }
     connection.http10 = head.http10;
-    // Every page is GET-only: a body is refused from the head, before a byte of it is read.
-    if (head.announcesBody && head.method != "GET") {
-        refuse(connection, ErrorAnswer(405, "Method Not Allowed", "Only GET is served."),
-               head.method.left(kMaxLoggedMethodChars) + " (with a body)");
-        return;
+    connection.headOnly = head.headOnly;
+    QByteArray line = head.method;
+    if (!head.method.isEmpty()) {
+        line.append(' ');
+        line.append(head.target);
     }
-    if (head.announcesBody) {
-        refuse(connection, ErrorAnswer(413, "Content Too Large", "A GET request carries no body."),
-               "GET (with a body)");
+    if (head.refusal != Refusal::None) {
+        refuse(connection, head.refusal, line);
         return;
     }
     Served served;
     served.startedNs = NowNs();
-    QByteArray line = head.method;
-    line.append(' ');
-    line.append(head.target);
     const RequestTarget target = SplitTarget(head.target);
-    const bool isGet = head.method == "GET";
+    // HEAD is served as GET, and its answer goes out without the body.
+    const bool isGet = head.method == "GET" || head.headOnly;
     if (const HealthPath health = HealthPathOf(target.path); health != HealthPath::None) {
         served.page = HealthLabel(health);
         answer(connection, healthAnswer(health, isGet), line, served);
@@ -403,7 +404,7 @@ Connection* QuoteHttpServer::Awaited::connection() const {
 
 SiteAnswer QuoteHttpServer::healthAnswer(HealthPath path, bool isGet) {
     if (!isGet) {
-        return ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+        return ErrorAnswer(405, "Method Not Allowed", kOnlyGetServed);
     }
     switch (path) {
         case HealthPath::Ready: {
@@ -429,6 +430,10 @@ void QuoteHttpServer::answer(Connection& connection, const SiteAnswer& answer,
 
 void QuoteHttpServer::send(Connection& connection, int status, QByteArray response,
                            const QByteArray& line, const Served& served) {
+    if (connection.headOnly) {
+        const qsizetype headEnd = response.indexOf("\r\n\r\n");
+        response = response.left(headEnd < 0 ? response.size() : headEnd + 4);
+    }
     connection.out = std::move(response);
     connection.written = 0;
     connection.phase = Connection::Phase::Writing;
@@ -438,22 +443,22 @@ void QuoteHttpServer::send(Connection& connection, int status, QByteArray respon
     flush(connection);
 }
 
-void QuoteHttpServer::refuse(Connection& connection, const SiteAnswer& answer,
-                             const QByteArray& what) {
-    connection.out = EncodeRawResponse(answer, !connection.http10);
+void QuoteHttpServer::refuse(Connection& connection, Refusal cause, const QByteArray& line) {
+    const RefusalInfo& info = Describe(cause);
+    connection.out =
+        EncodeRawResponse(ErrorAnswer(info.status, info.reason, info.text), !connection.http10);
     connection.written = 0;
     connection.phase = Connection::Phase::Writing;
     connection.lingerAfterWrite = true;
     connection.deadlineMs = NowMs() + kIdleTimeoutMs;
     connection.head = QByteArray();
-    count(Served{}, answer.status);
-    LogRequest(connection.peer, what, answer.status, BodyBytes(connection.out));
+    count(Served{}, info.status);
+    metrics_.countRefusal(cause);
+    // The log names the cause beside whatever of the request could be read.
+    QByteArray what = line;
+    what.append(line.isEmpty() ? "(" : " (").append(info.text).append(')');
+    LogRequest(connection.peer, what, info.status, BodyBytes(connection.out));
     flush(connection);
-}
-
-void QuoteHttpServer::refuseUnreadable(Connection& connection) {
-    refuse(connection, ErrorAnswer(400, "Bad Request", "The request could not be read as HTTP."),
-           "(unreadable request)");
 }
 
 void QuoteHttpServer::flush(Connection& connection) {
@@ -500,9 +505,7 @@ void QuoteHttpServer::sweep() {
         switch (open->phase) {
             case Connection::Phase::Reading:
             case Connection::Phase::Waiting:
-                refuse(*open,
-                       ErrorAnswer(408, "Request Timeout", "The request did not arrive in time."),
-                       "(no complete request)");
+                refuse(*open, Refusal::TimedOut, {});
                 break;
             case Connection::Phase::Writing:  // a client that does not read its answer
             case Connection::Phase::Lingering:

@@ -68,10 +68,9 @@ class QuoteHttpServer : public QObject {
                 const Served& served);
     void send(Connection& connection, int status, QByteArray response, const QByteArray& line,
               const Served& served);
-    // Answers without a request read, and reads on until the client closes (or a moment).
-    void refuse(Connection& connection, const SiteAnswer& answer, const QByteArray& what);
-    // A request (or half of one) that is not HTTP/1.x: 400.
-    void refuseUnreadable(Connection& connection);
+    // Answers a request refused from its head (line: its request line when one was read), and
+    // reads on until the client closes (or a moment).
+    void refuse(Connection& connection, Refusal cause, const QByteArray& line);
     // Writes what is left of the answer; closes (or lingers) once it is out.
     void flush(Connection& connection);
     void watch(Connection& connection, unsigned events);

@@ -40,6 +40,16 @@ bool IsTargetChar(char c) {
     return byte > 0x20 && byte != 0x7f;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// What a Host value may hold: a name or address and a port; no blanks, paths or controls.
+bool IsHostChar(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           QByteArrayView("-._~%!$&'()*+,;=:[]").contains(c);
+}
+
 bool AllOf(QByteArrayView text, bool (*test)(char)) {
     for (const char c : text) {
         if (!test(c)) {
@@ -59,6 +69,11 @@ QByteArrayView Trimmed(QByteArrayView text) {
         --end;
     }
     return text.sliced(start, end - start);
+}
+
+bool IsHostValue(QByteArrayView value) {
+    return !value.isEmpty() && AllOf(value, IsHostChar) && !value.contains("..") &&
+           value.front() != '.';
 }
 
 bool NameIs(QByteArrayView name, const char* lowerCase) {
@@ -83,6 +98,7 @@ bool ReadRequestLine(QByteArrayView line, RequestHead& head) {
     head.method = method.toByteArray();
     head.target = target.toByteArray();
     head.http10 = version == "HTTP/1.0";
+    head.headOnly = method == "HEAD";
     return true;
 }
 
@@ -107,36 +123,94 @@ qsizetype HeadEnd(QByteArrayView bytes) {
     return crlf + 3;
 }
 
+qsizetype LineEndsBeforeRequest(QByteArrayView bytes) {
+    qsizetype at = 0;
+    while (at < bytes.size() && (bytes[at] == '\n' || bytes[at] == '\r')) {
+        ++at;
+    }
+    return at;
+}
+
+bool HasBareCarriageReturn(QByteArrayView bytes) {
+    for (qsizetype at = bytes.indexOf('\r'); at >= 0 && at + 1 < bytes.size();
+         at = bytes.indexOf('\r', at + 1)) {
+        if (bytes[at + 1] != '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 RequestHead ReadRequestHead(QByteArrayView head) {
     RequestHead read;
     qsizetype at = 0;
-    if (!ReadRequestLine(NextLine(head, at), read)) {
+    const QByteArrayView requestLine = NextLine(head, at);
+    if (requestLine.contains('\r')) {
+        read.refusal = Refusal::BareCarriageReturn;
         return read;
     }
+    if (!ReadRequestLine(requestLine, read)) {
+        read.refusal = Refusal::NotHttp;
+        return read;
+    }
+    bool hasHost = false;
+    bool hasLength = false;
+    bool hasEncoding = false;
+    const auto refuse = [&read](Refusal refusal) {
+        read.refusal = refusal;
+        return read;
+    };
     while (at < head.size()) {
         const QByteArrayView line = NextLine(head, at);
         if (line.isEmpty()) {
             break;  // the blank line that ends the head
         }
+        if (line.contains('\r')) {
+            return refuse(Refusal::BareCarriageReturn);
+        }
         const qsizetype colon = line.indexOf(':');
         // A line without a name, or continued from the one before (obsolete folding).
         if (colon <= 0 || !AllOf(line.first(colon), IsTokenChar)) {
-            read.method.clear();
-            read.target.clear();
-            return read;
+            return refuse(Refusal::BadHeaderLine);
         }
         const QByteArrayView name = line.first(colon);
         const QByteArrayView value = Trimmed(line.sliced(colon + 1));
-        if (NameIs(name, "content-length")) {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            // An unreadable length is treated as a body: it cannot be told where the head ends.
-            read.announcesBody = read.announcesBody || !ok || length != 0;
-        } else if (NameIs(name, "transfer-encoding") || NameIs(name, "expect")) {
+        if (NameIs(name, "host")) {
+            if (hasHost) {
+                return refuse(Refusal::RepeatedHost);
+            }
+            hasHost = true;
+            if (!IsHostValue(value)) {
+                return refuse(Refusal::BadHost);
+            }
+        } else if (NameIs(name, "content-length")) {
+            // Only one plain number says where a body ends: "+0", "1,1" or a second line could be
+            // read otherwise by a proxy in front.
+            if (hasLength || value.isEmpty() || value.size() > kMaxContentLengthDigits ||
+                !AllOf(value, IsDigit)) {
+                return refuse(Refusal::BadContentLength);
+            }
+            hasLength = true;
+            read.announcesBody = read.announcesBody || value.toLongLong() != 0;
+        } else if (NameIs(name, "transfer-encoding")) {
+            hasEncoding = true;
+            read.announcesBody = true;
+        } else if (NameIs(name, "expect")) {
             read.announcesBody = true;
         }
     }
-    read.readable = true;
+    if (!hasHost && !read.http10) {
+        return refuse(Refusal::MissingHost);
+    }
+    if (hasLength && hasEncoding) {
+        return refuse(Refusal::LengthWithEncoding);
+    }
+    if (read.announcesBody) {
+        // Every page is GET-only: a body is refused from the head, before a byte of it is read.
+        return refuse(read.method == "GET" || read.headOnly ? Refusal::BodyOnGet
+                                                            : Refusal::BodyWithMethod);
+    }
+    read.refusal = Refusal::None;
     return read;
 }
 

@@ -96,6 +96,10 @@ void SiteMetrics::countPageTime(double seconds) {
     pageSeconds_ += seconds;
 }
 
+void SiteMetrics::countRefusal(Refusal cause) {
+    ++refusals_[static_cast<size_t>(cause)];
+}
+
 QByteArray SiteMetrics::exposition(const std::vector<SourceCounters>& sources) const {
     QByteArray out;
     Family(out, "quotesite_client_requests_total", "counter",
@@ -107,6 +111,16 @@ QByteArray SiteMetrics::exposition(const std::vector<SourceCounters>& sources) c
             .append(QByteArray::number(key.second))
             .append("\"} ")
             .append(QByteArray::number(count))
+            .append('\n');
+    }
+    // Every cause is listed, at 0 too, so that a rate of any of them can be watched from the start.
+    Family(out, "quotesite_refusals_total", "counter",
+           "Requests refused from their head and connections dropped unserved, by cause.");
+    for (const Refusal cause : kRefusals) {
+        out.append("quotesite_refusals_total{cause=\"")
+            .append(to_string(cause))
+            .append("\"} ")
+            .append(QByteArray::number(refusals_[static_cast<size_t>(cause)]))
             .append('\n');
     }
     SourceFamilies(out, sources);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quotesite/SiteConstants.h"
+#include "quotesite/http/Refusal.h"
 #include "quotesite/sources/QuoteSource.h"
 
 #include <QByteArray>
@@ -20,11 +21,14 @@ class SiteMetrics {
     // "metrics", "other"), its status, and for a quote or chart page the time to answer it.
     void countRequest(const char* page, int status);
     void countPageTime(double seconds);
+    // A request refused, or a connection dropped, for this cause.
+    void countRefusal(Refusal cause);
 
     QByteArray exposition(const std::vector<SourceCounters>& sources) const;
 
   private:
     std::map<std::pair<QByteArray, int>, qint64> requests_;
+    std::array<qint64, kRefusals.size() + 1> refusals_{};            // by cause, None first
     std::array<qint64, kAnswerSecondsBounds.size() + 1> buckets_{};  // last: up to the limit
     qint64 pages_ = 0;
     double pageSeconds_ = 0;

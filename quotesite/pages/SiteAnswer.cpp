@@ -141,7 +141,7 @@ SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& e
         return request;
     }
     if (!isGet) {
-        request.answer = ErrorAnswer(405, "Method Not Allowed", "Only GET is served.");
+        request.answer = ErrorAnswer(405, "Method Not Allowed", kOnlyGetServed);
         return request;
     }
     const QueryFields query = SplitQuery(encodedQuery);
@@ -211,7 +211,8 @@ QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked) {
     out.append("\r\nContent-Type: ");
     out.append(answer.contentType);
     if (answer.status == 405) {
-        out.append("\r\nAllow: GET");
+        out.append("\r\nAllow: ");
+        out.append(kAllowedMethods);
     }
     if (chunked) {
         out.append("\r\nTransfer-Encoding: chunked");

@@ -22,6 +22,9 @@ struct SiteContext {
 // Response header values.
 inline constexpr char kHtmlContentType[] = "text/html; charset=iso-8859-1";
 inline constexpr char kServerName[] = "quotesite";
+// What a 405 answer says, and the methods its Allow header names.
+inline constexpr char kOnlyGetServed[] = "Only GET and HEAD are served.";
+inline constexpr char kAllowedMethods[] = "GET, HEAD";
 
 // What the site answers to one request: status and page (before transfer coding).
 struct SiteAnswer {
@@ -67,7 +70,7 @@ SiteAnswer TextAnswer(int status, const char* reason, const QByteArray& body,
                       const char* contentType = kTextContentType);
 
 // The whole HTTP response for an answer written straight to a socket: status line, headers and
-// the page, chunked, or for an HTTP/1.0 client with its length. A 405 names the one method.
+// the page, chunked, or for an HTTP/1.0 client with its length. A 405 names the methods served.
 QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked = true);
 
 }  // namespace quotesite

@@ -51,11 +51,11 @@ TEST_F(HttpExchange, Http10ClientsGetNoChunksAndOtherMethodsLearnTheAllowedOne) 
     EXPECT_TRUE(refused.bytes.startsWith("HTTP/1.1 413 "));
     EXPECT_FALSE(refused.bytes.contains("Transfer-Encoding"));
 
-    for (const char* method : {"HEAD", "DELETE", "OPTIONS"}) {
+    for (const char* method : {"DELETE", "OPTIONS"}) {
         const HttpReply reply = ParseReply(
             Exchange(port(), QByteArray(method) + " /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n\n").bytes);
         EXPECT_EQ(reply.status, 405) << method;
-        EXPECT_TRUE(reply.head.contains("\r\nAllow: GET\r\n")) << method;
+        EXPECT_TRUE(reply.head.contains("\r\nAllow: GET, HEAD\r\n")) << method;
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(HttpExchange, RequestsWithABodyAreRefusedFromTheirHead) {
         const RawReply raw = ReadToClose(fd);
         const HttpReply reply = ParseReply(raw.bytes);
         EXPECT_EQ(reply.status, c.status);
-        EXPECT_EQ(reply.head.contains("\r\nAllow: GET\r\n"), c.allow);
+        EXPECT_EQ(reply.head.contains("\r\nAllow: GET, HEAD\r\n"), c.allow);
         EXPECT_TRUE(reply.chunkingValid);
     }
     EXPECT_EQ(ParseReply(Get("/q/cq?s=IBM&d=v1").bytes).status, 200);

@@ -26,53 +26,74 @@ TEST(RequestHead, EndsAtTheFirstBlankLineOfEitherForm) {
 }
 
 TEST(RequestHead, ReadsTheRequestLineAndTheHeadersThatMatter) {
+    using quotesite::Refusal;
     struct Case {
         QByteArray head;
-        bool readable;
+        Refusal refusal;
         const char* method;
         const char* target;
         bool http10;
-        bool body;
+        bool headOnly;
     } cases[] = {
-        {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n\n", true, "GET", "/q/cq?s=IBM&d=v1", false,
-         false},
-        {"GET /q/cq?s=IBM HTTP/1.0\r\n\r\n", true, "GET", "/q/cq?s=IBM", true, false},
-        {"GET http://localhost:8080/q/bc?s=IBM HTTP/1.1\r\nhost:h\r\n\r\n", true, "GET",
+        {"GET /q/cq?s=IBM&d=v1 HTTP/1.1\nHost: h\n\n", Refusal::None, "GET", "/q/cq?s=IBM&d=v1",
+         false, false},
+        {"GET /q/cq?s=IBM HTTP/1.0\r\n\r\n", Refusal::None, "GET", "/q/cq?s=IBM", true, false},
+        {"GET http://localhost:8080/q/bc?s=IBM HTTP/1.1\r\nhost:h\r\n\r\n", Refusal::None, "GET",
          "http://localhost:8080/q/bc?s=IBM", false, false},
-        {"HEAD / HTTP/1.1\nX-Empty:\n\n", true, "HEAD", "/", false, false},
-        // What announces a body, in any case of the header's name.
-        {"POST / HTTP/1.1\ncontent-LENGTH: 3\n\n", true, "POST", "/", false, true},
-        {"GET / HTTP/1.1\nContent-Length: 0\n\n", true, "GET", "/", false, false},
-        {"GET / HTTP/1.1\nContent-Length: lots\n\n", true, "GET", "/", false, true},
-        {"GET / HTTP/1.1\nTransfer-Encoding: chunked\n\n", true, "GET", "/", false, true},
-        {"PUT / HTTP/1.1\nExpect: 100-continue\n\n", true, "PUT", "/", false, true},
+        {"HEAD / HTTP/1.1\nHost: h\nX-Empty:\n\n", Refusal::None, "HEAD", "/", false, true},
+        {"GET / HTTP/1.1\nHost: h\nContent-Length: 0\n\n", Refusal::None, "GET", "/", false, false},
+        // What announces a body, in any case of the header's name; the request line is kept.
+        {"POST / HTTP/1.1\nHost: h\ncontent-LENGTH: 3\n\n", Refusal::BodyWithMethod, "POST", "/",
+         false, false},
+        {"GET / HTTP/1.1\nHost: h\nTransfer-Encoding: chunked\n\n", Refusal::BodyOnGet, "GET", "/",
+         false, false},
+        {"HEAD / HTTP/1.1\nHost: h\nContent-Length: 1\n\n", Refusal::BodyOnGet, "HEAD", "/", false,
+         true},
+        {"PUT / HTTP/1.1\nHost: h\nExpect: 100-continue\n\n", Refusal::BodyWithMethod, "PUT", "/",
+         false, false},
+        {"GET / HTTP/1.1\nHost: h\nContent-Length: lots\n\n", Refusal::BadContentLength, "GET", "/",
+         false, false},
+        {"GET / HTTP/1.1\nX-Empty:\n\n", Refusal::MissingHost, "GET", "/", false, false},
+        {"GET / HTTP/1.1\nHost: h\nHost: h\n\n", Refusal::RepeatedHost, "GET", "/", false, false},
         // Not HTTP/1.x requests.
-        {"HELLO THERE\r\n\r\n", false, "", "", false, false},
-        {"junk\n\n", false, "", "", false, false},
-        {"GET /\n\n", false, "", "", false, false},
-        {"GET  / HTTP/1.1\n\n", false, "", "", false, false},
-        {"get / HTTP/1.1\n\n", false, "", "", false, false},
-        {"GET / HTTP/2.0\n\n", false, "", "", false, false},
-        {"GET / HTTP/1.1 extra\n\n", false, "", "", false, false},
-        {QByteArray("GET /\0 HTTP/1.1\n\n", 17), false, "", "", false, false},
-        {"\x16\x03\x01\x02\x00\x01 / HTTP/1.1\n\n", false, "", "", false, false},
-        {"GET / HTTP/1.1\nno colon here\n\n", false, "", "", false, false},
-        {"GET / HTTP/1.1\n: no name\n\n", false, "", "", false, false},
-        {"GET / HTTP/1.1\nHost: h\n folded: on\n\n", false, "", "", false, false},
-        {"GET / HTTP/1.1\nBad Name: x\n\n", false, "", "", false, false},
+        {"HELLO THERE\r\n\r\n", Refusal::NotHttp, "", "", false, false},
+        {"junk\n\n", Refusal::NotHttp, "", "", false, false},
+        {"GET /\n\n", Refusal::NotHttp, "", "", false, false},
+        {"GET  / HTTP/1.1\n\n", Refusal::NotHttp, "", "", false, false},
+        {"get / HTTP/1.1\n\n", Refusal::NotHttp, "", "", false, false},
+        {"GET / HTTP/2.0\n\n", Refusal::NotHttp, "", "", false, false},
+        {"GET / HTTP/1.1 extra\n\n", Refusal::NotHttp, "", "", false, false},
+        {QByteArray("GET /\0 HTTP/1.1\n\n", 17), Refusal::NotHttp, "", "", false, false},
+        {"\x16\x03\x01\x02\x00\x01 / HTTP/1.1\n\n", Refusal::NotHttp, "", "", false, false},
+        {"GET / HTTP/1.1\rHost: h\n\n", Refusal::BareCarriageReturn, "", "", false, false},
+        {"GET / HTTP/1.1\nno colon here\n\n", Refusal::BadHeaderLine, "GET", "/", false, false},
+        {"GET / HTTP/1.1\n: no name\n\n", Refusal::BadHeaderLine, "GET", "/", false, false},
+        {"GET / HTTP/1.1\nHost: h\n folded: on\n\n", Refusal::BadHeaderLine, "GET", "/", false,
+         false},
+        {"GET / HTTP/1.1\nBad Name: x\n\n", Refusal::BadHeaderLine, "GET", "/", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head.toStdString());
         const quotesite::RequestHead read = ReadRequestHead(c.head);
-        EXPECT_EQ(read.readable, c.readable);
-        if (!c.readable) {
-            continue;
-        }
+        EXPECT_EQ(read.refusal, c.refusal) << quotesite::to_string(read.refusal);
         EXPECT_EQ(read.method, c.method);
         EXPECT_EQ(read.target, c.target);
-        EXPECT_EQ(read.http10, c.http10);
-        EXPECT_EQ(read.announcesBody, c.body);
+        if (c.refusal == Refusal::None) {
+            EXPECT_EQ(read.http10, c.http10);
+            EXPECT_EQ(read.headOnly, c.headOnly);
+        }
     }
+}
+
+// A bare carriage return refuses a head before it is whole; one at the end may still be the
+// start of a line end.
+TEST(RequestHead, FindsABareCarriageReturnBeforeTheHeadIsWhole) {
+    EXPECT_TRUE(quotesite::HasBareCarriageReturn("GET / HTTP/1.1\rHost"));
+    EXPECT_TRUE(quotesite::HasBareCarriageReturn("\r\r"));
+    EXPECT_FALSE(quotesite::HasBareCarriageReturn("GET / HTTP/1.1\r\nHost: h\r"));
+    EXPECT_FALSE(quotesite::HasBareCarriageReturn("GET / HTTP/1.1\nHost: h\n"));
+    EXPECT_EQ(quotesite::LineEndsBeforeRequest("\r\n\nGET"), 3);
+    EXPECT_EQ(quotesite::LineEndsBeforeRequest("GET"), 0);
 }
 
 TEST(RequestHead, SplitsATargetIntoItsDecodedPathAndItsQueryAsSent) {
