@@ -28,7 +28,7 @@ constexpr const char* kUsageText =
     "  --with-site               when no quote site is set, start the quotesite beside\n"
     "                            this program on a free local port for this session\n"
     "  --site-source SOURCE      with --with-site: the site's source, simulated (the\n"
-    "                            default), stooq (live prices) or csv:FILE\n"
+    "                            default), live (live prices) or csv:FILE\n"
     "  --print [PORTFOLIO]       load the portfolio's delayed quotes without a window and\n"
     "                            print one row per line, then the advancer, decliner and\n"
     "                            unchanged counts; exit status 1 when the load fails\n"
@@ -55,7 +55,7 @@ struct ValueHint {
 constexpr ValueHint kValueHints[] = {
     {"quote-host", "--quote-host needs a value, HOST or HOST:PORT"},
     {"format", "--format needs a value: text, csv or json"},
-    {"site-source", "--site-source needs a value: simulated, stooq or csv:FILE"},
+    {"site-source", "--site-source needs a value: simulated, live or csv:FILE"},
     {"alerts", "--alerts needs a file"},
 };
 

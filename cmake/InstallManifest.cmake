@@ -16,7 +16,7 @@ cmake_path(NORMAL_PATH data_dir)
 set(destdir "$ENV{DESTDIR}")
 
 file(READ "${TICKLANE_DESKTOP_TEMPLATE}" entry)
-string(REPLACE "@EXEC@" "\"${app_dir}Ticklane\" --user-folder --with-site --site-source stooq" entry "${entry}")
+string(REPLACE "@EXEC@" "\"${app_dir}Ticklane\" --user-folder --with-site --site-source live" entry "${entry}")
 # The list of installed files names them without DESTDIR, as they will be once in place.
 set(entry_file "${data_dir}/applications/ticklane.desktop")
 file(WRITE "${destdir}${entry_file}" "${entry}")

@@ -50,7 +50,7 @@ std::string SourceChoiceText(const SourceChoice& choice) {
 std::string PrivateSiteSource(const SourceChoice& choice) {
     switch (choice.kind) {
         case SourceChoice::Kind::Live:
-            return "stooq";
+            return "live";
         case SourceChoice::Kind::Simulated:
             return "simulated";
         case SourceChoice::Kind::File:

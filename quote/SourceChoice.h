@@ -19,8 +19,9 @@ struct SourceChoice {
 std::optional<SourceChoice> ParseSourceChoice(const std::string& text);
 std::string SourceChoiceText(const SourceChoice& choice);
 
-// The --source of the private quote site for the choice; empty for an office gateway, which
-// needs no site of its own.
+// The --source of the private quote site for the choice ("live": the site's whole chain of live
+// sources, whose members and order quotesite names); empty for an office gateway, which needs no
+// site of its own.
 std::string PrivateSiteSource(const SourceChoice& choice);
 
 }  // namespace quote

@@ -51,7 +51,8 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
     setWindowTitle(QString::fromLatin1(kSourceCaption));
     auto* layout = new QVBoxLayout(this);
     LiveChoice = new QRadioButton(
-        QStringLiteral("Live prices (stooq.com, through Ticklane's own site)"), this);
+        QStringLiteral("Live prices (public sources on the internet, through Ticklane's own site)"),
+        this);
     OfficeChoice = new QRadioButton(QStringLiteral("Office gateway (host:port):"), this);
     OfficeHost = new QLineEdit(this);
     OfficeHost->setPlaceholderText(QStringLiteral("quotes.example:8080"));

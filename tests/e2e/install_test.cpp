@@ -77,9 +77,8 @@ TEST_F(InstallTest, DesktopEntryAndIconLandWhereMenusLook) {
     const std::string entry = ReadAll(Installed("share/applications/ticklane.desktop"));
     const std::string program = fs::weakly_canonical(Installed("Ticklane")).string();
     // Live prices by default, through the site the entry starts.
-    EXPECT_NE(
-        entry.find("Exec=\"" + program + "\" --user-folder --with-site --site-source stooq\n"),
-        std::string::npos)
+    EXPECT_NE(entry.find("Exec=\"" + program + "\" --user-folder --with-site --site-source live\n"),
+              std::string::npos)
         << entry;
     EXPECT_NE(entry.find("Icon=ticklane"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Installed("share/icons/hicolor/scalable/apps/ticklane.svg")));

@@ -2,9 +2,11 @@
 // the next load (the old process gone), an office gateway is checked before the dialog closes,
 // the choice is kept in the settings file, and a set quote host wins over it.
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -22,6 +24,22 @@ namespace {
 
 bool ProcessGone(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+// A running process's options with their values, from /proc.
+QMap<QString, QString> CommandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QMap<QString, QString> options;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return options;
+    }
+    const QList<QByteArray> words = file.readAll().split('\0');
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (words[i].startsWith("--")) {
+            options.insert(QString::fromLocal8Bit(words[i]), QString::fromLocal8Bit(words[i + 1]));
+        }
+    }
+    return options;
 }
 
 class QuoteSourceChoice : public testsupport::WindowInHomeFolder {
@@ -75,9 +93,11 @@ TEST_F(QuoteSourceChoice, EachChoiceRestartsThePrivateSiteAtTheNextLoadAndIsReme
     EXPECT_EQ(form_->windowTitle(), "Ticklane - Simulated market (not real prices)");
     EXPECT_EQ(platform::ProgramQuoteSource(), "office:" + office.hostPort().toStdString());
 
-    // Live prices are the private site as a gateway to stooq.com (not started here: no test
-    // reaches the internet).
-    EXPECT_EQ(quote::PrivateSiteSource(*quote::ParseSourceChoice("live")), "stooq");
+    // Live prices are the private site as a gateway to the site's whole chain of live sources.
+    // It is started, but never asked: no test reaches the internet.
+    ASSERT_TRUE(
+        site_.Switch(QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(), "live"));
+    EXPECT_EQ(CommandLineOf(site_.processId()).value("--source"), "live");
 }
 
 TEST_F(QuoteSourceChoice, TheDialogChecksTheOfficeGatewayAndPicksTheFileWithAFileDialog) {

@@ -385,8 +385,9 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
 }
 
 // The installed launcher with no quote host, no setting and no network (its own network
-// namespace with only loopback up): it starts the private site as a gateway to the live source,
-// and says that live prices are unavailable instead of showing a dead source as unknown symbols.
+// namespace with only loopback up): it starts the private site as a gateway to the whole chain of
+// live sources, and says that live prices are unavailable instead of showing a dead source as
+// unknown symbols.
 TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAreUnavailable) {
     REQUIRE_PACKAGE();
     if (!HaveTool("unshare") || !HaveTool("ip") ||
@@ -413,7 +414,6 @@ TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAr
         "unshare", {"-n", "sh", "-c", "ip link set lo up && exec \"$0\" --print", launcher}, 60000,
         env, QString::fromStdString(home.path()));
     EXPECT_EQ(offline.status, 1) << offline.out << offline.err;
-    EXPECT_NE(offline.err.find("Live prices unavailable: stooq.com unreachable"), std::string::npos)
-        << offline.err;
+    EXPECT_NE(offline.err.find("Live prices unavailable: "), std::string::npos) << offline.err;
     EXPECT_EQ(offline.out.find("symbol not"), std::string::npos) << offline.out;
 }
