@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,10 @@ TEST(GuardedApplicationStartTest, AnExceptionEscapingStartUpIsShownAndEndsWithSt
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir runtimeDir;  // as the other test programs: no warning of a missing one
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
     GuardedApplication app(argc, argv);
     if (argc > 1 && std::string(argv[1]) == kThrowAtStart) {

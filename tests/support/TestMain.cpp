@@ -14,6 +14,12 @@ int main(int argc, char** argv) {
     if (configHome.isValid()) {
         qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     }
+    // A session without a runtime folder (CI, a chroot) would have Qt warn of it in every
+    // program; a private one (QTemporaryDir makes it the owner's alone) keeps the output clean.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
