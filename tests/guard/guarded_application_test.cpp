@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SanitizerSymbols.h"
 #include "ui/GuardedApplication.h"
 
 // An exception thrown from a click handler unwinds through Qt's event delivery, which is not
@@ -101,6 +102,10 @@ TEST(GuardedApplicationStartTest, AnExceptionEscapingStartUpIsShownAndEndsWithSt
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The suppressions above name functions.
+    if (!testsupport::SanitizerNamesFunctions(argv[0])) {
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -190,7 +190,8 @@ TEST_P(BadPortfolioTest, DefinedOutcomeAndSafeRequests) {
         dir.write("bad.txt", bad.bytes);
     }
     if (std::string(bad.name) == "Unreadable" && ::access(path.c_str(), R_OK) == 0) {
-        GTEST_SKIP() << "running as root: a file without permissions is still readable";
+        GTEST_SKIP() << "running as root: a file without permissions is still readable "
+                        "(scripts/test-as-user runs this case as a user)";
     }
     std::vector<std::string> messages;
     std::mutex messagesMutex;

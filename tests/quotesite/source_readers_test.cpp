@@ -258,7 +258,7 @@ TEST(PriceFile, ALineWithFewerFieldsThanTheHeaderIsSkippedAndReported) {
 // file; the new prices come once the file has settled.
 TEST(PriceFile, AFileCaughtMidWriteIsReadAgainOnceSettled) {
     QByteArray symbols;
-    auto file = [&symbols](const char* price) {
+    auto file = [](const char* price) {
         std::string text = "symbol,price,prev\n";
         for (char a = 'A'; a <= 'T'; ++a) {
             text += std::string("Q") + a + "," + price + ",100.00\n";

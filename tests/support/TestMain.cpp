@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/SanitizerSymbols.h"
+
 // Every test program runs with a real (offscreen) QApplication, so worker threads can hand
 // work to the window thread exactly as in the program.
 int main(int argc, char** argv) {
+    if (!testsupport::SanitizerNamesFunctions(argv[0])) {
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -37,10 +36,11 @@ using testsupport::TempDir;
 
 constexpr char kOldList[] = "IBM\nMSFT\n^DJI\n";
 constexpr char kListName[] = "list.txt";
-// Set in the environment of the child that saves until it is killed: the folder of its list.
-constexpr char kSaveLoopFolder[] = "TICKLANE_EDITOR_SAVE_LOOP";
+// Lines of each version the child that saves until it is killed writes.
+constexpr int kSaveLoopLines = 150000;
 
-// Lines enough that one save takes a while, alternating between two versions.
+// Lines enough that one save takes a while, alternating between two versions (the child's,
+// tests/ui/EditorSaveLoop.cpp, are the same).
 QString BigList(char version, int lines) {
     QString text;
     text.reserve(lines * 7);
@@ -161,51 +161,27 @@ TEST(EditorSafety, SaveThatFillsTheDiskKeepsTheList) {
     EXPECT_EQ(dir.read("lists/list.txt"), "GE\n");
 }
 
-// Not a test of its own: the child process of the next test, which opens the list and saves
-// the other of two big versions over it, again and again until it is killed (a successful save
-// closes the list, so every save needs an "Edit Portfolio" first).
-TEST(EditorSafetyChild, SavesUntilKilled) {
-    const char* folder = std::getenv(kSaveLoopFolder);
-    if (folder == nullptr) {
-        GTEST_SKIP() << "runs only as the child of SaveKilledMidWriteLeavesAWholeList";
-    }
-    Editor editor;
-    const QString versions[] = {BigList('A', 150000), BigList('B', 150000)};
-    for (int save = 0;; ++save) {
-        editor.Open(std::string(folder) + "/" + kListName);
-        editor.Save(versions[save % 2]);
-    }
-}
-
 TEST(EditorSafety, SaveKilledMidWriteLeavesAWholeList) {
     TempDir dir;
     dir.write(kListName, kOldList);
-    const std::string a = BigList('A', 150000).toStdString();
-    const std::string b = BigList('B', 150000).toStdString();
+    const std::string a = BigList('A', kSaveLoopLines).toStdString();
+    const std::string b = BigList('B', kSaveLoopLines).toStdString();
 
     int kills = 0;
     int midWrite = 0;  // kills that came while a temporary copy was being written
     for (int round = 0; round < 5; ++round) {
         // Everything the child needs is made before fork: after it, only exec and plain calls.
-        std::vector<std::string> environment = {std::string(kSaveLoopFolder) + "=" + dir.path(),
-                                                "QT_QPA_PLATFORM=offscreen"};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            environment.emplace_back(*variable);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-        char program[] = "ui_tests";
-        char filter[] = "--gtest_filter=EditorSafetyChild.*";
-        char* argv[] = {program, filter, nullptr};
+        std::string program = TICKLANE_EDITOR_SAVE_LOOP_BIN;
+        std::string folder = dir.path();
+        std::string listName = kListName;
+        std::string lines = std::to_string(kSaveLoopLines);
+        char* argv[] = {program.data(), folder.data(), listName.data(), lines.data(), nullptr};
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(devNull, STDOUT_FILENO);
             ::dup2(devNull, STDERR_FILENO);
-            ::execve("/proc/self/exe", argv, envp.data());
+            ::execv(argv[0], argv);
             ::_exit(127);
         }
         ::close(devNull);

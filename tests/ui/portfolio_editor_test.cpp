@@ -336,7 +336,8 @@ TEST_F(PortfolioTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
         std::fclose(f);
         std::filesystem::remove(probe);
         GTEST_SKIP() << "this user writes into read-only folders (root); the file size limit "
-                        "case above covers the failed save";
+                        "case above covers the failed save, and scripts/test-as-user runs this "
+                        "one as a user";
     }
     form_->RichEdit2->setPlainText("GE");
     form_->Button7Click();
