@@ -146,11 +146,21 @@ inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";
 
 // The live sources as the options name them, their default base addresses, and the chain that
-// "--source live" asks, in order of preference.
+// "--source live" asks, in order of preference: first what still answers programs without a
+// key (Cboe's delayed quote files answer; Nasdaq's API refuses or stalls many programs, so it
+// comes second), then the sources that need a key, each only when its key is set (Stooq
+// answers programs without a key with a page asking for one, or with a browser check).
 inline constexpr char kDefaultStooqUpstream[] = "https://stooq.com";
 inline constexpr char kDefaultNasdaqUpstream[] = "https://api.nasdaq.com";
 inline constexpr char kDefaultCboeUpstream[] = "https://cdn.cboe.com";
-inline constexpr char kLiveChain[] = "nasdaq,cboe,stooq";
+inline constexpr char kLiveChain[] = "cboe,nasdaq,stooq";
+
+// Keys: the largest key file read, the symbol --check-sources asks for when none is named, and
+// the longest detail it writes for one source.
+inline constexpr qint64 kMaxKeyFileBytes = 4096;
+inline constexpr char kDefaultCheckSymbol[] = "IBM";
+inline constexpr int kMaxCheckSymbolChars = 16;
+inline constexpr qsizetype kMaxCheckDetailChars = 200;
 
 // The chain of live sources: no client waits longer than the whole limit; a source not done
 // while the later ones still need their reserve is left behind for that page; a failing source

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace quotesite {
@@ -25,15 +26,18 @@ QString ParseSource(const QString& text, SiteOptions& options) {
     if (text == QLatin1String("simulated")) {
         options.source = text;
         options.liveSources.clear();
+        options.wholeChain = false;
         return {};
     }
     if (text.startsWith(QLatin1String("csv:")) && text.size() > 4) {
         options.source = QStringLiteral("csv");
         options.csvPath = text.mid(4);
         options.liveSources.clear();
+        options.wholeChain = false;
         return {};
     }
-    const QString list = text == QLatin1String("live") ? QLatin1String(kLiveChain) : text;
+    options.wholeChain = text == QLatin1String("live");
+    const QString list = options.wholeChain ? QLatin1String(kLiveChain) : text;
     const QStringList names = list.split(QLatin1Char(','));
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!IsLiveName(names[i]) || names.indexOf(names[i]) != i) {
@@ -120,7 +124,8 @@ const char* SiteUsage() {
            "                 [--upstream [NAME=]URL] [--refresh-seconds N]\n"
            "                 [--upstream-per-minute N] [--max-cached-symbols N]\n"
            "                 [--max-connections N] [--max-connections-per-client N]\n"
-           "                 [--access-log FILE|-] [--help]\n"
+           "                 [--access-log FILE|-] [--keys-dir DIR]\n"
+           "                 [--check-sources [SYMBOL] [--tsv]] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
@@ -130,14 +135,15 @@ const char* SiteUsage() {
            "                                  and price (optional: previous close, time, volume,\n"
            "                                  bid, ask, name), read again when it changes\n"
            "                       live       real prices over HTTPS (needs the internet) from\n"
-           "                                  the chain nasdaq,cboe,stooq: each symbol is asked "
-           "of\n"
-           "                                  the first source that is not resting, and of the\n"
-           "                                  next when that one fails or does not know it\n"
+           "                                  the chain cboe,nasdaq,stooq (stooq only with its\n"
+           "                                  key): each symbol is asked of the first source\n"
+           "                                  that is not resting, and of the next when that one\n"
+           "                                  fails or does not know it\n"
            "                       nasdaq     api.nasdaq.com: real-time, with bid, ask and\n"
            "                                  after-hours trades\n"
            "                       cboe       cdn.cboe.com: 15 minutes delayed, with bid and ask\n"
-           "                       stooq      stooq.com: delayed, no bid, ask or after hours\n"
+           "                       stooq      stooq.com: delayed, no bid, ask or after hours;\n"
+           "                                  it answers programs only with a key\n"
            "                       A,B,...    any list of nasdaq, cboe and stooq, as a chain\n"
            "                     Live sources are cached, ask at most once per symbol at a time\n"
            "                     with a 10 s limit; a failing source rests 30 s, doubling to 10\n"
@@ -162,6 +168,16 @@ const char* SiteUsage() {
            "  --max-connections-per-client  the same for one client address (default 256)\n"
            "  --access-log       write one line per request (common log format) to FILE, or to\n"
            "                     standard output with -\n"
+           "  --keys-dir         a folder only you can read with one file per source that\n"
+           "                     takes a key (stooq), holding its key on one line (default:\n"
+           "                     $CREDENTIALS_DIRECTORY, the service manager's credentials);\n"
+           "                     read once at start, never written\n"
+           "  --check-sources    ask SYMBOL (default IBM) of every source of the chain once,\n"
+           "                     print one line per source and exit: 0 when one answered, 1\n"
+           "                     when none did\n"
+           "  --tsv              with --check-sources: NAME, RESULT, MS and DETAIL separated by\n"
+           "                     tabs, no header; RESULT is answered, refused, not_known,\n"
+           "                     not_asked, unreachable or failed\n"
            "  --help             show this text\n"
            "\n"
            "Health paths for whoever runs the site; they never ask a live source:\n"
@@ -253,7 +269,28 @@ const ValueOption kValueOptions[] = {
          o.accessLog = v;
          return QString();
      }},
+    {"keys-dir",
+     [](const QString& v, SiteOptions& o) {
+         o.keysDir = v;
+         return v.isEmpty() ? QStringLiteral("--keys-dir needs a folder") : QString();
+     }},
 };
+
+// The symbol of --check-sources: letters, digits and the marks symbols use.
+QString ReadCheckSymbol(const QString& text, SiteOptions& options) {
+    const QByteArray symbol = text.toLatin1().toUpper();
+    const bool plain = !symbol.isEmpty() && symbol.size() <= kMaxCheckSymbolChars &&
+                       QString::fromLatin1(symbol) == text.toUpper() &&
+                       std::all_of(symbol.begin(), symbol.end(), [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                                  c == '-' || c == '^' || c == '_' || c == '=';
+                       });
+    if (!plain) {
+        return QStringLiteral("--check-sources: \"%1\" is not a symbol").arg(text);
+    }
+    options.checkSymbol = symbol;
+    return {};
+}
 
 // An option the parser did not know, named as it was typed, with its dashes.
 QString TypedName(const QString& name, const QStringList& arguments) {
@@ -277,6 +314,10 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
+    const QCommandLineOption checkSources(QStringLiteral("check-sources"));
+    parser.addOption(checkSources);
+    const QCommandLineOption tsv(QStringLiteral("tsv"));
+    parser.addOption(tsv);
     std::vector<QCommandLineOption> valued;
     for (const ValueOption& option : kValueOptions) {
         valued.emplace_back(QString::fromLatin1(option.name), QString(), QStringLiteral("VALUE"));
@@ -292,11 +333,23 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
         // can lack one: a value is taken whatever it looks like.
         return Refused(QStringLiteral("%1 needs a value").arg(arguments.constLast()));
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return Refused(
-            QStringLiteral("unknown option \"%1\"").arg(parser.positionalArguments().first()));
-    }
     SiteOptions options;
+    options.checkSources = parser.isSet(checkSources);
+    options.tsv = parser.isSet(tsv);
+    const QStringList positional = parser.positionalArguments();
+    // Only the checks take a word of their own: the symbol.
+    if (!positional.isEmpty() && (!options.checkSources || positional.size() > 1)) {
+        return Refused(QStringLiteral("unknown option \"%1\"")
+                           .arg(positional.value(options.checkSources ? 1 : 0)));
+    }
+    if (options.tsv && !options.checkSources) {
+        return Refused(QStringLiteral("--tsv goes with --check-sources"));
+    }
+    if (!positional.isEmpty()) {
+        if (const QString error = ReadCheckSymbol(positional.first(), options); !error.isEmpty()) {
+            return Refused(error);
+        }
+    }
     if (const QString error = ParseListen(QLatin1String(kDefaultListen), options);
         !error.isEmpty()) {
         return Refused(error);

@@ -19,7 +19,9 @@ struct SiteOptions {
     // ("stooq", "nasdaq,cboe,stooq").
     QString source = QStringLiteral("simulated");
     QStringList liveSources;  // the same live names one by one; empty for simulated and csv
-    QString csvPath;          // of --source csv:FILE
+    // "--source live": the whole chain, whose sources that need a key join only with their key.
+    bool wholeChain = false;
+    QString csvPath;  // of --source csv:FILE
     // Base addresses of the live sources; the bare --upstream URL sets Stooq's.
     QString upstream = QLatin1String(kDefaultStooqUpstream);
     QString nasdaqUpstream = QLatin1String(kDefaultNasdaqUpstream);
@@ -30,6 +32,12 @@ struct SiteOptions {
     int maxConnections = kDefaultMaxConnections;
     int maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
     QString accessLog;  // empty: none; "-": standard output
+    // The folder of the sources' keys, one file per source; empty: $CREDENTIALS_DIRECTORY.
+    QString keysDir;
+    // --check-sources [SYMBOL]: ask the symbol of every source of the chain once and exit.
+    bool checkSources = false;
+    QByteArray checkSymbol = kDefaultCheckSymbol;  // upper case
+    bool tsv = false;  // the checks one tab-separated line a source, for programs
     bool help = false;
 };
 

@@ -50,6 +50,31 @@ quotesite::ConnectionLimits ConnectionCaps(int total, int perClient) {
     return {total, std::min(perClient, total)};
 }
 
+// --check-sources: asks the symbol of every source of the chain once, prints the table and
+// says by its exit status whether any source answered.
+int CheckSources(const quotesite::SiteOptions& options, const quotesite::SiteClock& clock,
+                 const quotesite::SourceKeys& keys) {
+    platform::Result<std::vector<quotesite::CheckMember>> members =
+        quotesite::MakeCheckMembers(options, clock, keys);
+    if (!members.ok()) {
+        return Fail(QString::fromStdString(members.error()), platform::ExitStatus::Failure);
+    }
+    std::vector<quotesite::SourceCheck> checks;
+    quotesite::RunSourceChecks(members.value(), options.checkSymbol,
+                               [&checks](std::vector<quotesite::SourceCheck> done) {
+                                   checks = std::move(done);
+                                   QCoreApplication::quit();
+                               });
+    if (checks.size() < members.value().size()) {
+        QCoreApplication::exec();
+    }
+    const QByteArray table = quotesite::CheckTable(checks, options.tsv);
+    std::fwrite(table.constData(), 1, static_cast<size_t>(table.size()), stdout);
+    std::fflush(stdout);
+    return platform::ToInt(quotesite::AnySourceAnswered(checks) ? platform::ExitStatus::Success
+                                                                : platform::ExitStatus::Failure);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,8 +102,18 @@ int main(int argc, char** argv) {
     if (!options.clockText.isEmpty()) {
         clock.fixed = quotesite::ParseClockText(options.clockText);
     }
+    // Every key is read now, before the site says where it listens, and never again.
+    const platform::Result<quotesite::SourceKeys> keys = quotesite::ReadSourceKeys(
+        quotesite::KeysFolderOf(options.keysDir, qEnvironmentVariable("CREDENTIALS_DIRECTORY")),
+        quotesite::KeyedSourceNames());
+    if (!keys.ok()) {
+        return Fail(QString::fromStdString(keys.error()), platform::ExitStatus::Failure);
+    }
+    if (options.checkSources) {
+        return CheckSources(options, clock, keys.value());
+    }
     platform::Result<std::unique_ptr<quotesite::QuoteSource>> made =
-        quotesite::MakeSource(options, clock);
+        quotesite::MakeSource(options, clock, keys.value());
     if (!made.ok()) {
         return Fail(QString::fromStdString(made.error()), platform::ExitStatus::Failure);
     }

@@ -2,6 +2,7 @@
 
 #include "quotesite/pages/QuotePages.h"
 #include "quotesite/sources/QuoteFigures.h"
+#include "quotesite/sources/SourceCheck.h"
 
 #include <QByteArray>
 
@@ -55,6 +56,11 @@ class QuoteSource {
 
     // One entry per upstream source behind this one (none for a source that asks no upstream).
     virtual std::vector<SourceCounters> counters() const { return {}; }
+
+    // Asks for one symbol as a page would, for --check-sources; done is called exactly once as
+    // for quotes(). The detail says what a user can act on. By default the source's answer to
+    // a page of that one symbol.
+    virtual void check(const QByteArray& symbol, CheckDone done);
 };
 
 }  // namespace quotesite

@@ -5,6 +5,7 @@
 #include "quotesite/pages/Figures.h"
 #include "quotesite/sources/PageWait.h"
 #include "quotesite/sources/SourceCache.h"
+#include "quotesite/sources/SourceKeys.h"
 #include "quotesite/sources/StooqSymbols.h"
 
 #include <QThreadPool>
@@ -121,12 +122,16 @@ QUrl StooqSource::quotesUrl(const QList<QByteArray>& symbols) const {
         joined.append(joined.isEmpty() ? "" : "+").append(symbol.toPercentEncoding("-.", ""));
     }
     return QUrl::fromEncoded(WithoutTrailingSlash(settings_.upstream.toEncoded()) +
-                             "/q/l/?s=" + joined + "&f=sd2t2ohlcpv&h&e=csv");
+                             "/q/l/?s=" + joined + "&f=sd2t2ohlcpv&h&e=csv" + keyQuery());
 }
 
 QUrl StooqSource::historyUrl(const QByteArray& symbol) const {
-    return QUrl::fromEncoded(WithoutTrailingSlash(settings_.upstream.toEncoded()) +
-                             "/q/d/l/?s=" + symbol.toPercentEncoding("-.", "") + "&i=d");
+    return QUrl::fromEncoded(WithoutTrailingSlash(settings_.upstream.toEncoded()) + "/q/d/l/?s=" +
+                             symbol.toPercentEncoding("-.", "") + "&i=d" + keyQuery());
+}
+
+QByteArray StooqSource::keyQuery() const {
+    return settings_.key.isEmpty() ? QByteArray() : "&apikey=" + settings_.key.toPercentEncoding();
 }
 
 std::shared_ptr<StooqSource::Fetch> StooqSource::startFetch(const QUrl& url,
@@ -221,7 +226,9 @@ void StooqSource::finishHistory(const std::shared_ptr<Fetch>& fetch, StooqHistor
 }
 
 void StooqSource::release(const std::shared_ptr<Fetch>& fetch, FetchResult result,
-                          const QByteArray& cause) {
+                          const QByteArray& answerCause) {
+    // An upstream's text (a redirect's target, an error) may quote the request with its key.
+    const QByteArray cause = WithoutKey(answerCause, settings_.key);
     CountResult(counters_, result, cause.trimmed(), clock_.now());
     for (const QByteArray& key : std::as_const(fetch->keys)) {
         if (inFlight_.value(key) == fetch) {

@@ -31,6 +31,7 @@ struct StooqSettings {
     int backoffSeconds = kDefaultBackoffSeconds;
     int requestsPerMinute = kDefaultUpstreamPerMinute;  // upstream requests in any minute
     int maxCachedSymbols = kDefaultMaxCachedSymbols;  // quotes kept; least recently asked go first
+    QByteArray key;  // sent as apikey=; empty: none. Never in a log line or on a page.
 };
 
 // A gateway to Stooq's key-less CSV quotes over HTTP(S). Politeness: a cache per symbol, one
@@ -98,6 +99,7 @@ class StooqSource : public QObject, public QuoteSource {
     PageSource pageSource() const;
     QUrl quotesUrl(const QList<QByteArray>& symbols) const;
     QUrl historyUrl(const QByteArray& symbol) const;
+    QByteArray keyQuery() const;  // "&apikey=..." with a key, else nothing
     // Takes one request from the minute's budget; false (counted) when spent.
     bool spendBudget();
     // Drops what nobody asked for in a day, and failures whose pause is over.

@@ -1,4 +1,4 @@
-// Ticklane's real-time listing through the quote site's live chain: the first source (Nasdaq's
+// Ticklane's real-time listing through a chain of live sources: the first source (Nasdaq's
 // stand-in on 127.0.0.1, after hours) gives trade, bid, ask and the after-hours trade, so every
 // figure of the row is the stand-in's and none is "N/A"; the later sources are never asked.
 #include "support/QuoteSiteProcess.h"
@@ -45,8 +45,8 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
     };
     testsupport::QuoteSiteProcess site(
         QStringLiteral("2026-12-15T19:00:00-05:00"), testsupport::kDefaultSeed,
-        {"--source", "live", "--upstream", at("nasdaq", nasdaq), "--upstream", at("cboe", cboe),
-         "--upstream", at("stooq", stooq)});
+        {"--source", "nasdaq,cboe,stooq", "--upstream", at("nasdaq", nasdaq), "--upstream",
+         at("cboe", cboe), "--upstream", at("stooq", stooq)});
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
 
     testsupport::TempDir dir;

@@ -44,8 +44,8 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
          ""},
         {{"--source", "live", "--upstream", "nasdaq=http://127.0.0.1:7", "--upstream",
           "cboe=http://127.0.0.1:8", "--upstream", "stooq=http://127.0.0.1:9"},
-         "chain of nasdaq (upstream http://127.0.0.1:7), cboe (upstream "
-         "http://127.0.0.1:8), stooq (upstream http://127.0.0.1:9)",
+         "chain of cboe (upstream http://127.0.0.1:8), nasdaq (upstream "
+         "http://127.0.0.1:7)",
          ""},
         {{"--source", "stooq,cboe", "--upstream", "http://127.0.0.1:9", "--upstream",
           "cboe=http://127.0.0.1:8"},
@@ -67,6 +67,32 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
                 << line << ": " << made.error();
         }
     }
+}
+
+TEST(MakeSource, TheWholeChainTakesASourceThatNeedsAKeyOnlyWithItsKey) {
+    const auto options =
+        quotesite::ParseSiteOptions({"--source", "live", "--upstream", "stooq=http://127.0.0.1:9"});
+    ASSERT_TRUE(options.ok()) << options.error();
+    quotesite::SourceKeys keys;
+    keys.set("stooq", "secret");
+    const auto made = quotesite::MakeSource(options.value(), {}, keys);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_TRUE(made.value()->describe().endsWith(", stooq (upstream http://127.0.0.1:9)"))
+        << made.value()->describe().toStdString();
+    EXPECT_FALSE(made.value()->describe().contains("secret"));
+
+    // Named on its own it is asked as it is.
+    const auto alone = quotesite::ParseSiteOptions({"--source", "stooq"});
+    ASSERT_TRUE(alone.ok());
+    const auto stooq = quotesite::MakeSource(alone.value(), {});
+    ASSERT_TRUE(stooq.ok()) << stooq.error();
+
+    const auto members = quotesite::MakeCheckMembers(options.value(), {}, {});
+    ASSERT_TRUE(members.ok()) << members.error();
+    ASSERT_EQ(members.value().size(), 3u);
+    EXPECT_EQ(members.value()[2].name, "stooq");
+    EXPECT_EQ(members.value()[2].source, nullptr);
+    EXPECT_EQ(members.value()[2].notAsked, "no key: add it in Options > Quote Source");
 }
 
 }  // namespace

@@ -83,7 +83,13 @@ TEST(SiteOptions, RefusesBadOptionsWithAReason) {
                              "--max-cached-symbols x",
                              "--max-connections 0",
                              "--max-connections-per-client -2",
-                             "--access-log"}) {
+                             "--access-log",
+                             "--keys-dir",
+                             "--tsv",
+                             "IBM",
+                             "--check-sources IBM MSFT",
+                             "--check-sources ^G%SPC",
+                             "--check-sources ABCDEFGHIJKLMNOPQ"}) {
         EXPECT_FALSE(Parse(line).ok()) << line;
     }
 }
@@ -95,7 +101,7 @@ TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
         QStringList chain;
     };
     const Case cases[] = {
-        {"--source live", "nasdaq,cboe,stooq", {"nasdaq", "cboe", "stooq"}},
+        {"--source live", "cboe,nasdaq,stooq", {"cboe", "nasdaq", "stooq"}},
         {"--source cboe,stooq", "cboe,stooq", {"cboe", "stooq"}},
         {"--source nasdaq", "nasdaq", {"nasdaq"}},
         {"--source live --source simulated", "simulated", {}},
@@ -125,11 +131,36 @@ TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
     EXPECT_EQ(stooqNamed.value().upstream, "http://127.0.0.1:4");
 }
 
+TEST(SiteOptions, TheWholeChainKeysAndTheChecks) {
+    const auto whole = Parse("--source live");
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_TRUE(whole.value().wholeChain);
+    EXPECT_FALSE(Parse("--source cboe,nasdaq,stooq").value().wholeChain);
+    EXPECT_FALSE(Parse("--source live --source stooq").value().wholeChain);
+
+    const auto defaults = Parse("");
+    EXPECT_FALSE(defaults.value().checkSources);
+    EXPECT_TRUE(defaults.value().keysDir.isEmpty());
+    const auto checks = Parse("--keys-dir /run/keys --check-sources");
+    ASSERT_TRUE(checks.ok()) << checks.error();
+    EXPECT_TRUE(checks.value().checkSources);
+    EXPECT_EQ(checks.value().checkSymbol, "IBM");
+    EXPECT_FALSE(checks.value().tsv);
+    EXPECT_EQ(checks.value().keysDir, QStringLiteral("/run/keys"));
+    const auto named = Parse("--tsv --check-sources brk.b");
+    ASSERT_TRUE(named.ok()) << named.error();
+    EXPECT_EQ(named.value().checkSymbol, "BRK.B");
+    EXPECT_TRUE(named.value().tsv);
+    EXPECT_EQ(Parse("--check-sources ^gspc").value().checkSymbol, "^GSPC");
+}
+
 TEST(SiteOptions, ReasonsNameTheOptionAsTyped) {
     const std::pair<const char*, const char*> cases[] = {
         {"--port 80", "unknown option \"--port\""},
         {"-x", "unknown option \"-x\""},
         {"extra", "unknown option \"extra\""},
+        {"--check-sources IBM extra", "unknown option \"extra\""},
+        {"--tsv", "--tsv goes with --check-sources"},
         {"--seed 1 --listen", "--listen needs a value"},
         {"--upstream cboe=nowhere",
          "--upstream cboe needs an http:// or https:// address, got \"nowhere\""},

@@ -1,0 +1,155 @@
+// quotesite --check-sources: one symbol asked of every source of the chain, one line per source
+// in chain order, against stand-ins that answer as the real sources do; and the table itself.
+#include "quotesite/SiteConstants.h"
+#include "quotesite/sources/SourceCheck.h"
+#include "support/SourceStandIn.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using quotesite::CheckResult;
+using quotesite::SourceCheck;
+
+struct SiteRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+SiteRun Quotesite(const QStringList& arguments) {
+    QProcess site;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+    site.setProcessEnvironment(environment);
+    site.start(QStringLiteral(TICKLANE_QUOTESITE_BIN), arguments);
+    SiteRun run;
+    if (!site.waitForFinished(60000)) {
+        ADD_FAILURE() << "quotesite did not finish";
+        return run;
+    }
+    run.exitCode = site.exitStatus() == QProcess::NormalExit ? site.exitCode() : -1;
+    run.out = site.readAllStandardOutput();
+    run.err = site.readAllStandardError();
+    return run;
+}
+
+// The lines of a --tsv run, each split at its tabs.
+std::vector<QList<QByteArray>> TsvLines(const QByteArray& out) {
+    std::vector<QList<QByteArray>> lines;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.isEmpty()) {
+            lines.push_back(line.split('\t'));
+        }
+    }
+    return lines;
+}
+
+TEST(CheckSources, TheTableForPeopleAndTheLinesForPrograms) {
+    const std::vector<SourceCheck> checks = {
+        {"cboe", CheckResult::Answered, 84, "IBM 150.12 at 12/16 11:07am ET"},
+        {"nasdaq", CheckResult::Refused, 10012, "it stalls\tprograms\r\n\x1b[31mred\x1b[0m"},
+        {"stooq", CheckResult::NotAsked, -1, "no key: add it in Options > Quote Source"},
+    };
+    EXPECT_EQ(quotesite::CheckTable(checks, true),
+              "cboe\tanswered\t84\tIBM 150.12 at 12/16 11:07am ET\n"
+              "nasdaq\trefused\t10012\tit stalls programs [31mred [0m\n"
+              "stooq\tnot_asked\t\tno key: add it in Options > Quote Source\n");
+    EXPECT_EQ(quotesite::CheckTable(checks, false),
+              "SOURCE  RESULT     TIME      DETAIL\n"
+              "cboe    answered   84 ms     IBM 150.12 at 12/16 11:07am ET\n"
+              "nasdaq  refused    10012 ms  it stalls programs [31mred [0m\n"
+              "stooq   not asked            no key: add it in Options > Quote Source\n");
+    EXPECT_TRUE(quotesite::AnySourceAnswered(checks));
+    EXPECT_FALSE(quotesite::AnySourceAnswered({checks[1], checks[2]}));
+    // Text from outside keeps its letters, never its controls, bidirectional marks or bad bytes.
+    EXPECT_EQ(quotesite::CleanDetail("caf\xc3\xa9 \xe2\x80\xae"
+                                     "evil\xff\x7f end  \n"),
+              "caf\xc3\xa9 evil end");
+    EXPECT_EQ(quotesite::CleanDetail(QByteArray(500, 'x')).size(), quotesite::kMaxCheckDetailChars);
+}
+
+TEST(CheckSources, AsksEverySourceOfTheChainOnceInChainOrder) {
+    testsupport::SourceStandIn cboe("cboe", "quote");
+    testsupport::SourceStandIn nasdaq("nasdaq", "access-denied");
+    const SiteRun run =
+        Quotesite({"--source", "live", "--upstream", cboe.upstream("cboe"), "--upstream",
+                   nasdaq.upstream("nasdaq"), "--check-sources", "--tsv"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto lines = TsvLines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out.toStdString();
+    EXPECT_EQ(lines[0].mid(0, 2), (QList<QByteArray>{"cboe", "answered"}));
+    bool numeric = false;
+    EXPECT_GE(lines[0].value(2).toInt(&numeric), 0);
+    EXPECT_TRUE(numeric) << lines[0].value(2).toStdString();
+    EXPECT_EQ(lines[0].value(3), "IBM 150.12 at 12/16 11:07am ET");
+    EXPECT_EQ(lines[1].value(0), "nasdaq");
+    EXPECT_NE(lines[1].value(1), "answered");
+    EXPECT_EQ(lines[2], (QList<QByteArray>{"stooq", "not_asked", "",
+                                           "no key: add it in Options > Quote Source"}));
+    // Each source was asked for the symbol once.
+    EXPECT_EQ(cboe.connections(), 1);
+    EXPECT_EQ(nasdaq.connections(), 1);
+    ASSERT_EQ(cboe.requests().size(), 1u);
+    EXPECT_NE(cboe.requests()[0].find("/quotes/IBM.json"), std::string::npos);
+}
+
+TEST(CheckSources, AKeyedSourceIsAskedWithItsKeyWhichNoOutputShows) {
+    constexpr char kKey[] = "Zq7-stooq-key";
+    testsupport::TempDir dir;
+    const std::string keys = dir.file("keys");
+    ASSERT_EQ(::mkdir(keys.c_str(), 0700), 0);
+    dir.write("keys/stooq", std::string(kKey) + "\n");
+    ASSERT_EQ(::chmod(dir.file("keys/stooq").c_str(), 0600), 0);
+    testsupport::ClosedPort cboe;
+    testsupport::ClosedPort nasdaq;
+    testsupport::SourceStandIn stooq("stooq", "quotes");
+    const SiteRun run =
+        Quotesite({"--source", "live", "--upstream",
+                   QStringLiteral("cboe=http://127.0.0.1:%1").arg(cboe.port()), "--upstream",
+                   QStringLiteral("nasdaq=http://127.0.0.1:%1").arg(nasdaq.port()), "--upstream",
+                   stooq.upstream("stooq"), "--keys-dir", QString::fromStdString(keys),
+                   "--check-sources", "ibm"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("SOURCE  RESULT")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("stooq   answered")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith("IBM 182.34 at 12/15 4:00pm ET")) << lines[3].toStdString();
+    ASSERT_EQ(stooq.requests().size(), 1u);
+    EXPECT_NE(stooq.requests()[0].find("&apikey=Zq7-stooq-key HTTP/1.1"), std::string::npos)
+        << stooq.requests()[0];
+    EXPECT_FALSE(run.out.contains(kKey)) << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains(kKey)) << run.err.toStdString();
+}
+
+TEST(CheckSources, SaysByItsExitStatusWhetherAnySourceAnswered) {
+    testsupport::ClosedPort closed;
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
+    const SiteRun none = Quotesite({"--source", "cboe,nasdaq", "--upstream", "cboe=" + nowhere,
+                                    "--upstream", "nasdaq=" + nowhere, "--check-sources", "--tsv"});
+    EXPECT_EQ(none.exitCode, 1) << none.err.toStdString();
+    EXPECT_EQ(TsvLines(none.out).size(), 2u) << none.out.toStdString();
+    for (const QStringList& misuse :
+         {QStringList{"--check-sources", "IBM", "MSFT"}, QStringList{"--tsv"},
+          QStringList{"--check-sources", "<b>"}, QStringList{"IBM"}}) {
+        const SiteRun run = Quotesite(misuse);
+        EXPECT_EQ(run.exitCode, 2) << misuse.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << misuse.join(' ').toStdString();
+    }
+    const SiteRun badKeys =
+        Quotesite({"--source", "live", "--keys-dir", "/nonexistent/keys", "--check-sources"});
+    EXPECT_EQ(badKeys.exitCode, 1);
+    EXPECT_TRUE(badKeys.err.contains("--keys-dir: cannot read /nonexistent/keys"))
+        << badKeys.err.toStdString();
+}
+
+}  // namespace
