@@ -171,6 +171,7 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
     AppendMember(out, "holdingsFile", JsonText(holdingsFile), first);
     AppendMember(out, "loadTime", JsonText(source.loadTime), first);
     AppendMember(out, "sourceHost", JsonText(source.host), first);
+    AppendMember(out, "source", SourceJson(source), first);
     std::string positions = "[";
     for (const HoldingPosition& p : report.positions) {
         if (positions.size() > 1) {

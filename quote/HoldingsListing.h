@@ -47,7 +47,8 @@ std::string TotalsNote(const HoldingsTotals& totals);
 
 std::string HoldingsText(const HoldingsReport& report);
 std::string HoldingsCsv(const HoldingsReport& report);
-// {"portfolio", "holdingsFile", "loadTime", "sourceHost", "positions": [...], "totals": {...}}
+// {"portfolio", "holdingsFile", "loadTime", "sourceHost", "source": {"kind", "name", "trouble"},
+//  "positions": [...], "totals": {...}}
 std::string HoldingsJson(const HoldingsReport& report, const std::string& portfolio,
                          const std::string& holdingsFile, const LoadSource& source);
 

@@ -8,25 +8,18 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace quote {
 namespace {
 
 constexpr const char* kDelayedCsvHeader = "Symbol,Time,Zone,Price,Change,%Change,Volume,Status";
-constexpr const char* kRtCsvHeader = "Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status";
+// The real-time row shows a change with its percent, "+2.29 (1.03%)"; a spreadsheet gets them
+// in two columns, as the JSON has them.
+constexpr const char* kRtCsvHeader =
+    "Symbol,Time,Trade,Change,%Change,After Hrs Chg,After Hrs %Chg,Bid,Ask,Status";
 constexpr const char* kCsvLineEnd = "\r\n";
-
-void AppendCsvLine(std::string& out, std::initializer_list<std::string_view> fields) {
-    bool first = true;
-    for (const std::string_view field : fields) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        AppendCsvField(out, field);
-    }
-    out += kCsvLineEnd;
-}
 
 void AppendJsonNumber(std::string& out, const std::optional<double>& value) {
     if (!value || !std::isfinite(*value)) {
@@ -75,16 +68,7 @@ void AppendHead(std::string& out, JsonObject& object, const char* tab, const Loa
     object.String("loadTime", source.loadTime);
     object.String("sourceHost", source.host);
     object.Name("source");
-    JsonObject stated(out);
-    stated.String("kind", SourceKindName(source.kind));
-    stated.String("name", source.name);
-    if (source.trouble.empty()) {
-        stated.Name("trouble");
-        out += "null";
-    } else {
-        stated.String("trouble", source.trouble);
-    }
-    stated.End();
+    out += SourceJson(source);
 }
 
 void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::string>* alerts) {
@@ -108,21 +92,49 @@ std::string_view Figure(std::string_view text) {
     return text == "N/A" ? std::string_view() : text;
 }
 
+// A change with its percent, "+2.29 (1.03%)", as two fields: "+2.29" and "+1.03%", the percent
+// taking the change's sign as the delayed rows write it. A text of another form is the change
+// alone; "N/A" is no figure at all.
+struct ChangeAndPercent {
+    std::string change;
+    std::string percent;
+};
+
+ChangeAndPercent SplitChange(std::string_view text) {
+    const auto open = text.find(" (");
+    if (open == std::string_view::npos || text.empty() || text.back() != ')') {
+        return {std::string(Figure(text)), {}};
+    }
+    ChangeAndPercent pair{std::string(text.substr(0, open)),
+                          std::string(text.substr(open + 2, text.size() - open - 3))};
+    const char sign = pair.change.empty() ? ' ' : pair.change.front();
+    if ((sign == '+' || sign == '-') && !pair.percent.empty() && pair.percent.front() != '+' &&
+        pair.percent.front() != '-') {
+        pair.percent.insert(pair.percent.begin(), sign);
+    }
+    return pair;
+}
+
 // The CSV of either tab: the header, then per row the symbol, the fields `fields` gives for a row
-// with figures (six of them), and the status; a row without figures leaves its fields empty.
+// with figures, and the status; a row without figures leaves its fields empty.
 template <typename Row, typename Fields>
 std::string RowsCsv(const char* header, const std::vector<Row>& rows, Fields fields) {
     std::string out = header;
     out += kCsvLineEnd;
     for (const Row& row : rows) {
         const char* status = RowStatus(row.found, row.available, row.delisted);
+        auto figures = fields(row);
         if (!row.found || !row.available) {
-            AppendCsvLine(out, {row.symbol, "", "", "", "", "", "", status});
-            continue;
+            figures.fill(std::string());
         }
-        const std::array<std::string_view, 6> figures = fields(row);
-        AppendCsvLine(out, {row.symbol, figures[0], figures[1], figures[2], figures[3], figures[4],
-                            figures[5], status});
+        AppendCsvField(out, row.symbol);
+        for (const std::string& figure : figures) {
+            out += ',';
+            AppendCsvField(out, figure);
+        }
+        out += ',';
+        AppendCsvField(out, status);
+        out += kCsvLineEnd;
     }
     return out;
 }
@@ -175,20 +187,27 @@ std::string RowsJson(const char* tab, const std::vector<Row>& rows, const MoveCo
 
 std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
     return RowsCsv(kDelayedCsvHeader, rows, [](const DelayedFields& row) {
-        return std::array<std::string_view, 6>{row.time,
-                                               row.zone,
-                                               Figure(row.price),
-                                               Figure(row.change),
-                                               Figure(row.percentChange),
-                                               Figure(row.volume)};
+        return std::array<std::string, 6>{row.time,
+                                          row.zone,
+                                          std::string(Figure(row.price)),
+                                          std::string(Figure(row.change)),
+                                          std::string(Figure(row.percentChange)),
+                                          std::string(Figure(row.volume))};
     });
 }
 
 std::string RtCsv(const std::vector<RtFields>& rows) {
     return RowsCsv(kRtCsvHeader, rows, [](const RtFields& row) {
-        return std::array<std::string_view, 6>{row.time,           Figure(row.trade),
-                                               Figure(row.change), Figure(row.afterHours),
-                                               Figure(row.bid),    Figure(row.ask)};
+        ChangeAndPercent change = SplitChange(row.change);
+        ChangeAndPercent afterHours = SplitChange(row.afterHours);
+        return std::array<std::string, 8>{row.time,
+                                          std::string(Figure(row.trade)),
+                                          std::move(change.change),
+                                          std::move(change.percent),
+                                          std::move(afterHours.change),
+                                          std::move(afterHours.percent),
+                                          std::string(Figure(row.bid)),
+                                          std::string(Figure(row.ask))};
     });
 }
 
@@ -220,6 +239,21 @@ std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
                         item.Number("bid", figures.bid);
                         item.Number("ask", figures.ask);
                     });
+}
+
+std::string SourceJson(const LoadSource& source) {
+    std::string out;
+    JsonObject stated(out);
+    stated.String("kind", SourceKindName(source.kind));
+    stated.String("name", source.name);
+    if (source.trouble.empty()) {
+        stated.Name("trouble");
+        out += "null";
+    } else {
+        stated.String("trouble", source.trouble);
+    }
+    stated.End();
+    return out;
 }
 
 std::string CurrentIsoTime() {

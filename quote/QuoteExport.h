@@ -40,6 +40,9 @@ std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts
 std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
                    const std::vector<std::string>* alerts = nullptr);
 
+// The "source" object of the JSON forms: {"kind", "name", "trouble"} (null when none).
+std::string SourceJson(const LoadSource& source);
+
 // The current time in the form LoadSource wants.
 std::string CurrentIsoTime();
 

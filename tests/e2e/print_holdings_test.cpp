@@ -82,7 +82,8 @@ constexpr const char* kJsonReader =
     "print('|'.join(['totals', fig(t['value']), fig(t['dayChange']), fig(t['dayChangePercent']),\n"
     "                fig(t['cost']), fig(t['gain']), str(t['positionsLeftOut']),\n"
     "                str(t['positionsWithoutCost'])]))\n"
-    "print(d['portfolio'], d['holdingsFile'])\n";
+    "s = d['source']\n"
+    "print(d['portfolio'], d['holdingsFile'], s['kind'], s['name'], s['trouble'])\n";
 
 class PrintHoldingsTest : public ::testing::Test {
   protected:
@@ -176,7 +177,7 @@ TEST_F(PrintHoldingsTest, CsvAndJsonReadBackByRealReaders) {
               "OLD|10|60.0|10.0|10.0|20.0|stale|False\n"
               "ZZZZ|1|None|None|None|None|not found|False\n"
               "totals|-1095.0|80.01|6.81|-1450.0|350.0|2|1\n"
-              "tech.txt tech_holdings.txt\n");
+              "tech.txt tech_holdings.txt file prices.csv None\n");
 }
 
 TEST_F(PrintHoldingsTest, AnUnreadableHoldingsFileIsExitTwoWithTheReason) {

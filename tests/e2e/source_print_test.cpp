@@ -85,7 +85,7 @@ TEST(SourcePrint, APriceFileIsNamedAndItsUnknownSymbolsStayNotFound) {
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_NE(csv.out.find("\r\nIBM,"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find(",ok\r\n"), std::string::npos) << csv.out;
-    EXPECT_NE(csv.out.find("\r\nZZZZ,,,,,,,not found\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\r\nZZZZ,,,,,,,,,not found\r\n"), std::string::npos) << csv.out;
 }
 
 TEST(SourcePrint, AFailingLiveSourceIsNamedAndItsUnansweredSymbolsAreUnavailable) {

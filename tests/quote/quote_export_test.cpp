@@ -176,12 +176,14 @@ TEST(QuoteCsv, RealTimeRowsReadBackAsTheGridShowsThemWithTheirStatus) {
     quote::MarkSourceStates(fields, {"KO"}, {"GONE"});
     const auto rows = ParseCsvWithPython(quote::RtCsv(fields));
     const std::vector<std::vector<std::string>> expected = {
-        {"Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask", "Status"},
-        {"IBM", "2:30pm ET", "224.90", "+2.29 (1.03%)", "-0.10 (0.04%)", "224.86", "224.98", "ok"},
-        {"GONE", "", "", "", "", "", "", "delisted"},
-        {"OLD", "12/15", "10.00", "0.00 (0.00%)", "0.00 (0.00%)", "9.99", "10.01", "ok"},
-        {"ZZZZ", "", "", "", "", "", "", "not found"},
-        {"KO", "", "", "", "", "", "", "unavailable"},
+        {"Symbol", "Time", "Trade", "Change", "%Change", "After Hrs Chg", "After Hrs %Chg", "Bid",
+         "Ask", "Status"},
+        {"IBM", "2:30pm ET", "224.90", "+2.29", "+1.03%", "-0.10", "-0.04%", "224.86", "224.98",
+         "ok"},
+        {"GONE", "", "", "", "", "", "", "", "", "delisted"},
+        {"OLD", "12/15", "10.00", "0.00", "0.00%", "0.00", "0.00%", "9.99", "10.01", "ok"},
+        {"ZZZZ", "", "", "", "", "", "", "", "", "not found"},
+        {"KO", "", "", "", "", "", "", "", "", "unavailable"},
     };
     EXPECT_EQ(rows, expected);
 }

@@ -444,7 +444,11 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->ChooseExportFile = [&target] { return target; };
     form_->ExportQuotes1->trigger();
     const std::string rt = home_.read("rt.csv");
-    EXPECT_EQ(rt.rfind("Symbol,Time,Trade,Change,After Hrs Chg,Bid,Ask,Status\r\nIBM,", 0), 0u)
+    EXPECT_EQ(
+        rt.rfind(
+            "Symbol,Time,Trade,Change,%Change,After Hrs Chg,After Hrs %Chg,Bid,Ask,Status\r\nIBM,",
+            0),
+        0u)
         << rt;
     EXPECT_EQ(std::count(rt.begin(), rt.end(), '\n'), 4);
 
