@@ -141,6 +141,18 @@ inline constexpr qint64 kMaxJsonQuoteBodyBytes = 256 << 10;
 // Bytes of a body searched for the marks of an HTML page (a block or challenge page).
 inline constexpr qsizetype kHtmlSniffBytes = 1024;
 
+// The day's path: where it is kept unless --history-db says (the service's state folder, else
+// the user's data folder), days and symbols kept by default and at most, how long a write waits
+// for another process writing the same file, and points waiting for the store at most.
+inline constexpr char kHistoryFileName[] = "quotesite-history.sqlite";
+inline constexpr char kHistoryDataFolder[] = "Ticklane";
+inline constexpr int kDefaultHistoryDays = 30;
+inline constexpr int kMaxHistoryDaysSetting = 3660;
+inline constexpr int kDefaultHistorySymbols = 2000;
+inline constexpr int kMaxHistorySymbolsSetting = 1000000;
+inline constexpr int kHistoryBusyTimeoutMs = 5000;
+inline constexpr qsizetype kMaxPendingHistoryPoints = 200000;
+
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";

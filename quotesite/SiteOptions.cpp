@@ -125,7 +125,8 @@ const char* SiteUsage() {
            "                 [--upstream-per-minute N] [--max-cached-symbols N]\n"
            "                 [--max-connections N] [--max-connections-per-client N]\n"
            "                 [--access-log FILE|-] [--keys-dir DIR]\n"
-           "                 [--check-sources [SYMBOL] [--tsv]] [--help]\n"
+           "                 [--history-db FILE | --no-history] [--history-days N]\n"
+           "                 [--history-symbols N] [--check-sources [SYMBOL] [--tsv]] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
@@ -178,6 +179,14 @@ const char* SiteUsage() {
            "  --tsv              with --check-sources: NAME, RESULT, MS and DETAIL separated by\n"
            "                     tabs, no header; RESULT is answered, refused, not_known,\n"
            "                     not_asked, unreachable or failed\n"
+           "  --history-db       keep the day's path of every figure served in this SQLite\n"
+           "                     database (default: quotesite-history.sqlite in\n"
+           "                     $STATE_DIRECTORY, else in ~/.local/share/Ticklane); GET\n"
+           "                     /q/day?s=SYMBOL answers a symbol's day as CSV\n"
+           "  --no-history       keep no day's path (/q/day answers 404)\n"
+           "  --history-days     New York days of points kept (default 30)\n"
+           "  --history-symbols  symbols kept (default 2000); the one with the oldest latest\n"
+           "                     point goes first\n"
            "  --help             show this text\n"
            "\n"
            "Health paths for whoever runs the site; they never ask a live source:\n"
@@ -192,7 +201,8 @@ const char* SiteUsage() {
            "For a whole office, run one gateway (for example --source live --listen\n"
            "0.0.0.0:8080, or behind any web server as a reverse proxy: it is plain HTTP/1.1)\n"
            "and point every Ticklane at it with TICKLANE_QUOTE_HOST=host:port. It keeps no\n"
-           "state that a second instance would need, so several may run side by side.\n";
+           "state that a second instance would need but the day's path, which sites on one\n"
+           "machine may share, so several may run side by side.\n";
 }
 
 QString UpstreamOf(const SiteOptions& options, const QString& sourceName) {
@@ -274,6 +284,21 @@ const ValueOption kValueOptions[] = {
          o.keysDir = v;
          return v.isEmpty() ? QStringLiteral("--keys-dir needs a folder") : QString();
      }},
+    {"history-db",
+     [](const QString& v, SiteOptions& o) {
+         o.historyPath = v;
+         return v.isEmpty() ? QStringLiteral("--history-db needs a file name") : QString();
+     }},
+    {"history-days",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--history-days"), v, 1, kMaxHistoryDaysSetting,
+                             o.historyDays);
+     }},
+    {"history-symbols",
+     [](const QString& v, SiteOptions& o) {
+         return ParseBounded(QStringLiteral("--history-symbols"), v, 1, kMaxHistorySymbolsSetting,
+                             o.historySymbols);
+     }},
 };
 
 // The symbol of --check-sources: letters, digits and the marks symbols use.
@@ -318,6 +343,8 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
     parser.addOption(checkSources);
     const QCommandLineOption tsv(QStringLiteral("tsv"));
     parser.addOption(tsv);
+    const QCommandLineOption noHistory(QStringLiteral("no-history"));
+    parser.addOption(noHistory);
     std::vector<QCommandLineOption> valued;
     for (const ValueOption& option : kValueOptions) {
         valued.emplace_back(QString::fromLatin1(option.name), QString(), QStringLiteral("VALUE"));
@@ -355,6 +382,7 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
         return Refused(error);
     }
     options.help = parser.isSet(help);
+    options.keepHistory = !parser.isSet(noHistory);
     // Every occurrence is read in turn, so a later one wins and each is checked.
     for (size_t i = 0; i < valued.size(); ++i) {
         for (const QString& value : parser.values(valued[i])) {
@@ -362,6 +390,9 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments) {
                 return Refused(error);
             }
         }
+    }
+    if (!options.keepHistory && !options.historyPath.isEmpty()) {
+        return Refused(QStringLiteral("--history-db and --no-history do not go together"));
     }
     return platform::Result<SiteOptions>::Ok(std::move(options));
 }

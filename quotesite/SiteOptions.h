@@ -38,6 +38,12 @@ struct SiteOptions {
     bool checkSources = false;
     QByteArray checkSymbol = kDefaultCheckSymbol;  // upper case
     bool tsv = false;  // the checks one tab-separated line a source, for programs
+    // The day's path of the figures served: kept unless turned off, in historyPath (empty: the
+    // default place), for so many New York days and symbols.
+    bool keepHistory = true;
+    QString historyPath;
+    int historyDays = kDefaultHistoryDays;
+    int historySymbols = kDefaultHistorySymbols;
     bool help = false;
 };
 

@@ -4,6 +4,9 @@
 #include "platform/ExitStatus.h"
 #include "platform/TerminationSignals.h"
 #include "quotesite/SiteOptions.h"
+#include "quotesite/history/DayHistory.h"
+#include "quotesite/history/HistoryLocation.h"
+#include "quotesite/history/SimulatedDayFill.h"
 #include "quotesite/http/QuoteHttpServer.h"
 #include "quotesite/http/RequestLog.h"
 #include "quotesite/sources/ListingsLocation.h"
@@ -75,6 +78,34 @@ int CheckSources(const quotesite::SiteOptions& options, const quotesite::SiteClo
                                                                 : platform::ExitStatus::Failure);
 }
 
+// The day's path, in the database named or in the default place; the simulated market fills its
+// day from the open.
+platform::Result<std::unique_ptr<quotesite::DayHistory>> KeepHistory(
+    const quotesite::SiteOptions& options, const quotesite::SiteClock& clock) {
+    using Kept = platform::Result<std::unique_ptr<quotesite::DayHistory>>;
+    quotesite::HistorySettings settings;
+    settings.path =
+        options.historyPath.isEmpty() ? quotesite::DefaultHistoryPath() : options.historyPath;
+    settings.limits = {options.historyDays, options.historySymbols};
+    if (const platform::Status folder = quotesite::MakeHistoryFolder(settings.path); !folder) {
+        return Kept::Fail(folder.error());
+    }
+    std::unique_ptr<quotesite::DayFill> fill;
+    if (options.source == QLatin1String("simulated")) {
+        platform::Result<quotesite::Listing> listing = quotesite::LoadListing(options.listingsPath);
+        if (!listing.ok()) {
+            return Kept::Fail(listing.error());
+        }
+        fill = std::make_unique<quotesite::SimulatedDayFill>(std::move(listing.value()),
+                                                             options.seed, clock);
+    }
+    auto history = std::make_unique<quotesite::DayHistory>(settings, std::move(fill));
+    if (const platform::Status opened = history->open(); !opened) {
+        return Kept::Fail(opened.error());
+    }
+    return Kept::Ok(std::move(history));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +155,21 @@ int main(int argc, char** argv) {
             return Fail(error, platform::ExitStatus::Failure);
         }
     }
+    std::unique_ptr<quotesite::DayHistory> history;
+    if (options.keepHistory) {
+        platform::Result<std::unique_ptr<quotesite::DayHistory>> kept = KeepHistory(options, clock);
+        if (!kept.ok()) {
+            // A database named on the command line must work; the default place is a convenience.
+            if (!options.historyPath.isEmpty()) {
+                return Fail(QString::fromStdString(kept.error()), platform::ExitStatus::Failure);
+            }
+            quotesite::LogNote("keeping no day's path: " + QByteArray::fromStdString(kept.error()));
+        } else {
+            history = std::move(kept.value());
+        }
+    }
     quotesite::QuoteHttpServer server(*source);
+    server.keepDayPaths(history.get());
     const quint16 port = server.listenGuarded(
         options.address, options.port,
         ConnectionCaps(options.maxConnections, options.maxConnectionsPerClient));
@@ -149,6 +194,9 @@ int main(int argc, char** argv) {
     // The first line is read by scripts and tests for the port; the second names the source.
     std::fprintf(stdout, "listening on %s:%u\nsource: %s\n", qPrintable(host),
                  static_cast<unsigned>(port), source->describe().constData());
+    if (history) {
+        std::fprintf(stdout, "day's path: %s\n", qPrintable(history->path()));
+    }
     std::fflush(stdout);
     quotesite::LogNote("serving quotes from source " + source->describe() + " on " +
                        host.toLatin1() + ':' + QByteArray::number(port));

@@ -1,6 +1,7 @@
 #include "quotesite/http/QuoteHttpServer.h"
 
 #include "quotesite/SiteConstants.h"
+#include "quotesite/history/DayHistory.h"
 #include "quotesite/http/RequestHead.h"
 #include "quotesite/http/RequestLog.h"
 
@@ -61,6 +62,9 @@ const char* PageLabel(const QString& path, const SiteRequest& read) {
     }
     if (read.need == SiteRequest::Need::Quotes || path == QLatin1String("/q/cq")) {
         return read.pageKind == QuotePageKind::RealTime ? "realtime" : "delayed";
+    }
+    if (read.need == SiteRequest::Need::Day || path == QLatin1String("/q/day")) {
+        return "day";
     }
     return "other";
 }
@@ -356,7 +360,11 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
         answer(connection, read.answer, line, served);
         return;
     }
-    served.timed = true;
+    if (read.need == SiteRequest::Need::Day && history_ == nullptr) {
+        answer(connection, DayNotKeptAnswer(), line, served);
+        return;
+    }
+    served.timed = read.need != SiteRequest::Need::Day;
     connection.phase = Connection::Phase::Waiting;
     // The source may answer at once, or later from the event loop, when the connection may be
     // gone: it is looked up again by descriptor and serial.
@@ -370,11 +378,21 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
     if (read.need == SiteRequest::Need::Quotes) {
         const QuotePageKind kind = read.pageKind;
         source_.quotes(kind, read.symbols, [awaited, kind, footNote](const QuoteBatch& batch) {
+            if (awaited.server != nullptr && awaited.server->history_ != nullptr) {
+                awaited.server->history_->record(batch);
+            }
             if (Connection* open = awaited.connection()) {
                 awaited.server->send(
                     *open, 200,
                     awaited.server->pages_.response(kind, batch, footNote, !open->http10),
                     awaited.line, awaited.served);
+            }
+        });
+    } else if (read.need == SiteRequest::Need::Day) {
+        // Read on the history's thread; the answer goes out when it is in.
+        history_->readDay(read.symbols.front(), [awaited](const platform::Result<QByteArray>& csv) {
+            if (Connection* open = awaited.connection()) {
+                awaited.server->answer(*open, DayAnswer(csv), awaited.line, awaited.served);
             }
         });
     } else {

@@ -18,6 +18,7 @@ class QSocketNotifier;
 namespace quotesite {
 
 struct RequestHead;
+class DayHistory;
 
 // The quote site over HTTP on plain descriptors: one epoll set, watched by the event loop,
 // holds the listening socket and every connection waiting to be read or written, so a
@@ -35,6 +36,9 @@ class QuoteHttpServer : public QObject {
     // Listens on address and port (0: any free port) with connections under the given caps;
     // returns the port, or 0 when listening failed.
     quint16 listenGuarded(const QHostAddress& address, quint16 port, ConnectionLimits limits);
+    // Keeps the day's path of the figures served in history and answers /q/day from it; without
+    // one, /q/day answers that none is kept.
+    void keepDayPaths(DayHistory* history) { history_ = history; }
 
   private:
     // What an answer is counted as in the metrics.
@@ -80,6 +84,7 @@ class QuoteHttpServer : public QObject {
     void count(const Served& served, int status);
 
     QuoteSource& source_;
+    DayHistory* history_ = nullptr;
     SiteMetrics metrics_;
     PageMemo pages_;
     Readiness readiness_;

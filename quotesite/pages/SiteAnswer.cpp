@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kQuotePath[] = "/q/cq";
 constexpr char kChartPath[] = "/q/bc";
+constexpr char kDayPath[] = "/q/day";
+constexpr char kCsvContentType[] = "text/csv; charset=utf-8";
 
 struct QueryFields {
     QByteArray symbols;
@@ -99,6 +101,18 @@ SiteRequest ChartRequest(const QueryFields& query) {
     return request;
 }
 
+SiteRequest DayRequest(const QueryFields& query) {
+    SiteRequest request;
+    QByteArray symbol = DecodeSymbol(query.symbols);
+    if (symbol.isEmpty()) {
+        request.answer = ErrorAnswer(400, "Bad Request", "No symbol: give it as s=SYM.");
+        return request;
+    }
+    request.need = SiteRequest::Need::Day;
+    request.symbols.push_back(std::move(symbol));
+    return request;
+}
+
 }  // namespace
 
 SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message) {
@@ -132,12 +146,14 @@ SiteAnswer TextAnswer(int status, const char* reason, const QByteArray& body,
 SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& encodedQuery) {
     const bool quotePath = path == QLatin1String(kQuotePath);
     const bool chartPath = path == QLatin1String(kChartPath);
+    const bool dayPath = path == QLatin1String(kDayPath);
     SiteRequest request;
-    if (!quotePath && !chartPath) {
+    if (!quotePath && !chartPath && !dayPath) {
         request.answer =
             ErrorAnswer(404, "Not Found",
                         "No such page. Quote pages are /q/cq?s=SYM,...&d=v1 (delayed) or "
-                        "&d=e (real-time); charts are /q/bc?s=SYM&t=1y.");
+                        "&d=e (real-time); charts are /q/bc?s=SYM&t=1y; the day's path is "
+                        "/q/day?s=SYM.");
         return request;
     }
     if (!isGet) {
@@ -145,7 +161,24 @@ SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& e
         return request;
     }
     const QueryFields query = SplitQuery(encodedQuery);
+    if (dayPath) {
+        return DayRequest(query);
+    }
     return quotePath ? QuoteRequest(query) : ChartRequest(query);
+}
+
+SiteAnswer DayAnswer(const platform::Result<QByteArray>& csv) {
+    if (!csv) {
+        return ErrorAnswer(
+            503, "Service Unavailable",
+            "The day's path could not be read: " + QByteArray::fromStdString(csv.error()));
+    }
+    return TextAnswer(200, "OK", csv.value(), kCsvContentType);
+}
+
+SiteAnswer DayNotKeptAnswer() {
+    return ErrorAnswer(404, "Not Found",
+                       "This site keeps no day's path: it was started with --no-history.");
 }
 
 SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
@@ -194,6 +227,8 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
             result.series = SimulatedChart(site.listing, site.seed, now, request.symbols.front());
             return ChartAnswer(request.symbols.front(), result, SimulatedFootNote());
         }
+        case SiteRequest::Need::Day:
+            return DayNotKeptAnswer();
     }
     return request.answer;
 }

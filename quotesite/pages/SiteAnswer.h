@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/Listing.h"
@@ -36,11 +37,11 @@ struct SiteAnswer {
 
 // A request read: either answered already (an error), or the figures it needs from a source.
 struct SiteRequest {
-    enum class Need { Nothing, Quotes, Chart };
+    enum class Need { Nothing, Quotes, Chart, Day };
     Need need = Need::Nothing;
     SiteAnswer answer;  // Need::Nothing
     QuotePageKind pageKind = QuotePageKind::Delayed;
-    std::vector<QByteArray> symbols;  // upper case, request order; one for a chart
+    std::vector<QByteArray> symbols;  // upper case, request order; one for a chart or a day
 };
 
 // Reads a request by its method, decoded path and query as sent (percent-encoded).
@@ -58,6 +59,11 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
 
 // An error answer with a short page saying why.
 SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message);
+
+// The answer of /q/day: the day's path as CSV, or why there is none.
+SiteAnswer DayAnswer(const platform::Result<QByteArray>& csv);
+// The answer of /q/day on a site that keeps no day's path.
+SiteAnswer DayNotKeptAnswer();
 
 // The health paths for whoever runs the site, answered without asking any source.
 enum class HealthPath { None, Live, Ready, Metrics };

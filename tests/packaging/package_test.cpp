@@ -163,8 +163,9 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
 
     // Dependencies come from dpkg-shlibdeps: the Qt libraries the programs link, with versions.
     const Outcome depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
-    for (const char* library : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
-                                "libqt6dbus6 (>=", "libstdc++6 (>="}) {
+    for (const char* library :
+         {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libqt6dbus6 (>=",
+          "libstdc++6 (>=", "libqt6sql6 (>=", "libqt6sql6-sqlite"}) {
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
     }
     // The quote site speaks HTTP on its own descriptors: no HTTP server library is needed.
@@ -300,7 +301,13 @@ TEST(Package, QuoteSiteServiceIsOffHardenedAndVerified) {
     }
     EXPECT_TRUE(settings.isEmpty())
         << "settings the unit does not use: " << settings.keys().join(' ').toStdString();
+    // systemd names the unit's state folder in $STATE_DIRECTORY: the day's path goes there.
+    EXPECT_NE(unit.indexOf(QStringLiteral("\nStateDirectory=quotesite\n")), -1);
+    testsupport::TempDir state;
+    QProcessEnvironment siteEnv = QProcessEnvironment::systemEnvironment();
+    siteEnv.insert("STATE_DIRECTORY", QString::fromStdString(state.path()));
     QProcess site;
+    site.setProcessEnvironment(siteEnv);
     site.start(QString::fromStdString((root / "usr/bin/quotesite").string()), arguments);
     ASSERT_TRUE(site.waitForStarted(10000));
     EXPECT_TRUE(testsupport::WaitFor([&] { return site.canReadLine(); }, 20000))
@@ -309,6 +316,7 @@ TEST(Package, QuoteSiteServiceIsOffHardenedAndVerified) {
     site.terminate();
     EXPECT_TRUE(site.waitForFinished(10000));
     EXPECT_EQ(site.exitCode(), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(state.path()) / "quotesite-history.sqlite"));
 }
 
 // Installed by dpkg into a throw-away root, the launcher on the PATH runs the packaged program

@@ -57,6 +57,18 @@ TEST(SiteOptions, ReadsEveryOption) {
     EXPECT_EQ(limits.value().maxConnections, 9);
     EXPECT_EQ(limits.value().maxConnectionsPerClient, 3);
     EXPECT_EQ(limits.value().accessLog, QStringLiteral("-"));
+
+    // The day's path: kept in the default place unless named or turned off.
+    EXPECT_TRUE(defaults.value().keepHistory);
+    EXPECT_TRUE(defaults.value().historyPath.isEmpty());
+    EXPECT_EQ(defaults.value().historyDays, 30);
+    EXPECT_EQ(defaults.value().historySymbols, 2000);
+    const auto history = Parse("--history-db /tmp/h.sqlite --history-days 5 --history-symbols 9");
+    ASSERT_TRUE(history.ok()) << history.error();
+    EXPECT_EQ(history.value().historyPath, QStringLiteral("/tmp/h.sqlite"));
+    EXPECT_EQ(history.value().historyDays, 5);
+    EXPECT_EQ(history.value().historySymbols, 9);
+    EXPECT_FALSE(Parse("--no-history").value().keepHistory);
 }
 
 TEST(SiteOptions, RefusesBadOptionsWithAReason) {
@@ -89,7 +101,11 @@ TEST(SiteOptions, RefusesBadOptionsWithAReason) {
                              "IBM",
                              "--check-sources IBM MSFT",
                              "--check-sources ^G%SPC",
-                             "--check-sources ABCDEFGHIJKLMNOPQ"}) {
+                             "--check-sources ABCDEFGHIJKLMNOPQ",
+                             "--history-days 0",
+                             "--history-symbols x",
+                             "--history-db /tmp/h.sqlite --no-history",
+                             "--no-history=yes"}) {
         EXPECT_FALSE(Parse(line).ok()) << line;
     }
 }

@@ -42,6 +42,12 @@ QuoteSiteProcess::QuoteSiteProcess(const QString& clock, quint32 seed, const QSt
         args << QStringLiteral("--clock") << clock;
     }
     args << extraArgs;
+    // A test's site keeps no day's path unless the test names where: it would land in the
+    // data folder of whoever runs the tests.
+    if (!extraArgs.contains(QStringLiteral("--history-db")) &&
+        !extraArgs.contains(QStringLiteral("--no-history"))) {
+        args << QStringLiteral("--no-history");
+    }
     // The request log goes to a file: a pipe nobody reads would stall a busy site.
     process_->setStandardErrorFile(logDir_.filePath(QStringLiteral("quotesite.log")));
     process_->setProcessChannelMode(QProcess::SeparateChannels);

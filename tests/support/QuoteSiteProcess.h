@@ -21,7 +21,8 @@ inline constexpr char kSharedSitePortVariable[] = "TICKLANE_TEST_QUOTESITE_PORT"
 class QuoteSiteProcess {
   public:
     // Starts TICKLANE_QUOTESITE_BIN --listen 127.0.0.1:0 --seed <seed> --clock <clock> [extra],
-    // reads the printed listening address, and waits until it accepts connections.
+    // reads the printed listening address, and waits until it accepts connections. Unless extra
+    // names --history-db, the site keeps no day's path (--no-history).
     // An empty clock leaves the real clock running.
     explicit QuoteSiteProcess(const QString& clock = QString::fromLatin1(kDefaultClock),
                               quint32 seed = kDefaultSeed, const QStringList& extraArgs = {});

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "quotesite/history/DayFill.h"
+#include "quotesite/history/DayPoints.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QTimeZone>
+
+#include <memory>
+#include <vector>
+
+namespace quotesite {
+
+// How much the store keeps: the points of the last daysKept New York days, of at most
+// maxSymbols symbols (the one with the oldest latest point goes first).
+struct DayStoreLimits {
+    int daysKept = 0;
+    int maxSymbols = 0;
+};
+
+// The kept points in an SQLite database (Qt SQL's SQLite driver) in write-ahead-log mode, so a
+// process killed while it writes loses at most the minute being written and never the file.
+// One table row a point, keyed by symbol and minute. A store belongs to the thread that made it,
+// as its Qt SQL connection does; several processes may share one file.
+class DayStore {
+  public:
+    DayStore();
+    ~DayStore();
+    DayStore(const DayStore&) = delete;
+    DayStore& operator=(const DayStore&) = delete;
+
+    // Opens (or creates) the database; why not, when it cannot be used.
+    platform::Status open(const QString& path, DayStoreLimits limits);
+    // Keeps the points in one transaction, a later figure of a symbol's minute over an earlier
+    // one; with a fill, first the minutes of each symbol's day it had not kept before a point;
+    // then drops what the limits no longer allow.
+    platform::Status write(const std::vector<SymbolPoint>& points, const DayFill* fill = nullptr);
+    // The symbol's points of the New York day of its latest point (none kept: no points).
+    platform::Result<DayPath> readDay(const QByteArray& symbol);
+
+  private:
+    struct Queries;
+
+    platform::Status openFile(const QString& path);
+    platform::Status prepare();
+    platform::Status keepPoint(qint64 symbolId, const DayPoint& point);
+    platform::Result<qint64> symbolId(const QByteArray& symbol, bool create);
+    platform::Result<qint64> latestMinute(qint64 symbolId);
+    platform::Status fillBefore(qint64 symbolId, const SymbolPoint& point, const DayFill& fill);
+    platform::Status dropOldDays(qint64 newestMinute);
+    platform::Status dropLeastRecentSymbols();
+    // Forgets what it knows of the file when another process wrote to it since.
+    platform::Status noticeOtherWriters();
+    void forget();
+
+    QString connection_;
+    QTimeZone zone_;
+    DayStoreLimits limits_;
+    std::unique_ptr<Queries> queries_;
+    QHash<QByteArray, qint64> ids_;  // symbol -> its row
+    QHash<qint64, qint64> latest_;   // symbol row -> its latest kept minute
+    qint64 symbolCount_ = -1;        // -1: not counted since the last look
+    bool addedSymbol_ = false;       // in the transaction being written
+    QDate prunedFor_;                // the newest day whose old days were dropped
+    qint64 dataVersion_ = -1;        // of the file after this store's last write
+};
+
+}  // namespace quotesite
