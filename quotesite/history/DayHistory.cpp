@@ -1,7 +1,7 @@
 #include "quotesite/history/DayHistory.h"
 
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/RequestLog.h"
+#include "quotesite/SiteLog.h"
 
 #include <QTimeZone>
 

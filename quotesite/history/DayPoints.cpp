@@ -1,6 +1,6 @@
 #include "quotesite/history/DayPoints.h"
 
-#include "quotesite/pages/Figures.h"
+#include "quotesite/Figures.h"
 
 #include <QDateTime>
 

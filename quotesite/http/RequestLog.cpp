@@ -3,7 +3,6 @@
 #include "quotesite/SiteConstants.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 
@@ -15,64 +14,11 @@ namespace {
 
 FILE* accessLog = nullptr;
 
-// Lines written and held back for each cause in the current minute.
-struct CauseWindow {
-    qint64 startMs = 0;
-    int written = 0;
-    qint64 suppressed = 0;
-};
-
-qint64 MonotonicMs() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-
-void WriteLine(FILE* to, const QByteArray& line) {
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), to);
-}
-
-QByteArray Printable(const QByteArray& text, char quote) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out.append(c >= 32 && c <= 126 && c != quote ? c : '?');
-    }
-    return out;
-}
-
-// True when a line may be written now in the window; writes the count of held-back lines of the
-// cause first.
-bool Admit(CauseWindow& window, const QByteArray& cause) {
-    const qint64 now = MonotonicMs();
-    if (now - window.startMs >= kLogWindowMs) {
-        if (window.suppressed > 0) {
-            WriteLine(stderr, "quotesite: " + QByteArray::number(window.suppressed) +
-                                  " more line(s) of cause \"" + cause + "\" were not logged\n");
-        }
-        window = CauseWindow{now, 0, 0};
-    }
-    if (window.written >= kMaxLogLinesPerCause) {
-        ++window.suppressed;
-        return false;
-    }
-    ++window.written;
-    return true;
-}
-
-bool AdmitNote(const QByteArray& cause) {
-    static QHash<QByteArray, CauseWindow> windows;
-    return Admit(windows[cause], cause);
-}
-
 // Request lines are bounded per status; within a window the cause's name is never built.
 bool AdmitRequest(int status) {
-    static QHash<int, CauseWindow> windows;
-    CauseWindow& window = windows[status];
-    if (MonotonicMs() - window.startMs < kLogWindowMs) {
+    static QHash<int, LogWindow> windows;
+    LogWindow& window = windows[status];
+    if (WithinLogWindow(window)) {
         if (window.written < kMaxLogLinesPerCause) {
             ++window.written;
             return true;
@@ -80,7 +26,7 @@ bool AdmitRequest(int status) {
         ++window.suppressed;
         return false;
     }
-    return Admit(window, "HTTP " + QByteArray::number(status));
+    return AdmitLogLine(window, "HTTP " + QByteArray::number(status));
 }
 
 // The common log format's time, made again only when the second changes.
@@ -127,24 +73,16 @@ void LogRequest(const PeerAddress& peer, const QByteArray& request, int status, 
         line.append(" \"");
     }
     // Keep the log one line per request whatever the client sent.
-    line.append(Printable(request, '"'));
+    line.append(PrintableLogText(request, '"'));
     line.append("\" ");
     line.append(QByteArray::number(status));
     line.append(' ');
     line.append(QByteArray::number(bytes));
     line.append('\n');
-    WriteLine(accessLog != nullptr ? accessLog : stderr, line);
+    WriteLogLine(accessLog != nullptr ? accessLog : stderr, line);
     if (accessLog == stdout) {
         std::fflush(stdout);
     }
-}
-
-void LogNote(const QByteArray& text, const char* cause) {
-    if (cause != nullptr && !AdmitNote(QByteArray(cause))) {
-        return;
-    }
-    WriteLine(stderr, "quotesite: " + Printable(text, '\0') + '\n');
-    std::fflush(stderr);
 }
 
 }  // namespace quotesite

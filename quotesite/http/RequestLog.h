@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quotesite/SiteLog.h"
 #include "quotesite/http/PeerAddress.h"
 
 #include <QByteArray>
@@ -14,10 +15,5 @@ QString OpenAccessLog(const QString& path);
 // One line per request: peer, request, status and bytes sent. Without an access log it goes to
 // standard error, at most a bounded number of lines a minute for each status.
 void LogRequest(const PeerAddress& peer, const QByteArray& request, int status, qint64 bytes);
-
-// One line on standard error about the site itself (its start, its source's faults). With a
-// cause, at most a bounded number of lines a minute are written for that cause; the rest are
-// counted, and the count is written with the first line of that cause after the minute.
-void LogNote(const QByteArray& text, const char* cause = nullptr);
 
 }  // namespace quotesite

@@ -1,7 +1,7 @@
 #include "quotesite/pages/ChartPage.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/pages/ChartFrame.h"
-#include "quotesite/pages/Figures.h"
 #include "quotesite/pages/HtmlText.h"
 #include "quotesite/pages/SourceStatement.h"
 

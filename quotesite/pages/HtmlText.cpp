@@ -1,6 +1,6 @@
 #include "quotesite/pages/HtmlText.h"
 
-#include "quotesite/pages/Figures.h"
+#include "quotesite/Figures.h"
 
 namespace quotesite {
 

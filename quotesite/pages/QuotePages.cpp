@@ -1,8 +1,8 @@
 #include "quotesite/pages/QuotePages.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
-#include "quotesite/pages/Figures.h"
 #include "quotesite/pages/HtmlText.h"
 #include "quotesite/pages/SourceStatement.h"
 

@@ -6,8 +6,6 @@
 
 namespace quotesite {
 
-enum class QuotePageKind { Delayed, RealTime };
-
 // The quote table page for a batch of figures, in their order; symbols the source does not know
 // get a filler in place of a row. Every row leaves the next symbol more than 100 bytes after
 // its own. The page holds only bytes 32 to 126: no line breaks. footNote is fixed text.

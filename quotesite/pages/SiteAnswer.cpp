@@ -1,9 +1,9 @@
 #include "quotesite/pages/SiteAnswer.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/ChunkedBody.h"
 #include "quotesite/pages/ChartPage.h"
-#include "quotesite/pages/Figures.h"
+#include "quotesite/pages/ChunkedBody.h"
 #include "quotesite/pages/QuotePages.h"
 #include "quotesite/sources/SimulatedSource.h"
 

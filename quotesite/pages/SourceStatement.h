@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotesite/sources/QuoteFigures.h"
+
 #include <QByteArray>
 
 #include <vector>
@@ -9,16 +11,7 @@
 // it from every page; the page parsers never look at it (it holds no tag, blank or quote).
 namespace quotesite {
 
-// What a source says of itself on a page.
-struct PageSource {
-    const char* kind = "simulated";  // "simulated", "live" or "file"
-    QByteArray name;                 // "Simulated market", "Stooq", "prices.csv"
-    QByteArray trouble;              // empty, or one line: why the source is in trouble
-    int cached = 0;                  // quotes of the page served from an older answer
-};
-
 inline constexpr int kMaxStatementBytes = 2048;
-inline constexpr int kMaxTroubleChars = 200;
 
 // Appends "<!--quote-source kind=... name=... [trouble=...] [unavailable=A,B] [delisted=C]
 // [cached=N] -->", values percent-encoded. Symbols that would take it past kMaxStatementBytes

@@ -1,7 +1,7 @@
 #include "quotesite/sources/CsvFileSource.h"
 
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/RequestLog.h"
+#include "quotesite/SiteLog.h"
 #include "quotesite/sources/Market.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "quotesite/sources/MakeSource.h"
 
-#include "quotesite/http/RequestLog.h"
+#include "quotesite/SiteLog.h"
 #include "quotesite/sources/CboeSource.h"
 #include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/Listing.h"

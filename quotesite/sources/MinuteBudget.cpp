@@ -1,7 +1,7 @@
 #include "quotesite/sources/MinuteBudget.h"
 
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/RequestLog.h"
+#include "quotesite/SiteLog.h"
 
 namespace quotesite {
 

@@ -1,7 +1,7 @@
 #include "quotesite/sources/PerSymbolSource.h"
 
-#include "quotesite/http/RequestLog.h"
-#include "quotesite/pages/Figures.h"
+#include "quotesite/Figures.h"
+#include "quotesite/SiteLog.h"
 #include "quotesite/sources/PageWait.h"
 #include "quotesite/sources/SourceCache.h"
 

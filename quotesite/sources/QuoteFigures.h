@@ -1,7 +1,5 @@
 #pragma once
 
-#include "quotesite/pages/SourceStatement.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +9,20 @@
 
 // What a quote source hands the page writers: plain figures per symbol, whatever their origin.
 namespace quotesite {
+
+// The two quote pages: delayed quotes, and real-time quotes with bid, ask and after hours.
+enum class QuotePageKind { Delayed, RealTime };
+
+// What a source says of itself on a page.
+struct PageSource {
+    const char* kind = "simulated";  // "simulated", "live" or "file"
+    QByteArray name;                 // "Simulated market", "Stooq", "prices.csv"
+    QByteArray trouble;              // empty, or one line: why the source is in trouble
+    int cached = 0;                  // quotes of the page served from an older answer
+};
+
+// The most of a trouble text that a page or /readyz shows.
+inline constexpr int kMaxTroubleChars = 200;
 
 enum class QuoteState {
     Trades,        // traded: last price, change and time are shown

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "quotesite/pages/QuotePages.h"
 #include "quotesite/sources/QuoteFigures.h"
 #include "quotesite/sources/SourceCheck.h"
 

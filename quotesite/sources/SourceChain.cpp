@@ -1,6 +1,6 @@
 #include "quotesite/sources/SourceChain.h"
 
-#include "quotesite/http/RequestLog.h"
+#include "quotesite/SiteLog.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #include "quotesite/sources/SourceCheck.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteConstants.h"
-#include "quotesite/pages/Figures.h"
 #include "quotesite/sources/QuoteSource.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "quotesite/sources/StooqSource.h"
 
+#include "quotesite/Figures.h"
 #include "quotesite/SiteConstants.h"
-#include "quotesite/http/RequestLog.h"
-#include "quotesite/pages/Figures.h"
+#include "quotesite/SiteLog.h"
 #include "quotesite/sources/PageWait.h"
 #include "quotesite/sources/SourceCache.h"
 #include "quotesite/sources/SourceKeys.h"

@@ -1,6 +1,6 @@
 #include "quotesite/sources/Market.h"
+#include "quotesite/Figures.h"
 #include "quotesite/SiteClock.h"
-#include "quotesite/pages/Figures.h"
 #include "quotesite/sources/Listing.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The source statement that opens every page: the site's writer and Ticklane's reader as one
 // table, each case written, framed as a page would be (headers, chunked coding) and read back.
 #include "quote/SourceStatement.h"
-#include "quotesite/http/ChunkedBody.h"
+#include "quotesite/pages/ChunkedBody.h"
 #include "quotesite/pages/SourceStatement.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "quotesite/pages/Figures.h"
+#include "quotesite/Figures.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "quotesite/http/ChunkedBody.h"
+#include "quotesite/pages/ChunkedBody.h"
 
 #include "quotesite/SiteConstants.h"
 
