@@ -10,6 +10,7 @@
 #include "quote/ExactMoney.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTable.h"
+#include "quote/TradeSession.h"
 
 namespace quote {
 namespace {
@@ -113,8 +114,8 @@ std::map<std::string, const DelayedFields*> FirstRows(const std::vector<DelayedF
     return first;
 }
 
-// The figures of a position from its quote row.
-void Price(HoldingPosition& position, const DelayedFields& row) {
+// The figures of a position from its quote row, of a load whose last session is `last`.
+void Price(HoldingPosition& position, const DelayedFields& row, const LastSession& last) {
     if (!row.found) {
         position.state = QuoteState::NotFound;
         return;
@@ -127,7 +128,9 @@ void Price(HoldingPosition& position, const DelayedFields& row) {
         position.state = QuoteState::Unavailable;
         return;
     }
-    position.state = row.stale ? QuoteState::Stale : QuoteState::Current;
+    const TradeSession session = TradeSessionOf(row.time);
+    position.state = last.IsOlder(session) ? QuoteState::Stale : QuoteState::Current;
+    position.quoteDate = session.date;
     position.price = price;
     position.value = MoneyTimes(position.quantity, *price);
     position.dayChange = MoneyTimes(position.quantity, *change);
@@ -210,12 +213,18 @@ HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
     int withCost = 0;
     const std::map<std::string, const DelayedFields*> quoteRows =
         rows ? FirstRows(*rows) : std::map<std::string, const DelayedFields*>();
+    LastSession last;
+    for (const auto& [symbol, row] : quoteRows) {
+        if (row->found && row->available) {
+            last.Add(TradeSessionOf(row->time));
+        }
+    }
     for (HoldingPosition& position : report.positions) {
         const auto row = quoteRows.find(position.symbol);
         if (rows == nullptr) {
             position.state = QuoteState::NotLoaded;
         } else if (row != quoteRows.end()) {
-            Price(position, *row->second);
+            Price(position, *row->second, last);
         } else {
             position.state = QuoteState::NotInPortfolio;
         }
@@ -235,6 +244,7 @@ HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
         }
     }
     if (totals.counted > 0) {
+        totals.sessionDate = last.Session().date;
         totals.value = value;
         totals.dayChange = dayChange;
         totals.dayChangePercent = PercentOfSize(dayChange, Minus(value, dayChange));

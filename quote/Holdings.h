@@ -50,7 +50,7 @@ platform::Result<HoldingsFile> ReadHoldingsFile(const std::string& path);
 // What the load says about a position's symbol. Only Current quotes count in the totals.
 enum class QuoteState {
     Current,
-    Stale,           // no quote of today's session: figures shown, not counted
+    Stale,           // older than the load's last session: figures shown, not counted
     NotFound,        // the site does not know the symbol
     Unavailable,     // the row holds no usable price or change ("N/A")
     NotInPortfolio,  // the symbol is not among the rows of the load
@@ -77,6 +77,7 @@ struct HoldingPosition {
     std::optional<std::int64_t> gainPercent;    // gain against the cost's size
     std::optional<std::int64_t> weightPercent;  // value against the total value
     bool counted = false;                       // in the totals: a current quote and figures
+    std::string quoteDate;  // the session of a quote not of today, as in "12/15"; else empty
 };
 
 struct HoldingsTotals {
@@ -89,6 +90,9 @@ struct HoldingsTotals {
     int counted = 0;      // positions in the totals
     int leftOut = 0;      // positions without a current quote, not in the totals
     int withoutCost = 0;  // counted positions left out of cost and gain (a lot has no price paid)
+    // The session the values and the day's change are of when it is not today's (at the
+    // weekend: the last session's date, "12/18"); empty for today's or a session none stated.
+    std::string sessionDate;
 };
 
 struct HoldingsReport {
@@ -97,8 +101,10 @@ struct HoldingsReport {
 };
 
 // The figures of the lots by the rows of one delayed load (null: no load yet). A symbol's quote
-// is its first row in the load. Row figures are exact to a hundredth of a cent; the totals add
-// them exactly, so a total shown to the cent may differ by a cent from the sum of the rows shown.
+// is its first row in the load. The quotes of the load's last session count (today's, or at the
+// weekend the last trading day's, whose change is the day's change); only older ones are stale. Row
+// figures are exact to a hundredth of a cent; the totals add them exactly, so a total shown to the
+// cent may differ by a cent from the sum of the rows shown.
 HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
                                const std::vector<DelayedFields>* rows);
 

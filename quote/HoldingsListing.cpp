@@ -41,6 +41,9 @@ HoldingsCells Cells(const HoldingPosition& p, bool shown) {
     cells[kGainPercent] = Percent(p.gainPercent, signed_, shown);
     cells[kWeight] = Percent(p.weightPercent, plain, shown);
     cells[kQuote] = QuoteStateText(p.state);
+    if (p.state == QuoteState::Stale && !p.quoteDate.empty()) {
+        cells[kQuote] += " (" + p.quoteDate + ")";  // how old
+    }
     return cells;
 }
 
@@ -106,8 +109,12 @@ HoldingsCells TotalCells(const HoldingsTotals& totals) {
 
 std::string TotalsNote(const HoldingsTotals& totals) {
     std::string note;
+    if (!totals.sessionDate.empty()) {
+        note = "session of " + totals.sessionDate;
+    }
     if (totals.leftOut > 0) {
-        note = std::to_string(totals.leftOut) + " left out (no current quote)";
+        note += (note.empty() ? "" : "; ") + std::to_string(totals.leftOut) +
+                " left out (no current quote)";
     }
     if (totals.withoutCost > 0) {
         note += (note.empty() ? "" : "; ") + std::to_string(totals.withoutCost) + " without cost";
@@ -183,6 +190,8 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
         AppendMember(item, "quantity", FormatQuantity(p.quantity), firstMember);
         AppendMember(item, "lots", std::to_string(p.lots), firstMember);
         AppendMember(item, "quote", JsonText(QuoteStateText(p.state)), firstMember);
+        AppendMember(item, "quoteDate", p.quoteDate.empty() ? "null" : JsonText(p.quoteDate),
+                     firstMember);
         AppendMember(item, "counted", p.counted ? "true" : "false", firstMember);
         AppendMember(item, "price", p.price ? FormatPrice(*p.price) : "null", firstMember);
         AppendMember(item, "value", JsonMoney(p.value), firstMember);
@@ -199,6 +208,8 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
     const HoldingsTotals& t = report.totals;
     std::string totals = "{";
     bool firstTotal = true;
+    AppendMember(totals, "session", t.sessionDate.empty() ? "null" : JsonText(t.sessionDate),
+                 firstTotal);
     AppendMember(totals, "value", JsonMoney(t.value), firstTotal);
     AppendMember(totals, "dayChange", JsonMoney(t.dayChange), firstTotal);
     AppendMember(totals, "dayChangePercent", JsonPercent(t.dayChangePercent), firstTotal);

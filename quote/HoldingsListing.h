@@ -41,8 +41,8 @@ using HoldingsCells = std::array<std::string, kHoldingsColumnCount>;
 HoldingsCells PositionCells(const HoldingPosition& position);
 HoldingsCells TotalCells(const HoldingsTotals& totals);
 
-// The text of the totals' note, as in "1 left out (no current quote); 1 without cost";
-// empty when every position counts.
+// The text of the totals' note, as in "session of 12/18; 1 left out (no current quote); 1 without
+// cost": the session when it is not today's; empty when every position of today counts.
 std::string TotalsNote(const HoldingsTotals& totals);
 
 std::string HoldingsText(const HoldingsReport& report);

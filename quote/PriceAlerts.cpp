@@ -9,6 +9,7 @@
 #include "platform/FileOps.h"
 #include "quote/EntryLines.h"
 #include "quote/QuoteLog.h"
+#include "quote/TradeSession.h"
 
 namespace quote {
 namespace {
@@ -139,10 +140,28 @@ platform::Result<AlertRules> ReadAlertsFile(const std::string& path) {
     return platform::Result<AlertRules>::Ok(ParseAlertRules(text.value()));
 }
 
+namespace {
+
+// The latest session of a load's rows (today's, or at the weekend the last trading day's); an
+// older quote says nothing about a rule.
+template <typename Row>
+LastSession LastSessionOfRows(const std::vector<Row>& rows) {
+    LastSession last;
+    for (const Row& row : rows) {
+        if (row.found && row.available) {
+            last.Add(TradeSessionOf(row.time));
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
 std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {
+    const LastSession last = LastSessionOfRows(rows);
     std::vector<QuoteReading> readings;
     for (const DelayedFields& row : rows) {
-        if (!row.found || row.stale) {
+        if (!row.found || last.IsOlder(TradeSessionOf(row.time))) {
             continue;
         }
         const DelayedFigures figures = FiguresOf(row);
@@ -152,9 +171,10 @@ std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {
 }
 
 std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows) {
+    const LastSession last = LastSessionOfRows(rows);
     std::vector<QuoteReading> readings;
     for (const RtFields& row : rows) {
-        if (!row.found || !row.available || row.stale) {
+        if (!row.found || !row.available || last.IsOlder(TradeSessionOf(row.time))) {
             continue;
         }
         const RtFigures figures = FiguresOf(row);

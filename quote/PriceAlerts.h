@@ -54,8 +54,9 @@ struct QuoteReading {
     std::optional<double> percentChange;
 };
 
-// The readings of a load. Rows without figures (not found, "N/A") and stale rows (no quote of
-// today's session) say nothing, so they neither fire nor re-arm a rule.
+// The readings of a load. Rows without figures (not found, "N/A") and rows older than the load's
+// last session say nothing, so they neither fire nor re-arm a rule; at the weekend the quotes of
+// the last trading day are that session's, and do.
 std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows);
 std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows);
 

@@ -50,9 +50,15 @@ QString Summary(const quote::HoldingsTotals& t) {
         return QStringLiteral("No position has a current quote.");
     }
     QString text = QStringLiteral("Worth %1").arg(Text(quote::FormatMoney(*t.value, {true})));
+    if (!t.sessionDate.empty()) {
+        // At the weekend or on a holiday: the last session's close and change, by its date.
+        text += QStringLiteral(" at the session of %1").arg(Text(t.sessionDate));
+    }
     if (t.dayChange) {
-        text += QStringLiteral(", today %1%2")
-                    .arg(Signed(*t.dayChange), SignedPercent(t.dayChangePercent));
+        const QString change = Signed(*t.dayChange) + SignedPercent(t.dayChangePercent);
+        text +=
+            (t.sessionDate.empty() ? QStringLiteral(", today ") : QStringLiteral(", that day ")) +
+            change;
     }
     if (t.gain && t.cost) {
         text += QStringLiteral(", since purchase %1%2 on a cost of %3")
@@ -205,7 +211,12 @@ QVariant HoldingsModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return QString::fromLatin1(quote::kHoldingsColumns[section]);
+    const QString caption = QString::fromLatin1(quote::kHoldingsColumns[section]);
+    const std::string& session = report_.totals.sessionDate;
+    if ((section == quote::kDayChange || section == quote::kDayPercent) && !session.empty()) {
+        return caption + QStringLiteral(" (%1)").arg(QString::fromStdString(session));
+    }
+    return caption;
 }
 
 // ---- HoldingsSortModel ----

@@ -164,7 +164,7 @@ TEST_F(PrintHoldingsTest, CsvAndJsonReadBackByRealReaders) {
         "IBM|15|1800.00|30.00|250.00|16.13|164.38|current\n"
         "MSFT|-10|-2900.00|50.00|100.00|3.33|-264.84|current\n"
         "H|0.5|5.01|0.01|||0.46|current\n"
-        "OLD|10|60.00|10.00|10.00|20.00||stale\n"
+        "OLD|10|60.00|10.00|10.00|20.00||stale (12/14)\n"
         "ZZZZ|1||||||not found\n"
         "Total||-1095.00|80.01|350.00|24.14||2 left out (no current quote); 1 without cost\n");
 

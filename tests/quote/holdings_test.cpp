@@ -142,12 +142,15 @@ TEST(ExactMoney, ReadsAndWritesDecimalsWithoutBinaryFractions) {
     EXPECT_EQ(quote::MoneyTimes(Q("1000000000"), M("100000000000")), std::nullopt);
 }
 
-DelayedFields Row(const char* symbol, const char* price, const char* change, bool stale = false) {
+// A row of today's session unless its time says another.
+DelayedFields Row(const char* symbol, const char* price, const char* change,
+                  const char* time = "4:00pm") {
     DelayedFields row;
     row.symbol = symbol;
+    row.time = time;
     row.price = price;
     row.change = change;
-    row.stale = stale;
+    row.stale = quote::IsStaleTime(time);
     return row;
 }
 
@@ -184,7 +187,7 @@ TEST(HoldingsFigures, PositionsByTheRowsOfALoad) {
     const std::vector<DelayedFields> rows = {
         Row("ibm", "120.00", "+2.00"), Row("MSFT", "290.00", "-5.00"),
         Row("T", "21.50", "+0.50"),    Row("F", "12.50", "-0.25"),
-        NotFoundRow("ZZZZ"),           Row("OLD", "6.00", "+1.00", true),
+        NotFoundRow("ZZZZ"),           Row("OLD", "6.00", "+1.00", "12/15"),
         Row("NA", "N/A", "N/A"),       Row("H", "10.01", "+0.01"),
         Row("HS", "10.01", "+0.01"),   Row("IBM", "1.00", "+1.00"),  // a later IBM row
     };
@@ -263,6 +266,60 @@ TEST(HoldingsFigures, TotalsAddTheExactRowsNotTheRoundedOnes) {
     EXPECT_EQ(Shown(report.totals.value), "10.01");
     EXPECT_EQ(ShownPercent(report.totals.dayChangePercent), "0.00%");
     EXPECT_FALSE(report.totals.cost) << "no position has a cost";
+}
+
+// At the weekend or on a holiday every quote is of the last session: that session values the
+// portfolio and its change is the day's, named by its date; only older quotes are left out, with
+// their date. A year may turn between the two, and a price file without times states no session.
+TEST(HoldingsFigures, TheLastSessionValuesThePortfolioWhenNoQuoteIsOfToday) {
+    const quote::HoldingsFile file = ParseHoldings("IBM 10 100\nKO 10 50\nOLD 10 5\nPF 2 10\n");
+    struct Case {
+        const char* name;
+        std::vector<DelayedFields> rows;
+        const char* session;
+        std::vector<QuoteState> states;
+        const char* value;
+        const char* note;
+        const char* oldCell;
+    };
+    const Case cases[] = {
+        {"a Saturday",
+         {Row("IBM", "120.00", "+2.00", "12/18"), Row("KO", "60.00", "-1.00", "12/18 ET"),
+          Row("OLD", "6.00", "+1.00", "12/16"), Row("PF", "11.00", "+0.50", "Unknown")},
+         "12/18",
+         {QuoteState::Current, QuoteState::Current, QuoteState::Stale, QuoteState::Current},
+         "1822.00",
+         "session of 12/18; 1 left out (no current quote)",
+         "stale (12/16)"},
+        {"after new year's day",
+         {Row("IBM", "120.00", "+2.00", "1/2"), Row("KO", "60.00", "-1.00", "01/02"),
+          Row("OLD", "6.00", "+1.00", "12/31"), Row("PF", "11.00", "+0.50", "1/2")},
+         "1/2",
+         {QuoteState::Current, QuoteState::Current, QuoteState::Stale, QuoteState::Current},
+         "1822.00",
+         "session of 1/2; 1 left out (no current quote)",
+         "stale (12/31)"},
+        {"a price file without times",
+         {Row("IBM", "120.00", "+2.00", "Unknown"), Row("KO", "60.00", "-1.00", ""),
+          Row("OLD", "6.00", "+1.00", "Unknown"), Row("PF", "11.00", "+0.50", "Unknown")},
+         "",
+         {QuoteState::Current, QuoteState::Current, QuoteState::Current, QuoteState::Current},
+         "1882.00",
+         "",
+         "current"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HoldingsReport report = ComputeHoldings(file.lots, &c.rows);
+        ASSERT_EQ(report.positions.size(), c.states.size());
+        for (size_t i = 0; i < c.states.size(); ++i) {
+            EXPECT_EQ(report.positions[i].state, c.states[i]) << report.positions[i].symbol;
+        }
+        EXPECT_EQ(report.totals.sessionDate, c.session);
+        EXPECT_EQ(Shown(report.totals.value), c.value);
+        EXPECT_EQ(quote::TotalsNote(report.totals), c.note);
+        EXPECT_EQ(quote::PositionCells(report.positions[2])[quote::kQuote], c.oldCell);
+    }
 }
 
 TEST(HoldingsFigures, BeforeAnyLoadNothingIsPricedOrTotalled) {

@@ -137,12 +137,26 @@ TEST(AlertChecks, RowsWithoutFiguresKeepTheRuleState) {
     ASSERT_EQ(state.Check(rules, IbmAt("210.00", "+", "1.00")).size(), 1u);
     const auto notFound = quote::ReadingsOf(DelayedLoad({testsupport::NotFoundDelayedRow("IBM")}));
     EXPECT_TRUE(state.Check(rules, notFound).empty());
-    const auto stale = quote::ReadingsOf(DelayedLoad(
-        {testsupport::DelayedRow("IBM", "12/15", "220.00", "+", "1.00", "0.50", "10")}));
+    // Older than the load's last session (today's, by KO's time).
+    const auto stale = quote::ReadingsOf(
+        DelayedLoad({testsupport::DelayedRow("IBM", "12/15", "190.00", "-", "1.00", "0.50", "10"),
+                     testsupport::DelayedRow("KO", "4:00pm", "60.00", "+", "1.00", "1.69", "10")}));
     EXPECT_TRUE(state.Check(rules, stale).empty());
     EXPECT_TRUE(state.Check(rules, IbmAt("211.00", "+", "1.00")).empty());  // still held
     EXPECT_TRUE(state.Check(rules, IbmAt("190.00", "+", "1.00")).empty());
     EXPECT_EQ(state.Check(rules, IbmAt("211.00", "+", "1.00")).size(), 1u);
+}
+
+// At the weekend every quote is of the last session: its prices are the ones a rule is about.
+TEST(AlertChecks, QuotesOfTheLastSessionFireAtTheWeekend) {
+    const auto rules = ParseAlertRules("IBM above 200\nKO below 50\nOLD above 1").rules;
+    quote::AlertState state;
+    const auto saturday = quote::ReadingsOf(
+        DelayedLoad({testsupport::DelayedRow("IBM", "12/18", "210.00", "+", "1.00", "0.48", "10"),
+                     testsupport::DelayedRow("KO", "12/18", "49.00", "-", "1.00", "2.00", "10"),
+                     testsupport::DelayedRow("OLD", "12/16", "5.00", "+", "1.00", "25.00", "10")}));
+    EXPECT_EQ(FiredTexts(state.Check(rules, saturday)),
+              (std::vector<std::string>{"IBM above 200", "KO below 50"}));
 }
 
 TEST(AlertChecks, RealTimeRowsUseTradeAndSignedPercent) {

@@ -185,8 +185,8 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
     EXPECT_EQ(Column(kGain),
               (std::vector<QString>{"+250.00", "+100.00", "+10.00", "", "", "+350.00"}));
     EXPECT_EQ(Column(kQuote),
-              (std::vector<QString>{"current", "current", "stale", "not found", "not in portfolio",
-                                    "3 left out (no current quote)"}));
+              (std::vector<QString>{"current", "current", "stale (12/14)", "not found",
+                                    "not in portfolio", "3 left out (no current quote)"}));
     EXPECT_NE(page.SummaryLabel->text().indexOf(
                   "Worth -1,100.00, today +80.00 (+6.78%), since purchase +350.00 (+24.14%) "
                   "on a cost of -1,450.00. 3 of 5 positions left out of the totals (no current "
