@@ -14,6 +14,7 @@
 #include "bench/PageFixtures.h"
 #include "quote/DelayedParser.h"
 #include "quote/PageConnection.h"
+#include "quote/PageFraming.h"
 #include "quote/QuoteView.h"
 #include "quote/RtParser.h"
 
@@ -81,14 +82,15 @@ void FillSlots(Table& table) {
     table.QuoteCount = static_cast<std::int32_t>(fixtures.symbols.size());
 }
 
+// The recorded answer read by its framing into the page buffer, as the loaders read it.
 int CopyPage(const std::string& recorded) {
-    const int length = recorded.size() < sizeof pageBytes ? static_cast<int>(recorded.size())
-                                                          : static_cast<int>(sizeof pageBytes);
-    std::memcpy(pageBytes, recorded.data(), static_cast<std::size_t>(length));
-    return length;
+    quote::PageFrameReader reader(pageBytes, static_cast<int>(sizeof pageBytes));
+    reader.Feed(recorded.data(), static_cast<int>(recorded.size()));
+    reader.Closed();
+    return reader.BodyLength();
 }
 
-// The page is lower-cased in place as far as its marker, so every run parses a fresh copy.
+// The page is lower-cased in place as far as its marker, so every run decodes a fresh copy.
 int ParseDelayedOnce(KeptRowsView& view) {
     const int length = CopyPage(fixtures.delayedPage);
     quote::DelayedParserState state;

@@ -8,7 +8,6 @@
 
 #include "quotesite/SiteClock.h"
 #include "quotesite/http/RequestHead.h"
-#include "quotesite/pages/ChunkedBody.h"
 #include "quotesite/pages/SiteAnswer.h"
 #include "quotesite/sources/Listing.h"
 

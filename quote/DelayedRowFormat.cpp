@@ -1,27 +1,34 @@
 #include "quote/DelayedRowFormat.h"
 #include "quote/AsciiChars.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
 namespace quote {
 
-namespace {}  // namespace
-
-bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last) {
+bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
+                  int figureRoom, bool& figureTooLong) {
+    int wordEnd = readPos;
+    while (wordEnd < quoteText.Length && quoteText.Text[wordEnd] != ' ') {
+        ++wordEnd;
+    }
+    const bool cut = wordEnd > kQuoteTextReadLimit;
+    figureTooLong =
+        figureRoom != delayed_row::kNotAFigure && (cut || wordEnd - readPos > figureRoom);
     int column = first;
-    bool cut = false;
-    while (readPos < quoteText.Length && quoteText.Text[readPos] != ' ') {
-        if (readPos >= kQuoteTextReadLimit) {
-            cut = true;
-            break;
+    if (figureTooLong) {
+        for (const char* c = kFigureTooLong; *c != '\0'; ++c) {
+            row.Text[column++] = *c;
         }
-        if (column <= kQuoteRowLastColumn) {
-            row.Text[column] = quoteText.Text[readPos];
+        readPos = std::min(wordEnd, kQuoteTextReadLimit);
+    } else {
+        for (; readPos < wordEnd && readPos < kQuoteTextReadLimit; ++readPos, ++column) {
+            if (column <= kQuoteRowLastColumn) {
+                row.Text[column] = quoteText.Text[readPos];
+            }
         }
-        ++column;
-        ++readPos;
     }
     for (; column <= last; ++column) {
         row.Text[column] = ' ';
@@ -73,20 +80,25 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
     table.NewPctChange = 0.0;
     int readPos = 1;  // after the leading blank
     int field = 0;
+    bool changeTooLong = false;
     for (const RowField& columns : delayed_row::kPageOrder) {
         const bool hasWord = readPos < quoteText.Length;
-        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last());
+        bool tooLong = false;
+        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last(),
+                                        delayed_row::kFigureRoom[field], tooLong);
         if (field == delayed_row::kPercentInPageOrder && hasWord) {
             table.NewPctChange = ReadPercentChange(row.Text + delayed_row::kPercent.first,
                                                    delayed_row::kPercentReadLength);
         }
+        changeTooLong = changeTooLong || (tooLong && columns.first == delayed_row::kChange.first);
         if (!whole) {
             break;
         }
         ++field;
     }
-    // A row without a percent change gets no sign: "N/A" stands alone.
-    if (row.Text[0] != ' ' && HasPctChange(table.NewPctChange)) {
+    // A row without a percent change gets no sign: "N/A" stands alone; so does a change too
+    // long to show.
+    if (row.Text[0] != ' ' && HasPctChange(table.NewPctChange) && !changeTooLong) {
         row.Text[delayed_row::kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
     }
 

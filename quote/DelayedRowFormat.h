@@ -26,7 +26,10 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
 // Copies the word at readPos into row columns first.. (running on past last up to column 78
 // when it is longer), blanks the rest of the field and moves readPos past the word and its
 // blank. False when the word reached the read limit: it is cut there and no later field is read.
-bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last);
+// A figure (figureRoom not kNotAFigure) longer than its room, or cut, is written as
+// kFigureTooLong instead; true is then returned in figureTooLong.
+bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
+                  int figureRoom, bool& figureTooLong);
 
 // The number at the start of at most `count` characters: leading blanks, an optional sign,
 // decimal digits with an optional point and exponent; kNoPctChange when they do not begin with

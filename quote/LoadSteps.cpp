@@ -256,7 +256,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             EndAsConnectionLost(worker, view, files, &report);
             return false;
         }
-        if (page.length > 0) {
+        if (page.received > 0) {
             KeepCapture(files);
         }
         if (outcome == FetchOutcome::ShortPage) {
@@ -266,7 +266,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
                 return false;
             }
             ++shortPages;
-            if (page.length == 0) {
+            if (page.received == 0) {
                 ++emptyPages;
             }
             if (shortPages < kShortPageAttempts) {

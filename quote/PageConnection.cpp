@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "platform/FileOps.h"
 
@@ -51,9 +53,24 @@ std::string HostLine(const std::string& host, std::uint16_t port) {
     return line;
 }
 
+std::string RequestText(const std::string& path, const std::string& hostLine) {
+    std::string request;
+    request.reserve(path.size() + hostLine.size() + 32);
+    request += "GET ";
+    request += path;
+    request += " HTTP/1.1\r\nHost: ";
+    request += hostLine;
+    request += "\r\n\r\n";
+    return request;
+}
+
 FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
                             const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
                             const std::function<void()>& onSent, const platform::StopSignal* stop) {
+    page.length = 0;
+    page.received = 0;
+    page.status = 0;
+    page.fault = FrameFault::None;
     platform::Socket socket = Connect(address, timing.connectTimeoutMs, stop);
     if (!socket.Valid() && !Stopped(stop)) {
         // A busy or restarting server often takes the second attempt.
@@ -68,36 +85,46 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
         return FetchOutcome::FailedConnection;
     }
 
-    // Bare line feeds and the Host line only: the quote site accepts exactly this form.
-    char request[kRequestBufferSize];
-    const int length = std::snprintf(request, sizeof request, "GET %s HTTP/1.1\nHost: %s\n\n",
-                                     path.c_str(), hostLine.c_str());
-    if (length > 0 && length < static_cast<int>(sizeof request)) {
-        platform::SendBytes(socket.Get(), request, length);
-    } else {
-        // Only a host name longer than any real one gets here.
-        const std::string longRequest = "GET " + path + " HTTP/1.1\nHost: " + hostLine + "\n\n";
-        platform::SendBytes(socket.Get(), longRequest.data(),
-                            static_cast<long>(longRequest.size()));
-    }
+    const std::string request = RequestText(path, hostLine);
+    platform::SendBytes(socket.Get(), request.data(), static_cast<long>(request.size()));
     if (onSent) {
         onSent();
     }
 
-    // The end of the page is known only when the server closes; an idle server ends it too.
-    page.length = 0;
-    while (page.length < kPageBufferSize) {
-        const long received =
-            platform::ReceiveBytes(socket.Get(), page.bytes + page.length,
-                                   kPageBufferSize - page.length, timing.receiveIdleMs, stop);
-        if (received <= 0) {
+    // Read until the answer's framing says it is over: a server or proxy that keeps the
+    // connection open afterwards costs nothing. The receive gap and the whole-page limit end a
+    // server that stalls or trickles.
+    PageFrameReader reader(page.bytes, kPageBufferSize);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.pageLimitMs);
+    char received[kReceiveBytes];
+    while (reader.State() == FrameState::Reading) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            reader.Abandoned();
             break;
         }
-        page.length += static_cast<int>(received);
+        const int wait = static_cast<int>(std::min<long long>(timing.receiveIdleMs, left));
+        const long count =
+            platform::ReceiveBytes(socket.Get(), received, sizeof received, wait, stop);
+        if (count == 0) {
+            reader.Closed();
+        } else if (count < 0) {
+            reader.Abandoned();
+        } else {
+            page.received += static_cast<int>(
+                std::min<long>(count, std::numeric_limits<int>::max() - page.received));
+            reader.Feed(received, static_cast<int>(count));
+        }
     }
     socket.Close();
 
-    if (page.length < kMinPageLength) {
+    page.length = reader.BodyLength();
+    page.status = reader.Status();
+    page.fault = reader.Fault();
+    if (!reader.IsPage() || reader.Taken() < kMinPageLength) {
         return FetchOutcome::ShortPage;
     }
     return FetchOutcome::Page;

@@ -39,6 +39,11 @@ char Upper(char c) {
 bool Printable(unsigned char c) {
     return c >= 32 && c <= 126;
 }
+// A character that can stand inside a ticker symbol (BRK.B, ^DJI, BF-B).
+bool IsSymbolChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '^' || c == '_' || c == '/';
+}
 
 constexpr std::uint64_t kByteOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kByteHighs = 0x8080808080808080ULL;
@@ -217,10 +222,6 @@ void PageText::Start(const char* page, int pageLength, std::int32_t pagePos) {
     text_[0] = '\0';
 }
 
-bool PageText::PrintableAt(int position) const {
-    return position < pageLength_ && Printable(page_[position]);
-}
-
 int PageText::Extend(int wanted) {
     wanted = std::min(wanted, kPageTextLimit);
     while (length_ < wanted && next_ < end_) {
@@ -231,24 +232,7 @@ int PageText::Extend(int wanted) {
         if (length_ >= wanted || next_ >= end_) {
             break;
         }
-        // A line break drops out with what follows it when that is the rest of a blank line or a
-        // short chunk-length line: look-ahead may pass the window but never the page. Positions
-        // are compared against the page length before they are formed, so none can overflow.
-        const int p = next_;
-        const int left = pageLength_ - p;  // at least 1
-        auto printableAhead = [&](int offset) { return offset < left && PrintableAt(p + offset); };
-        const bool digitOneNext = left > 1 && page_[p + 1] == '1';
-        if (!printableAhead(2)) {
-            next_ = p + std::min(4, left);
-        } else if (digitOneNext && !printableAhead(3)) {
-            next_ = p + std::min(5, left);
-        } else if (digitOneNext && !printableAhead(4)) {
-            next_ = p + std::min(6, left);
-        } else if (digitOneNext && !printableAhead(5)) {
-            next_ = p + std::min(7, left);
-        } else {
-            next_ = p + 1;
-        }
+        ++next_;  // a byte that is not printable text drops out alone
     }
     text_[length_] = '\0';
     return length_;
@@ -287,7 +271,9 @@ SymbolMatch FindSymbol(PageText& text, const char* symbol, int length) {
         if (at >= 1 && cell.MatchesAt(chars, textLength, at - 1)) {
             return {SymbolForm::Cell, at - 1};
         }
-        if (linkOffset == 0 && link.MatchesAt(chars, textLength, at)) {
+        // XIBM"> is the link of another symbol, not IBM's.
+        if (linkOffset == 0 && link.MatchesAt(chars, textLength, at) &&
+            (at == 0 || !IsSymbolChar(chars[at - 1]))) {
             return {SymbolForm::Link, at};
         }
     }

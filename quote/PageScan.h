@@ -27,9 +27,10 @@ inline constexpr int kUnknownWordLength = 8;  // "Unknown " goes in front of a b
 // place as far as the scan went (the whole page when there is no marker, pagePos then kept).
 void ScanForMarker(char* page, int pageLength, std::int32_t& pagePos);
 
-// The printable text of at most kPageTextLimit page bytes from the search start. Line breaks and
-// lines holding a short chunk length of the chunked transfer coding drop out. Filtered on demand,
-// as far as a search or snippet needs, since a match usually lies near the start.
+// The printable text of at most kPageTextLimit page bytes from the search start: every other
+// byte (line breaks, control characters, bytes beyond ASCII) drops out. The page is the decoded
+// body, so no framing is left to filter. Filtered on demand, as far as a search or snippet
+// needs, since a match usually lies near the start.
 class PageText {
   public:
     void Start(const char* page, int pageLength, std::int32_t pagePos);
@@ -41,8 +42,6 @@ class PageText {
     const char* Text() const { return text_; }
 
   private:
-    bool PrintableAt(int position) const;
-
     const unsigned char* page_ = nullptr;
     int pageLength_ = 0;
     int next_ = 0;  // next page byte to filter
@@ -59,7 +58,8 @@ struct SymbolMatch {
 };
 
 // First position of the page text where the upper-case symbol (1 to 5 characters) stands as link
-// text or as a table cell. One-character symbols are only taken in link form.
+// text or as a table cell. One-character symbols are only taken in link form; the link form of a
+// longer symbol is not taken where the symbol is the tail of a longer one (XIBM"> is not IBM).
 SymbolMatch FindSymbol(PageText& text, const char* symbol, int length);
 
 // The excerpt one symbol's row is cut from: the page text from the match on (or the not-found

@@ -45,6 +45,18 @@ inline constexpr RowField kPageOrder[] = {kSymbol, kTime,    kZone,  kPrice,
 inline constexpr int kPercentInPageOrder = 5;
 inline constexpr int kPercentReadLength = 6;  // the percent change is read from these only
 
+// Room a figure has in its row, in page order (kNotAFigure for the words that are no figures):
+// its field, and for the volume the blank columns after it up to the row's end, which its grid
+// cell grows over. A longer figure would be cut or written over, so it shows as kFigureTooLong.
+inline constexpr int kNotAFigure = -1;
+inline constexpr int kFigureRoom[] = {kNotAFigure,
+                                      kNotAFigure,
+                                      kNotAFigure,
+                                      kPrice.length(),
+                                      kChange.length(),
+                                      kPercent.length(),
+                                      kQuoteRowLastColumn + 1 - kVolume.first};
+
 }  // namespace delayed_row
 
 // QT1 column -> its slice (grid column 3 is never written). The slices begin a column or more
@@ -77,8 +89,13 @@ inline constexpr RowField kAsk{81, 92};
 
 // The fields in the order the page gives their items.
 inline constexpr RowField kPageOrder[] = {kSymbol, kTime, kTrade, kChange, kAfterHours, kBid, kAsk};
+// Which of them hold figures: an item longer than such a field shows as kFigureTooLong.
+inline constexpr bool kIsFigure[] = {false, false, true, true, true, true, true};
 
 }  // namespace rt_row
+
+// What a row shows for a figure too long for its field, instead of a cut, valid-looking number.
+inline constexpr char kFigureTooLong[] = "N/A";
 
 // RT1 column -> its slice; the trade and both changes may grow to their field's end. The two
 // change columns take the colours of their indicators.

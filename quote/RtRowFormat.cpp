@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "quote/TextSearch.h"
@@ -159,7 +160,7 @@ int SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText) {
 }
 
 void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
-                    int end) {
+                    int end, bool figure) {
     const char* text = quoteText.Proper();
     const int length = quoteText.Length;
 
@@ -175,10 +176,25 @@ void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& ta
         start = 0;
     }
 
+    // Where the item ends: after the character that three blanks follow, at the end of the text
+    // or at the read limit.
+    int last = start;
+    while (last < length && last <= kRtItemReadLimit && !ThreeBlanksAt(text, length, last + 1)) {
+        ++last;
+    }
+    char* row = table.NewRow.Text;
+    if (figure &&
+        last - start + (last < length && last <= kRtItemReadLimit ? 1 : 0) > end - first) {
+        std::memcpy(row + first, kFigureTooLong, sizeof(kFigureTooLong) - 1);
+        if (last < length && last <= kRtItemReadLimit) {
+            itemPos = last + 1;
+        }
+        return;
+    }
+
     const bool afterHoursSigned =
         !(length > kNotAvailableMarkPosition && text[kNotAvailableMarkPosition] == 'N') &&
         !(length > kEscapeMarkPosition && text[kEscapeMarkPosition] == '\\');
-    char* row = table.NewRow.Text;
     int column = first;
     for (int p = start; p < length && p <= kRtItemReadLimit; ++p, ++column) {
         if (column < end) {
@@ -211,8 +227,10 @@ void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* c
     std::memset(table.NewRow.Text, ' ', kRtRowLength);
     table.NewRow.Text[kRtRowLength] = '\0';
     int itemPos = 0;
-    for (const RowField& columns : rt_row::kPageOrder) {
-        CopyRtRowField(quoteText, itemPos, table, columns.first, columns.end);
+    for (size_t field = 0; field < std::size(rt_row::kPageOrder); ++field) {
+        const RowField& columns = rt_row::kPageOrder[field];
+        CopyRtRowField(quoteText, itemPos, table, columns.first, columns.end,
+                       rt_row::kIsFigure[field]);
     }
 
     view.AddRtRowToViews(table.NewRow, RowColour(table.NewChangeIndicator),

@@ -39,8 +39,9 @@ void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* c
                  RtQuoteView& view);
 
 // Copies the item found at or after itemPos into row columns first to end - 1, setting the sign
-// columns from the indicators, and moves itemPos past the item when three blanks end it.
+// columns from the indicators, and moves itemPos past the item when three blanks end it. A
+// figure item longer than its field is written as kFigureTooLong, without a sign.
 void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
-                    int end);
+                    int end, bool figure);
 
 }  // namespace quote

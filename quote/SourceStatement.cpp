@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "quote/PrintableText.h"
 
 namespace quote {
 namespace {
@@ -19,32 +22,17 @@ int HexValue(char c) {
     return -1;
 }
 
-// The statement's characters from just after the opening to the closing, with the chunk size
-// lines of the transfer coding left out; false when it does not close in time.
+// The statement's characters from just after the opening to the closing; false when it does
+// not close in time.
 bool StatementText(const char* page, int pageLength, int from, std::string& text) {
-    const int limit = std::min(pageLength, from + kMaxSourceStatementBytes);
-    const std::string_view closing = kSourceStatementClosing;
-    for (int i = from; i < limit;) {
-        if (page[i] == '\r' && i + 1 < limit && page[i + 1] == '\n') {
-            // CRLF, hex digits, CRLF: a chunk boundary. The statement itself holds no line break.
-            int j = i + 2;
-            while (j < limit && HexValue(page[j]) >= 0) {
-                ++j;
-            }
-            if (j == i + 2 || j + 1 >= limit || page[j] != '\r' || page[j + 1] != '\n') {
-                return false;
-            }
-            i = j + 2;
-            continue;
-        }
-        text += page[i++];
-        if (text.size() >= closing.size() &&
-            std::string_view(text).substr(text.size() - closing.size()) == closing) {
-            text.resize(text.size() - closing.size());
-            return true;
-        }
+    const std::string_view rest(
+        page + from, static_cast<size_t>(std::min(pageLength - from, kMaxSourceStatementBytes)));
+    const size_t closing = rest.find(kSourceStatementClosing);
+    if (closing == std::string_view::npos) {
+        return false;
     }
-    return false;
+    text.assign(rest.substr(0, closing));
+    return true;
 }
 
 bool Decode(std::string_view value, std::string& out) {
@@ -80,7 +68,7 @@ bool DecodeList(std::string_view value, std::vector<std::string>& out) {
         if (!Decode(item, symbol) || symbol.empty()) {
             return false;
         }
-        out.push_back(std::move(symbol));
+        out.push_back(PrintableText(symbol));
         if (comma == std::string_view::npos) {
             break;
         }
@@ -122,11 +110,13 @@ bool ReadPairs(std::string_view text, SourceStatement& statement) {
             read = hasKind = ReadKind(value, statement.kind);
         } else if (key == "name") {
             read = hasName = Decode(value, statement.name) && !statement.name.empty();
+            statement.name = PrintableText(statement.name);
         } else if (key == "trouble") {
             read = Decode(value, statement.trouble);
             if (statement.trouble.size() > kMaxStatementTroubleChars) {
                 statement.trouble.resize(kMaxStatementTroubleChars);
             }
+            statement.trouble = PrintableText(statement.trouble);
         } else if (key == "unavailable") {
             read = DecodeList(value, statement.unavailable);
         } else if (key == "delisted") {

@@ -28,8 +28,8 @@ struct SourceStatement {
 
 inline constexpr char kSourceStatementOpening[] = "<!--quote-source ";
 inline constexpr char kSourceStatementClosing[] = " -->";
-// The statement opens within this many bytes of the received page (status line and headers
-// included), and is at most kMaxSourceStatementBytes long.
+// The statement opens within this many bytes of the page body, and is at most
+// kMaxSourceStatementBytes long.
 inline constexpr int kSourceStatementReach = 2048;
 inline constexpr int kMaxSourceStatementBytes = 2048;
 inline constexpr int kMaxStatementTroubleChars = 200;
@@ -37,8 +37,8 @@ inline constexpr int kMaxStatementTroubleChars = 200;
 // "simulated", "live", "file", "unknown".
 const char* SourceKindName(SourceKind kind);
 
-// Reads the statement of a received page (headers and transfer coding included: a chunk size
-// line inside the statement is skipped). Kind Unknown when there is none or it is malformed.
+// Reads the statement of a page body. Kind Unknown when there is none or it is malformed. The
+// texts it gives are cleaned of control characters (quote/PrintableText.h): they are printed.
 SourceStatement ReadSourceStatement(const char* page, int pageLength);
 
 }  // namespace quote

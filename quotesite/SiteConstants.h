@@ -45,15 +45,6 @@ inline constexpr int kMissingSymbolFillerBytes = 120;
 // own lead-in the next symbol then lies more than 100 bytes past this one.
 inline constexpr int kMinQuoteSpacingBytes = 112;
 
-// Chunk sizes whose hexadecimal size line a reader that drops short "1..." lines removes whole.
-inline constexpr qsizetype kLargeChunkMin = 0x1000;
-inline constexpr qsizetype kLargeChunkMax = 0x1fff;
-inline constexpr qsizetype kMediumChunkMin = 0x100;
-inline constexpr qsizetype kMediumChunkMax = 0x1ff;
-inline constexpr qsizetype kSmallChunkMin = 0x10;
-inline constexpr qsizetype kSmallChunkMax = 0x1f;
-inline constexpr qsizetype kTinyChunkMax = 0xf;
-
 // The price file: a size cap, how long after its last change a file counts as written whole
 // (writers should write a temporary file and rename it over the price file), how often the
 // start waits for that, and how many bad lines are named in the log (the rest are counted).

@@ -3,7 +3,6 @@
 #include "quotesite/Figures.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/pages/ChartPage.h"
-#include "quotesite/pages/ChunkedBody.h"
 #include "quotesite/pages/QuotePages.h"
 #include "quotesite/sources/SimulatedSource.h"
 
@@ -231,6 +230,19 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
             return DayNotKeptAnswer();
     }
     return request.answer;
+}
+
+QByteArray EncodeChunked(const QByteArray& body) {
+    QByteArray out;
+    out.reserve(body.size() + 32);
+    if (!body.isEmpty()) {
+        out.append(QByteArray::number(body.size(), 16));
+        out.append("\r\n");
+        out.append(body);
+        out.append("\r\n");
+    }
+    out.append("0\r\n\r\n");
+    return out;
 }
 
 QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked) {

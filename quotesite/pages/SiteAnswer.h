@@ -75,6 +75,10 @@ HealthPath HealthPathOf(const QString& path);
 SiteAnswer TextAnswer(int status, const char* reason, const QByteArray& body,
                       const char* contentType = kTextContentType);
 
+// The body in the chunked transfer coding: the whole body as one chunk, then the last chunk and
+// an empty trailer.
+QByteArray EncodeChunked(const QByteArray& body);
+
 // The whole HTTP response for an answer written straight to a socket: status line, headers and
 // the page, chunked, or for an HTTP/1.0 client with its length. A 405 names the methods served.
 QByteArray EncodeRawResponse(const SiteAnswer& answer, bool chunked = true);

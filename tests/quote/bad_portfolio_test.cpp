@@ -136,9 +136,10 @@ const std::vector<BadPortfolio>& Cases() {
 }
 
 // A request as the loader must send it: "GET <path> HTTP/1.1", the Host line, an empty line,
-// and a path of unreserved characters, the query's own punctuation and %XX escapes only.
+// each ended by CR LF, and a path of unreserved characters, the query's own punctuation and %XX
+// escapes only.
 ::testing::AssertionResult OneSafeRequestLine(const std::string& request) {
-    const std::size_t lineEnd = request.find('\n');
+    const std::size_t lineEnd = request.find("\r\n");
     if (lineEnd == std::string::npos || request.compare(0, 4, "GET ") != 0) {
         return ::testing::AssertionFailure() << "not a request: " << request;
     }
@@ -163,7 +164,9 @@ const std::vector<BadPortfolio>& Cases() {
             return ::testing::AssertionFailure() << "raw byte " << int(c) << " in " << path;
         }
     }
-    if (request.substr(lineEnd + 1).find('\n') != request.size() - lineEnd - 3) {
+    const std::string rest = request.substr(lineEnd + 2);
+    if (!rest.starts_with("Host: ") || rest.find("\r\n") != rest.size() - 4 ||
+        !rest.ends_with("\r\n\r\n")) {
         return ::testing::AssertionFailure() << "more than a Host line follows: " << request;
     }
     return ::testing::AssertionSuccess();

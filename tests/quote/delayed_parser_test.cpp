@@ -35,19 +35,18 @@ std::string QuoteHtml(const Quote& q) {
            "</td><td>" + q.change + "</td><td>" + q.pct + "</td><td>" + q.volume + "</td></tr>";
 }
 
-// A chunked HTTP answer with the "Symbol" heading as marker and the quotes after it, the first
-// one more than 200 bytes after the marker; a chunk length line sits between two quotes.
+// A page body with the "Symbol" heading as marker and the quotes after it, the first one more
+// than 200 bytes after the marker; line breaks between the quotes.
 std::string DelayedPage(const std::vector<Quote>& quotes) {
     std::string page =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
-        "1f40\r\n<html><body><table><tr><th>Symbol</th><th>Time</th><th>Last</th>"
+        "<html><body><table><tr><th>Symbol</th><th>Time</th><th>Last</th>"
         "<th>Change</th><th>%Chg</th><th>Volume</th><th>More</th></tr>\r\n"
         "<!-- quotes delayed 20 minutes" +
         std::string(200, '-') + " -->\r\n";
     for (std::size_t i = 0; i < quotes.size(); ++i) {
-        page += QuoteHtml(quotes[i]) + (i == 1 ? "\r\n1a3\r\n" : "\r\n");
+        page += QuoteHtml(quotes[i]) + (i == 1 ? "\r\n\r\n" : "\r\n");
     }
-    return page + "</table></body></html>\r\n0\r\n\r\n";
+    return page + "</table></body></html>\r\n";
 }
 
 // A row text of 79 columns: blanks with the given texts at their columns.
@@ -269,7 +268,9 @@ TEST(DelayedParser, EmptyOrEtOnlyTimeCellReadsUnknownEt) {
     }
 }
 
-TEST(DelayedParser, SevenWordsAtMostAndLongWordsRunOn) {
+// Words run on past their fields; a figure that would be cut or written over shows "N/A"
+// instead of a shorter number that looks valid.
+TEST(DelayedParser, SevenWordsAtMostLongWordsRunOnAndLongFiguresAreUnavailable) {
     Parse parse;
     parse.Symbols({"IBM", "XOM", "KO"});
     Quote longTime{"IBM", "10:45:59am ET", "1234567890.123456"};
@@ -281,11 +282,12 @@ TEST(DelayedParser, SevenWordsAtMostAndLongWordsRunOn) {
     page.insert(page.find("</table>"), "<tr><td>KO</td><td>1.00</td></tr>");
     parse.Run(page);
 
-    // Time runs into the zone field, which overwrites it; price runs over the sign column.
+    // Time runs into the zone field, which overwrites it; the price would run over the sign
+    // column and is not shown.
     EXPECT_EQ(parse.Stored(0), Row({{0, "IBM"},
                                     {8, "10:45:5"},
                                     {15, "ET"},
-                                    {21, "1234567890.123"},
+                                    {21, "N/A"},
                                     {35, "+"},
                                     {36, "+0.10"},
                                     {45, "+0.81%"},
@@ -293,15 +295,23 @@ TEST(DelayedParser, SevenWordsAtMostAndLongWordsRunOn) {
     EXPECT_EQ(parse.CaptureLines()[0],
               " IBM 10:45:59am ET 1234567890.123456 +0.10 +0.81% 1,234,567 ");
 
-    // The volume starts at position 34 of the text: 46 characters fit before position 80,
-    // 24 of them before column 79.
-    EXPECT_EQ(parse.Stored(1).substr(55), std::string(24, '9'));
+    // The volume starts at position 34 of the text and reaches position 80: it would be cut.
+    EXPECT_EQ(parse.Stored(1).substr(55), "N/A" + std::string(21, ' '));
     EXPECT_EQ(parse.Stored(1).size(), 79u);
     EXPECT_EQ(parse.CaptureLines()[1],
               " XOM 4:00pm ET 12.50 +0.10 +0.81% " + std::string(60, '9') + " ");
 
     EXPECT_EQ(parse.Stored(2), Row({{0, "KO"}, {8, "1.00"}, {35, "+"}}));
     EXPECT_EQ(parse.table->PctChanges[2], 0.0f);
+
+    // Figures that just fit: a price of 14 characters, a volume of 24 running into the blanks.
+    Parse fits;
+    fits.Symbols({"T"});
+    Quote fitting{"T", "4:00pm ET", "12345678901.23"};
+    fitting.volume = std::string(24, '8');
+    fits.Run(DelayedPage({fitting}));
+    EXPECT_EQ(fits.Stored(0).substr(21, 14), "12345678901.23");
+    EXPECT_EQ(fits.Stored(0).substr(55), std::string(24, '8'));
 }
 
 TEST(DelayedParser, WordReachingPosition80CutsTheRow) {
@@ -310,10 +320,10 @@ TEST(DelayedParser, WordReachingPosition80CutsTheRow) {
     Quote quote{"IBM"};
     quote.price = std::string(70, '7');  // starts at position 15 of the text
     parse.Run(DelayedPage({quote}));
-    // Positions 15 to 79 are copied from column 21 on, cut at column 78; later fields are not
-    // written, so the percent change is 0.
+    // The price reaches position 80, so it is cut there: it shows "N/A", and later fields are
+    // not written, so the percent change is 0.
     EXPECT_EQ(parse.Stored(0),
-              Row({{0, "IBM"}, {8, "4:00pm"}, {15, "ET"}, {21, std::string(58, '7')}, {35, "+"}}));
+              Row({{0, "IBM"}, {8, "4:00pm"}, {15, "ET"}, {21, "N/A"}, {35, "+"}}));
     EXPECT_EQ(parse.table->PctChanges[0], 0.0f);
 }
 

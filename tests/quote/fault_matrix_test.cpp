@@ -126,8 +126,10 @@ const Fault kFaults[] = {
              site);
      },
      quote::LoadOutcome::Completed, Rows::AllFound, 2},
+    // Not an HTTP answer: a failed page, fetched three times like a short one.
     {"BytesThatAreNotHttp", [](const auto&) { return Replying(RawReply{NotHttp()}); },
-     quote::LoadOutcome::Completed, Rows::AllNotFound, 2},
+     quote::LoadOutcome::Completed, Rows::AllNotFound, kThreeTimesTwo},
+    // A broken frame is a short page: never rows read from it.
     {"ChunkSizeLinesThatLie",
      [](const auto& site) {
          return Answering(
@@ -136,7 +138,7 @@ const Fault kFaults[] = {
              },
              site);
      },
-     quote::LoadOutcome::Completed, Rows::Any},
+     quote::LoadOutcome::Completed, Rows::AllNotFound, kThreeTimesTwo},
     // No attempt of the first batch can look the host up: the site is out of reach.
     {"UnresolvableHost", [](const auto&) { return RawServerOptions{}; },
      quote::LoadOutcome::ConnectionLost, Rows::None, 0, true},

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,21 +52,20 @@ class PageConnectionTest : public ::testing::Test {
     int startCount_ = 0;
 };
 
-TEST_F(PageConnectionTest, SendsOneBareLineFeedRequestWithTheHostLine) {
+TEST_F(PageConnectionTest, SendsOneRequestLineAndTheHostLineEndedByCrLf) {
     RawServer server(RawReply{testsupport::PageOfLength(1500)});
     bool sentBeforeReceive = false;
     const std::string host = quote::HostLine("127.0.0.1", server.port());
     const auto outcome =
         quote::FetchQuotePage(Loopback(server.port()), host, "/q/cq?s=IBM,MSFT&d=v1", page_,
-                              kConnectionTiming, [&] { sentBeforeReceive = page_.length == 0; });
+                              kConnectionTiming, [&] { sentBeforeReceive = page_.received == 0; });
 
     EXPECT_EQ(outcome, FetchOutcome::Page);
     EXPECT_TRUE(sentBeforeReceive);
     ASSERT_EQ(server.requests().size(), 1u);
     const std::string request = server.requests()[0];
-    EXPECT_EQ(request, "GET /q/cq?s=IBM,MSFT&d=v1 HTTP/1.1\nHost: " + host + "\n\n");
-    EXPECT_EQ(request.size(), 43 + host.size());
-    EXPECT_EQ(request.find('\r'), std::string::npos);
+    EXPECT_EQ(request, "GET /q/cq?s=IBM,MSFT&d=v1 HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(request.size(), 46 + host.size());
 }
 
 TEST(HostLineTest, NamesThePortOnlyWhenItIsNot80) {
@@ -73,18 +73,21 @@ TEST(HostLineTest, NamesThePortOnlyWhenItIsNot80) {
     EXPECT_EQ(quote::HostLine("localhost", 8080), "localhost:8080");
 }
 
-// The exchange leaves the socket layer's start count to its caller, short page or not.
+// The answer's bytes, head included, decide a short page; the buffer holds the body. The
+// exchange leaves the socket layer's start count to its caller, short page or not.
 TEST_F(PageConnectionTest, PageSizesAroundTheShortPageLimitAndTheBufferSize) {
     struct Case {
         int served;
         FetchOutcome outcome;
-        int kept;
+        int kept;  // body bytes kept
     };
+    const int head = static_cast<int>(std::strlen("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
     const Case cases[] = {
         {0, FetchOutcome::ShortPage, 0},
-        {1199, FetchOutcome::ShortPage, 1199},
-        {1200, FetchOutcome::Page, 1200},
-        {quote::kPageBufferSize, FetchOutcome::Page, quote::kPageBufferSize},
+        {1199, FetchOutcome::ShortPage, 1199 - head},
+        {1200, FetchOutcome::Page, 1200 - head},
+        {quote::kPageBufferSize, FetchOutcome::Page, quote::kPageBufferSize - head},
+        {quote::kPageBufferSize + head, FetchOutcome::Page, quote::kPageBufferSize},
         {quote::kPageBufferSize + 30000, FetchOutcome::Page, quote::kPageBufferSize},
     };
     for (const Case& c : cases) {
@@ -94,7 +97,12 @@ TEST_F(PageConnectionTest, PageSizesAroundTheShortPageLimitAndTheBufferSize) {
         const int countBefore = platform::SocketLayerStartCount();
         EXPECT_EQ(Fetch(server.port()), c.outcome);
         EXPECT_EQ(page_.length, c.kept);
-        EXPECT_EQ(0, std::memcmp(page_.bytes, served.data(), static_cast<size_t>(c.kept)));
+        if (c.served <= quote::kPageBufferSize + head) {
+            EXPECT_EQ(page_.received, c.served);
+        } else {
+            EXPECT_LT(page_.received, c.served) << "the rest of a body past the buffer is unread";
+        }
+        EXPECT_EQ(0, std::memcmp(page_.bytes, served.data() + head, static_cast<size_t>(c.kept)));
         EXPECT_EQ(platform::SocketLayerStartCount(), countBefore);
     }
 }
@@ -114,7 +122,7 @@ TEST_F(PageConnectionTest, RefusedFirstConnectIsTriedOnceMore) {
     timing.retryWaitMs = 1500;
 
     EXPECT_EQ(Fetch(server.port(), "/q/cq?s=IBM&d=v1", timing), FetchOutcome::Page);
-    EXPECT_EQ(page_.length, 2000);
+    EXPECT_EQ(page_.received, 2000);
     EXPECT_EQ(server.connections(), 1);
 }
 
@@ -136,19 +144,68 @@ TEST_F(PageConnectionTest, NoSocketOutlivesItsExchange) {
     EXPECT_EQ(testsupport::OpenFdCount(), fdsBefore);
 }
 
-TEST_F(PageConnectionTest, ServerThatNeverClosesIsCutOffWhenIdle) {
-    // Each server holds its connection for a minute; the client must be the one to end it.
+// A framed answer ends where its framing says, so a server (or proxy) that keeps the connection
+// open costs nothing: with a receive gap of a minute the exchange still returns, and the client
+// hangs up first. An answer that runs until the close never ends while the server holds on: the
+// receive gap cuts it short, and so it is no page.
+TEST_F(PageConnectionTest, AFramedPageEndsAtItsFramingWhileTheServerHoldsOn) {
     const int holdMs = 60000;
-    RawServer server(RawReply{testsupport::PageOfLength(1500), holdMs});
-    EXPECT_EQ(Fetch(server.port()), FetchOutcome::Page);
-    EXPECT_EQ(page_.length, 1500);
+    const std::string body(1500, 'x');
+    RawServer framed(RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n" + body, holdMs});
+    RawServer chunked(RawReply{
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5dc\r\n" + body + "\r\n0\r\n\r\n",
+        holdMs});
+    quote::ExchangeTiming patient = kConnectionTiming;
+    patient.receiveIdleMs = holdMs;
+    patient.pageLimitMs = holdMs;
+    for (RawServer* server : {&framed, &chunked}) {
+        EXPECT_EQ(Fetch(server->port(), "/q/cq?s=IBM&d=v1", patient), FetchOutcome::Page);
+        EXPECT_EQ(std::string(page_.bytes, static_cast<size_t>(page_.length)), body);
+    }
+
+    RawServer untilClose(RawReply{testsupport::PageOfLength(1500), holdMs});
+    EXPECT_EQ(Fetch(untilClose.port()), FetchOutcome::ShortPage);
+    EXPECT_EQ(page_.fault, quote::FrameFault::CutShort);
 
     RawServer silent(RawReply{"", holdMs});
     EXPECT_EQ(Fetch(silent.port()), FetchOutcome::ShortPage);
-    EXPECT_EQ(page_.length, 0);
+    EXPECT_EQ(page_.received, 0);
 
     EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return server.clientHangUps() == 1 && silent.clientHangUps() == 1; }, 5000));
+        [&] {
+            return framed.clientHangUps() == 1 && chunked.clientHangUps() == 1 &&
+                   untilClose.clientHangUps() == 1 && silent.clientHangUps() == 1;
+        },
+        5000));
+}
+
+// A server that trickles its answer, a byte within every receive gap, is cut off by the
+// whole-page limit: the page is short, never waited for without end.
+TEST_F(PageConnectionTest, AnAnswerThatTricklesIsCutOffByTheWholePageLimit) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n";
+    testsupport::RawServerOptions options({RawReply{head + std::string(5000, 'x')}});
+    options.trickleMs = 50;  // after the head, one byte every 50 ms
+    options.trickleAfter = head.size();
+    RawServer server(options);
+    quote::ExchangeTiming timing = kConnectionTiming;
+    timing.receiveIdleMs = 1000;
+    timing.pageLimitMs = 400;
+    EXPECT_EQ(Fetch(server.port(), "/q/cq?s=IBM&d=v1", timing), FetchOutcome::ShortPage);
+    EXPECT_EQ(page_.fault, quote::FrameFault::CutShort);
+    EXPECT_GT(page_.length, 0);
+    EXPECT_LT(page_.length, 5000);
+}
+
+// Only a whole 200 answer is a page: any other status is a failed page, like a short one, however
+// long its body.
+TEST_F(PageConnectionTest, AnAnswerOtherThan200IsAShortPage) {
+    for (const char* status : {"404 Not Found", "502 Bad Gateway", "301 Moved Permanently"}) {
+        SCOPED_TRACE(status);
+        RawServer server(RawReply{std::string("HTTP/1.1 ") + status +
+                                  "\r\nContent-Length: 3000\r\n\r\n" + std::string(3000, 'x')});
+        EXPECT_EQ(Fetch(server.port()), FetchOutcome::ShortPage);
+        EXPECT_EQ(page_.status, std::atoi(status));
+    }
 }
 
 TEST_F(PageConnectionTest, ResolvesLoopbackAndRefusesUnknownHosts) {

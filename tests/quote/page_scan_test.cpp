@@ -90,26 +90,27 @@ TEST(MarkerScan, LowerCasesThePageUpToFourBytesPastTheMarker) {
     EXPECT_EQ(noMarker, "<td>msft</td>");
 }
 
-TEST(PageTextFilter, DropsLineBreaksAndShortChunkLengths) {
+// The page is a decoded body: every byte that is not printable text drops out alone, and the
+// text around it is kept whole, digits on a line of their own included (they are a figure, not
+// a chunk size).
+TEST(PageTextFilter, DropsEveryByteThatIsNotPrintableAndNothingElse) {
     struct Case {
         const char* name;
         std::string page;
         std::string expected;
     };
     const Case cases[] = {
-        {"chunk length 1f40 goes with its line breaks", "ab\r\n1f40\r\ncd", "abcd"},
-        {"chunk length ff0 stays", "ab\r\nff0\r\ncd", "abff0cd"},
-        {"one-character length goes", "ab\r\n5\r\ncd", "abcd"},
-        {"two and three characters starting with 1 go", "a\r\n1a\r\nb\r\n1ab\r\nc", "abc"},
-        {"five characters starting with 1 stay", "a\r\n1abcd\r\nbcd", "a1abcdbcd"},
-        {"empty line goes whole", "ab\r\n\r\ncd", "abcd"},
+        {"a line of hexadecimal digits stays", "ab\r\n1f40\r\ncd", "ab1f40cd"},
+        {"a one-character line stays", "ab\r\n5\r\ncd", "ab5cd"},
+        {"lines starting with 1 stay", "a\r\n1a\r\nb\r\n1ab\r\nc", "a1ab1abc"},
+        {"empty line goes", "ab\r\n\r\ncd", "abcd"},
         {"single line feed", "ab\ncd", "abcd"},
         {"bytes 127 and above are dropped",
          "a\x7f"
          "bc\xc3\xa9xyz",
          "abcxyz"},
-        {"tab drops the next three bytes when the third is a control", "a\tb\x01zzz", "azz"},
-        {"look-ahead past the page end is non-printable", "abc\r", "abc"},
+        {"a tab and a control byte go alone", "a\tb\x01zzz", "abzzz"},
+        {"a control byte at the page end", "abc\r", "abc"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FilteredText(c.page), c.expected) << c.name;
@@ -160,6 +161,14 @@ TEST(SymbolSearch, LinkAndCellFormsForEachLength) {
         {"AAPLX", ">AAPLX<", SymbolForm::Cell, 0},
         {"MSFT", "<td>msft</td>", SymbolForm::NotFound, 0},  // the page is compared exactly
         {"MSFT", ">MSF", SymbolForm::NotFound, 0},           // cut by the text end
+        // The link of a longer symbol that ends in this one is that symbol's, not this one's.
+        {"IBM", "s=XIBM\">XIBM</a>", SymbolForm::NotFound, 0},
+        {"IBM", "s=XIBM\">XIBM</a><td>IBM</td>", SymbolForm::Cell, 19},
+        {"B.B", "s=BRK.B\">", SymbolForm::NotFound, 0},
+        {"DJI", "s=%5EDJI\">", SymbolForm::NotFound, 0},
+        {"DJI", "s=^DJI\">", SymbolForm::NotFound, 0},
+        {"IBM", "IBM\">", SymbolForm::Link, 0},  // at the start of the text
+        {"IBM", "x/IBM\">", SymbolForm::NotFound, 0},
     };
     for (const auto& c : cases) {
         PageText text;

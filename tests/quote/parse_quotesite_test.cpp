@@ -1,5 +1,6 @@
 // Both parsers on whole pages of the local quote site: fetched live, and as recorded fixtures
-// (tests/fixtures/quotesite_*_20.bin, the raw answers for the symbols of symbols_20.txt).
+// (tests/fixtures/quotesite_*_20.bin, the raw answers for the symbols of symbols_20.txt, read
+// as the loaders read them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "quote/PageConnection.h"
 #include "quote/RecordingViews.h"
 #include "quote/RtParser.h"
+#include "support/FaultSite.h"
 #include "support/QuoteSiteProcess.h"
 
 namespace {
@@ -134,8 +136,8 @@ void ExpectRtRows(std::string page, const std::vector<std::string>& symbols) {
 TEST(QuoteSitePages, RecordedPagesParseInFull) {
     const auto symbols = FixtureSymbols();
     ASSERT_EQ(symbols.size(), 20u);
-    ExpectDelayedRows(Fixture("quotesite_delayed_20.bin"), symbols);
-    ExpectRtRows(Fixture("quotesite_realtime_20.bin"), symbols);
+    ExpectDelayedRows(testsupport::PageBodyOf(Fixture("quotesite_delayed_20.bin")), symbols);
+    ExpectRtRows(testsupport::PageBodyOf(Fixture("quotesite_realtime_20.bin")), symbols);
 }
 
 TEST(QuoteSitePages, LivePagesParseInFull) {

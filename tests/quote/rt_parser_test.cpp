@@ -47,16 +47,16 @@ std::string QuoteHtml(const RtQuote& q) {
            "</td><td>" + q.ask + "</td></tr>";
 }
 
+// A page body with the "Symbol" heading as marker, the quotes after it, line breaks between.
 std::string RtPage(const std::vector<RtQuote>& quotes) {
     std::string page =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
-        "1f40\r\n<html><body><table><tr><th>Symbol</th><th>Time</th><th>Trade</th>"
+        "<html><body><table><tr><th>Symbol</th><th>Time</th><th>Trade</th>"
         "<th>Change</th><th>After Hours</th><th>Bid</th><th>Ask</th></tr>\r\n<!-- real time" +
         std::string(200, '-') + " -->\r\n";
     for (std::size_t i = 0; i < quotes.size(); ++i) {
-        page += QuoteHtml(quotes[i]) + (i == 1 ? "\r\n1b0\r\n" : "\r\n");
+        page += QuoteHtml(quotes[i]) + (i == 1 ? "\r\n\r\n" : "\r\n");
     }
-    return page + "</table></body></html>\r\n0\r\n\r\n";
+    return page + "</table></body></html>\r\n";
 }
 
 // A row text of 92 columns: blanks with the given texts at their columns.
@@ -227,7 +227,7 @@ TEST(RtParser, NbspSqueezeAndCutAfterTheSeventhRun) {
                                               {36, "x"},
                                               {53, "+"},
                                               {54, "1.23  (0.99%)"},
-                                              {70, "0.10 (0.08%"},
+                                              {70, "N/A"},  // 12 characters: too long
                                               {81, "123.40"}}));
 }
 
@@ -241,13 +241,24 @@ TEST(RtParser, IndicatorAndItemsFarIntoTheExcerpt) {
     EXPECT_EQ(parse.view.rows[0].text, DefaultFiguresRow("IBM"));
 }
 
-TEST(RtParser, FieldsAreCutAtTheirEnds) {
+// Items are cut at their fields' ends, but a figure cut short would read as a valid number: a
+// figure longer than its field shows "N/A", without a sign. A figure that just fits stays.
+TEST(RtParser, LongItemsAreCutAndLongFiguresAreUnavailable) {
     RtParse parse;
-    parse.Symbols({"IBM"});
+    parse.Symbols({"IBM", "KO"});
     RtQuote quote{"IBM", "04:00:00pmET", "1234567890123", "cc0000", "12345678901234567890"};
-    parse.Run(RtPage({quote}));
+    RtQuote fitting{"KO", "4:00pm", "123456789012", "cc0000", "1234567890123456"};
+    parse.Run(RtPage({quote, fitting}));
     EXPECT_EQ(parse.view.rows[0].text, RtRow({{0, "IBM"},
                                               {10, "04:00:00pmE"},
+                                              {22, "N/A"},
+                                              {36, "N/A"},
+                                              {53, "+"},
+                                              {54, "0.10 (0.08%)"},
+                                              {70, "123.40"},
+                                              {81, "123.50"}}));
+    EXPECT_EQ(parse.view.rows[1].text, RtRow({{0, "KO"},
+                                              {10, "4:00pm"},
                                               {22, "123456789012"},
                                               {35, "-"},
                                               {36, "1234567890123456"},

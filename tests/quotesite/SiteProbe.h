@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cctype>
+
 // Loopback HTTP exchanges with the quote site and readers of its pages that apply the fixed
 // rules a quote reader relies on (byte filter, marker, tags out, blank squeeze), written from
 // those rules here so that the pages are checked on their own.
@@ -149,28 +151,14 @@ inline bool Printable(char c) {
     return b >= 32 && b <= 126;
 }
 
-// The reader's byte filter over bytes [from, to) of a page: printable bytes are kept; any other
-// byte is dropped together with a short run after it (a chunk-size line with its line breaks).
+// The reader's byte filter over bytes [from, to) of a page body: printable bytes are kept, every
+// other byte drops out.
 inline QByteArray FilterText(const QByteArray& page, qsizetype from, qsizetype to) {
     QByteArray text;
     const qsizetype end = std::min(to, page.size());
-    auto printableAt = [&page](qsizetype i) { return i < page.size() && Printable(page[i]); };
-    auto oneAt = [&page](qsizetype i) { return i < page.size() && page[i] == '1'; };
-    qsizetype p = std::max<qsizetype>(from, 0);
-    while (p < end) {
+    for (qsizetype p = std::max<qsizetype>(from, 0); p < end; ++p) {
         if (Printable(page[p])) {
             text.append(page[p]);
-            ++p;
-        } else if (!printableAt(p + 2)) {
-            p += 4;
-        } else if (oneAt(p + 1) && !printableAt(p + 3)) {
-            p += 5;
-        } else if (oneAt(p + 1) && !printableAt(p + 4)) {
-            p += 6;
-        } else if (oneAt(p + 1) && !printableAt(p + 5)) {
-            p += 7;
-        } else {
-            ++p;
         }
     }
     return text;
@@ -202,8 +190,17 @@ inline SymbolMatch FindSymbol(const QByteArray& text, const QByteArray& symbol) 
     const QByteArray link =
         k <= 2 ? "=" + symbol + "\">" + (k == 1 ? symbol + "<" : symbol) : symbol + "\">";
     const QByteArray cell = k >= 2 ? ">" + symbol + "<" : QByteArray();
+    // A longer symbol's link is not taken where the symbol is the tail of another (XIBM">).
+    auto tailOfAnother = [&text, k](qsizetype at) {
+        if (k <= 2 || at == 0) {
+            return false;
+        }
+        const char c = text[at - 1];
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+               c == '^' || c == '_' || c == '/';
+    };
     for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text.mid(at, link.size()) == link) {
+        if (text.mid(at, link.size()) == link && !tailOfAnother(at)) {
             return {at, true};
         }
         if (!cell.isEmpty() && text.mid(at, cell.size()) == cell) {

@@ -1,7 +1,6 @@
 // The source statement that opens every page: the site's writer and Ticklane's reader as one
-// table, each case written, framed as a page would be (headers, chunked coding) and read back.
+// table, each case written into a page body and read back.
 #include "quote/SourceStatement.h"
-#include "quotesite/pages/ChunkedBody.h"
 #include "quotesite/pages/SourceStatement.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +10,10 @@
 
 namespace {
 
-constexpr char kHead[] =
-    "HTTP/1.1 200 OK\r\nServer: quotesite\r\nContent-Type: text/html\r\n"
-    "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
 constexpr char kPageRest[] = "<html><head><title>Quotes</title></head><body>...</body></html>";
 
 quote::SourceStatement Read(const QByteArray& received) {
     return quote::ReadSourceStatement(received.constData(), static_cast<int>(received.size()));
-}
-
-QByteArray Received(const QByteArray& body) {
-    return QByteArray(kHead) + quotesite::EncodeChunked(body);
 }
 
 struct WrittenCase {
@@ -74,7 +66,7 @@ TEST(SourceStatement, EveryKindWrittenIsReadBack) {
         EXPECT_FALSE(inner.contains('<') || inner.contains('>') || inner.contains('"') ||
                      inner.contains("--"))
             << inner.toStdString();
-        const quote::SourceStatement read = Read(Received(body + kPageRest));
+        const quote::SourceStatement read = Read(QByteArray(body + kPageRest));
         EXPECT_EQ(read.kind, c.kind);
         EXPECT_EQ(read.name, c.name);
         EXPECT_EQ(read.trouble, c.trouble);
@@ -92,15 +84,16 @@ TEST(SourceStatement, PagesWithoutAReadableStatementAreOfUnknownSource) {
         const char* label;
         QByteArray received;
     } cases[] = {
-        {"no statement (an older or foreign site)", Received(kPageRest)},
-        {"never closed", Received("<!--quote-source kind=live name=Stooq")},
-        {"kind not known", Received("<!--quote-source kind=magic name=X -->")},
-        {"no name", Received("<!--quote-source kind=live -->")},
-        {"bad escape", Received("<!--quote-source kind=live name=St%zzooq -->")},
-        {"empty list item", Received("<!--quote-source kind=live name=S unavailable=IBM,,KO -->")},
-        {"a pair without a value", Received("<!--quote-source kind=live name=S cached -->")},
+        {"no statement (an older or foreign site)", QByteArray(kPageRest)},
+        {"never closed", QByteArray("<!--quote-source kind=live name=Stooq")},
+        {"kind not known", QByteArray("<!--quote-source kind=magic name=X -->")},
+        {"no name", QByteArray("<!--quote-source kind=live -->")},
+        {"bad escape", QByteArray("<!--quote-source kind=live name=St%zzooq -->")},
+        {"empty list item",
+         QByteArray("<!--quote-source kind=live name=S unavailable=IBM,,KO -->")},
+        {"a pair without a value", QByteArray("<!--quote-source kind=live name=S cached -->")},
         {"too far into the page",
-         Received(QByteArray(3000, 'x') + "<!--quote-source kind=live name=Stooq -->")},
+         QByteArray(QByteArray(3000, 'x') + "<!--quote-source kind=live name=Stooq -->")},
         {"empty page", QByteArray()},
     };
     for (const auto& c : cases) {
@@ -112,16 +105,19 @@ TEST(SourceStatement, PagesWithoutAReadableStatementAreOfUnknownSource) {
     }
 }
 
-TEST(SourceStatement, IsReadAcrossAChunkBoundaryAndLaterKeysAreIgnored) {
-    // A chunk size line falls inside the statement; a key of a later site is skipped.
-    const QByteArray received = QByteArray(kHead) + "12\r\n<!--quote-source k\r\n" +
-                                "40\r\nind=file name=prices.csv future=1 unavailable=KO -->" +
-                                "\r\n0\r\n\r\n";
+TEST(SourceStatement, ItsTextsAreCleanedOfControlsAndLaterKeysAreIgnored) {
+    // An escape sequence, a line break and a one-character CSI in UTF-8 must never reach a
+    // terminal; a key of a later site is skipped.
+    const QByteArray received =
+        "<!--quote-source kind=file name=%1B%5B31mprices.csv future=1 "
+        "trouble=line%0Atwo%C2%9B2J%FF unavailable=K%07O -->" +
+        QByteArray(kPageRest);
     const quote::SourceStatement read = Read(received);
     EXPECT_EQ(read.kind, quote::SourceKind::File);
-    EXPECT_EQ(read.name, "prices.csv");
+    EXPECT_EQ(read.name, " [31mprices.csv");
+    EXPECT_EQ(read.trouble, "line two 2J?");
     ASSERT_EQ(read.unavailable.size(), 1u);
-    EXPECT_EQ(read.unavailable[0], "KO");
+    EXPECT_EQ(read.unavailable[0], "K O");
 }
 
 TEST(SourceStatement, ALongListStaysWithinItsBound) {
@@ -132,7 +128,7 @@ TEST(SourceStatement, ALongListStaysWithinItsBound) {
     QByteArray body;
     quotesite::AppendSourceStatement(body, {"live", "Stooq", QByteArray(500, 't'), 0}, symbols);
     EXPECT_LE(body.size(), quotesite::kMaxStatementBytes);
-    const quote::SourceStatement read = Read(Received(body + kPageRest));
+    const quote::SourceStatement read = Read(QByteArray(body + kPageRest));
     EXPECT_EQ(read.kind, quote::SourceKind::Live);
     EXPECT_EQ(read.trouble.size(), static_cast<size_t>(quotesite::kMaxTroubleChars));
     EXPECT_FALSE(read.unavailable.empty());

@@ -70,7 +70,7 @@ std::string LieAboutChunkSizes(const std::string& response) {
 }
 
 std::string RequestFor(const std::string& path) {
-    return "GET " + path + " HTTP/1.1\nHost: 127.0.0.1\n\n";
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
 }  // namespace testsupport

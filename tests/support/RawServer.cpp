@@ -175,7 +175,18 @@ void RawServer::Answer(int connection, int index) {
         requests_.push_back(request);
     }
     const RawReply reply = ReplyFor(index, request);
-    SendAll(connection, reply.bytes);
+    if (options_.trickleMs <= 0) {
+        SendAll(connection, reply.bytes);
+    } else {
+        const std::size_t first = std::min(options_.trickleAfter, reply.bytes.size());
+        SendAll(connection, reply.bytes.substr(0, first));
+        for (std::size_t at = first; at < reply.bytes.size(); ++at) {
+            if (!WaitOrStop(options_.trickleMs) ||
+                ::send(connection, reply.bytes.data() + at, 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+        }
+    }
     const bool clientLeft = reply.stallMs > 0 && StallUntilClientLeaves(connection, reply.stallMs);
     if (reply.reset) {
         const linger abort{1, 0};

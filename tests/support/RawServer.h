@@ -31,6 +31,10 @@ struct RawServerOptions {
     int refuseForMs = 0;
     // After this many connections the listener stops and later connects are refused (< 0: never).
     int acceptLimit = -1;
+    // When > 0, each reply's bytes after its first trickleAfter go out one at a time, this many
+    // milliseconds apart (a server that trickles).
+    int trickleMs = 0;
+    std::size_t trickleAfter = 0;
 };
 
 class RawServer {
