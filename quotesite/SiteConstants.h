@@ -13,6 +13,11 @@ inline constexpr int kMaxSymbolsPerRequest = 50;
 inline constexpr int kMaxRequestHeadBytes = 8 * 1024;
 inline constexpr int kIdleTimeoutMs = 30000;   // a connection that sends no full request
 inline constexpr int kLingerTimeoutMs = 2000;  // wait for the client to close after a refusal
+// An answer of which the client takes nothing for this long is dropped, its slot freed.
+inline constexpr int kStalledWriteMs = 5000;
+// Answers waiting for their clients may hold this much memory of their own; past it the writers
+// whose clients take their answers least are dropped.
+inline constexpr qint64 kMaxHeldAnswerBytes = 64LL << 20;
 // Connections the system may queue before they are accepted; many clients connect at once.
 inline constexpr int kListenBacklog = 1024;
 inline constexpr int kMaxEchoedSymbolChars = 16;  // of an unknown chart symbol in the 404 page
@@ -94,9 +99,10 @@ inline constexpr int kAcceptBatch = 16;
 inline constexpr int kEventBatch = 256;
 inline constexpr int kSweepIntervalMs = 250;
 inline constexpr std::size_t kSpareConnectionRecords = 1024;
-// Quote pages kept as written, to send again while their figures stay the same; the simulated
-// market's page figures kept for the minute they stand for.
+// Quote and chart pages kept as written, to send again while their figures stay the same; the
+// simulated market's page figures kept for the minute they stand for.
 inline constexpr qsizetype kMaxMemoPages = 64;
+inline constexpr qsizetype kMaxMemoCharts = 64;
 inline constexpr qsizetype kMaxSimulatedBatches = 64;
 // A connection without a whole request counts as idle (and may be closed at a cap) only after
 // this long.

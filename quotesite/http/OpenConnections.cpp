@@ -20,23 +20,33 @@ bool OpenConnections::Idle(const Connection& connection, qint64 nowMs) {
             nowMs - connection.openedMs >= kMinIdleAgeMs);
 }
 
-bool OpenConnections::makeRoom(const PeerAddress& peer, qint64 nowMs) {
-    const auto client = perClient_.find(peer);
-    if (client != perClient_.end() && client->second >= limits_.perClient) {
-        Connection* idle = oldestIdle(&peer, nowMs);
-        if (idle == nullptr) {
-            return false;
+bool OpenConnections::Stalled(const Connection& connection, qint64 nowMs) {
+    return connection.phase == Connection::Phase::Writing &&
+           nowMs - connection.progressMs >= kMinIdleAgeMs;
+}
+
+OpenConnections::Room OpenConnections::makeRoom(const PeerAddress& peer, qint64 nowMs) {
+    const PeerAddress network = peer.prefix();
+    if (fromClient(peer) >= limits_.perClient) {
+        Connection* spare = toClose(&network, nowMs);
+        if (spare == nullptr) {
+            return Room::ClientFull;
         }
-        close(*idle);
+        close(*spare);
     }
     if (static_cast<int>(count_) >= limits_.total) {
-        Connection* idle = oldestIdle(nullptr, nowMs);
-        if (idle == nullptr) {
-            return false;
+        Connection* spare = toClose(nullptr, nowMs);
+        if (spare == nullptr) {
+            return Room::AllFull;
         }
-        close(*idle);
+        close(*spare);
     }
-    return true;
+    return Room::Made;
+}
+
+int OpenConnections::fromClient(const PeerAddress& peer) const {
+    const auto client = perClient_.find(peer.prefix());
+    return client == perClient_.end() ? 0 : client->second;
 }
 
 Connection& OpenConnections::add(int fd, const PeerAddress& peer, qint64 nowMs) {
@@ -60,7 +70,7 @@ Connection& OpenConnections::add(int fd, const PeerAddress& peer, qint64 nowMs) 
         byFd_.resize(static_cast<std::size_t>(fd) + 1);
     }
     byFd_[static_cast<std::size_t>(fd)] = std::move(record);
-    ++perClient_[peer];
+    ++perClient_[peer.prefix()];
     ++count_;
     return connection;
 }
@@ -71,14 +81,67 @@ Connection* OpenConnections::find(int fd) const {
                : nullptr;
 }
 
+void OpenConnections::hold(Connection& connection) {
+    release(connection);
+    if (connection.out.isEmpty()) {
+        return;
+    }
+    connection.heldBuffer = connection.out.constData();
+    Buffer& buffer = buffers_[connection.heldBuffer];
+    if (buffer.users++ == 0) {
+        buffer.bytes = connection.out.capacity();
+        held_ += buffer.bytes;
+    }
+}
+
+void OpenConnections::release(Connection& connection) {
+    if (connection.heldBuffer == nullptr) {
+        return;
+    }
+    const auto buffer = buffers_.find(connection.heldBuffer);
+    connection.heldBuffer = nullptr;
+    if (buffer != buffers_.end() && --buffer->second.users <= 0) {
+        held_ -= buffer->second.bytes;
+        buffers_.erase(buffer);
+    }
+}
+
+int OpenConnections::shedWriters(qint64 limit, const Connection* keep) {
+    int closed = 0;
+    while (held_ > limit) {
+        // Closing a writer alone with its answer frees that answer; one of several frees nothing.
+        Connection* slowest = nullptr;
+        bool slowestAlone = false;
+        for (Connection* open = oldest_; open != nullptr; open = open->newer) {
+            if (open == keep || open->heldBuffer == nullptr ||
+                open->phase != Connection::Phase::Writing) {
+                continue;
+            }
+            const bool alone = buffers_[open->heldBuffer].users == 1;
+            if (slowest == nullptr || (alone && !slowestAlone) ||
+                (alone == slowestAlone && open->progressMs < slowest->progressMs)) {
+                slowest = open;
+                slowestAlone = alone;
+            }
+        }
+        if (slowest == nullptr) {
+            break;
+        }
+        close(*slowest);
+        ++closed;
+    }
+    return closed;
+}
+
 void OpenConnections::close(Connection& connection) {
     (connection.older != nullptr ? connection.older->newer : oldest_) = connection.newer;
     (connection.newer != nullptr ? connection.newer->older : newest_) = connection.older;
-    if (const auto client = perClient_.find(connection.peer);
+    if (const auto client = perClient_.find(connection.peer.prefix());
         client != perClient_.end() && --client->second <= 0) {
         perClient_.erase(client);
     }
     --count_;
+    release(connection);
     const int fd = connection.fd;
     ::close(fd);
     std::unique_ptr<Connection> record = std::move(byFd_[static_cast<std::size_t>(fd)]);
@@ -89,13 +152,19 @@ void OpenConnections::close(Connection& connection) {
     }
 }
 
-Connection* OpenConnections::oldestIdle(const PeerAddress* peer, qint64 nowMs) const {
+Connection* OpenConnections::oldestWhere(const PeerAddress* network, qint64 nowMs,
+                                         bool (*test)(const Connection&, qint64)) const {
     for (Connection* open = oldest_; open != nullptr; open = open->newer) {
-        if ((peer == nullptr || open->peer == *peer) && Idle(*open, nowMs)) {
+        if ((network == nullptr || open->peer.prefix() == *network) && test(*open, nowMs)) {
             return open;
         }
     }
     return nullptr;
+}
+
+Connection* OpenConnections::toClose(const PeerAddress* network, qint64 nowMs) const {
+    Connection* stalled = oldestWhere(network, nowMs, Stalled);
+    return stalled != nullptr ? stalled : oldestWhere(network, nowMs, Idle);
 }
 
 }  // namespace quotesite

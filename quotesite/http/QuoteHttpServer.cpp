@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -69,6 +70,13 @@ const char* PageLabel(const QString& path, const SiteRequest& read) {
     return "other";
 }
 
+// A write ends when its client has taken nothing for a few seconds, and in any case once the
+// whole time allowed for it is up.
+qint64 WriteDeadline(const Connection& connection) {
+    return std::min(connection.writeStartedMs + kIdleTimeoutMs,
+                    connection.progressMs + kStalledWriteMs);
+}
+
 // Bytes of the answer past its head, as the log counts them.
 qint64 BodyBytes(const QByteArray& response) {
     const qsizetype headEnd = response.indexOf("\r\n\r\n");
@@ -105,6 +113,9 @@ QuoteHttpServer::QuoteHttpServer(QuoteSource& source, QObject* parent)
 
 QuoteHttpServer::~QuoteHttpServer() {
     delete notifier_;
+    if (held_) {
+        ::close(held_->fd);
+    }
     connections_.reset();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
@@ -175,6 +186,7 @@ void QuoteHttpServer::onEvents() {
             onReadable(*connection);
         }
     }
+    admitHeld();
 }
 
 void QuoteHttpServer::acceptAll() {
@@ -191,29 +203,67 @@ void QuoteHttpServer::acceptAll() {
                 // No descriptor left: stop accepting for a moment instead of spinning on it.
                 LogNote("no descriptor left for a new connection; accepting again shortly",
                         "accept pause");
-                ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
-                acceptPaused_ = true;
+                pauseAccepting();
                 QTimer::singleShot(kAcceptPauseMs, this, &QuoteHttpServer::resumeAccepting);
             }
             return;
         }
         const PeerAddress peer = PeerAddress::From(from);
         const qint64 now = NowMs();
-        if (!connections_->makeRoom(peer, now)) {
-            metrics_.countRefusal(Refusal::ConnectionLimit);
-            LogNote("connection limit reached and no idle connection to close; closing one from " +
-                        peer.text(),
-                    "connection limit");
-            ::close(fd);
-            continue;
+        switch (connections_->makeRoom(peer, now)) {
+            case OpenConnections::Room::Made:
+                // The request has often come with the connection: read it at once.
+                onReadable(connections_->add(fd, peer, now));
+                continue;
+            case OpenConnections::Room::ClientFull:
+                refuseConnection(fd, peer);
+                continue;
+            case OpenConnections::Room::AllFull:
+                // Full of connections too young to close: this one waits for room, and the
+                // others in the system's queue, instead of being turned away at once.
+                held_ = Held{fd, peer, now};
+                pauseAccepting();
+                return;
         }
-        // The request has often come with the connection: read it at once.
-        onReadable(connections_->add(fd, peer, now));
+    }
+}
+
+void QuoteHttpServer::refuseConnection(int fd, const PeerAddress& peer) {
+    metrics_.countRefusal(Refusal::ConnectionLimit);
+    LogNote(
+        "connection limit reached and no idle connection to close; closing one from " + peer.text(),
+        "connection limit");
+    ::close(fd);
+}
+
+void QuoteHttpServer::pauseAccepting() {
+    if (!acceptPaused_) {
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+        acceptPaused_ = true;
+    }
+}
+
+void QuoteHttpServer::admitHeld() {
+    if (!held_) {
+        return;
+    }
+    const qint64 now = NowMs();
+    const OpenConnections::Room room = connections_->makeRoom(held_->peer, now);
+    if (room == OpenConnections::Room::AllFull && now - held_->sinceMs < kIdleTimeoutMs) {
+        return;
+    }
+    const Held held = *held_;
+    held_.reset();
+    resumeAccepting();
+    if (room == OpenConnections::Room::Made) {
+        onReadable(connections_->add(held.fd, held.peer, now));
+    } else {
+        refuseConnection(held.fd, held.peer);
     }
 }
 
 void QuoteHttpServer::resumeAccepting() {
-    if (!acceptPaused_) {
+    if (!acceptPaused_ || held_) {
         return;
     }
     acceptPaused_ = false;
@@ -300,6 +350,9 @@ void QuoteHttpServer::onReadable(Connection& connection) {
                     watch(connection, 0);
                     return;
                 case Connection::Phase::Writing:
+                    // A client that half-closes after its request still reads: the whole
+                    // answer goes out.
+                    return;
                 case Connection::Phase::Lingering:
                     connections_->close(connection);
                     return;
@@ -399,8 +452,10 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
         const QByteArray symbol = read.symbols.front();
         source_.chart(symbol, [awaited, symbol, footNote](const ChartResult& result) {
             if (Connection* open = awaited.connection()) {
-                awaited.server->answer(*open, ChartAnswer(symbol, result, footNote), awaited.line,
-                                       awaited.served);
+                PageMemo::Response response =
+                    awaited.server->pages_.chartResponse(symbol, result, footNote, !open->http10);
+                awaited.server->send(*open, response.status, std::move(response.bytes),
+                                     awaited.line, awaited.served);
             }
         });
     }
@@ -453,9 +508,7 @@ void QuoteHttpServer::send(Connection& connection, int status, QByteArray respon
         response = response.left(headEnd < 0 ? response.size() : headEnd + 4);
     }
     connection.out = std::move(response);
-    connection.written = 0;
-    connection.phase = Connection::Phase::Writing;
-    connection.deadlineMs = NowMs() + kIdleTimeoutMs;
+    startWriting(connection);
     count(served, status);
     LogRequest(connection.peer, line, status, BodyBytes(connection.out));
     flush(connection);
@@ -465,11 +518,9 @@ void QuoteHttpServer::refuse(Connection& connection, Refusal cause, const QByteA
     const RefusalInfo& info = Describe(cause);
     connection.out =
         EncodeRawResponse(ErrorAnswer(info.status, info.reason, info.text), !connection.http10);
-    connection.written = 0;
-    connection.phase = Connection::Phase::Writing;
     connection.lingerAfterWrite = true;
-    connection.deadlineMs = NowMs() + kIdleTimeoutMs;
     connection.head = QByteArray();
+    startWriting(connection);
     count(Served{}, info.status);
     metrics_.countRefusal(cause);
     // The log names the cause beside whatever of the request could be read.
@@ -479,7 +530,18 @@ void QuoteHttpServer::refuse(Connection& connection, Refusal cause, const QByteA
     flush(connection);
 }
 
+void QuoteHttpServer::startWriting(Connection& connection) {
+    const qint64 now = NowMs();
+    connections_->hold(connection);
+    connection.written = 0;
+    connection.phase = Connection::Phase::Writing;
+    connection.writeStartedMs = now;
+    connection.progressMs = now;
+    connection.deadlineMs = WriteDeadline(connection);
+}
+
 void QuoteHttpServer::flush(Connection& connection) {
+    const qsizetype before = connection.written;
     while (connection.written < connection.out.size()) {
         const ssize_t sent =
             ::send(connection.fd, connection.out.constData() + connection.written,
@@ -492,7 +554,13 @@ void QuoteHttpServer::flush(Connection& connection) {
             continue;
         }
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (connection.written > before) {
+                // The client takes its answer: it has a while again before it counts as stalled.
+                connection.progressMs = NowMs();
+                connection.deadlineMs = WriteDeadline(connection);
+            }
             watch(connection, kWriteEvents);
+            shedHeldAnswers(connection);
             return;
         }
         connections_->close(connection);  // the client is gone
@@ -505,11 +573,27 @@ void QuoteHttpServer::flush(Connection& connection) {
     }
     // End our side only, and read on until the client closes: closing outright while the
     // client is still sending would reset the connection and could lose the answer.
+    connections_->release(connection);
     connection.out = QByteArray();
     connection.phase = Connection::Phase::Lingering;
     connection.deadlineMs = NowMs() + kLingerTimeoutMs;
     ::shutdown(connection.fd, SHUT_WR);
     watch(connection, kReadEvents);
+}
+
+void QuoteHttpServer::shedHeldAnswers(const Connection& writing) {
+    if (connections_->heldBytes() <= kMaxHeldAnswerBytes) {
+        return;
+    }
+    const int shed = connections_->shedWriters(kMaxHeldAnswerBytes, &writing);
+    for (int i = 0; i < shed; ++i) {
+        metrics_.countRefusal(Refusal::HeldTooMuch);
+    }
+    if (shed > 0) {
+        LogNote("dropped " + QByteArray::number(shed) +
+                    " connection(s): " + Describe(Refusal::HeldTooMuch).text,
+                "held answers");
+    }
 }
 
 void QuoteHttpServer::sweep() {
@@ -525,12 +609,23 @@ void QuoteHttpServer::sweep() {
             case Connection::Phase::Waiting:
                 refuse(*open, Refusal::TimedOut, {});
                 break;
-            case Connection::Phase::Writing:  // a client that does not read its answer
+            case Connection::Phase::Writing:
+                // A client that takes nothing of its answer, or takes it too slowly: the slot
+                // and the answer's memory go to others.
+                metrics_.countRefusal(Refusal::StalledWrite);
+                LogNote("dropped the connection of " + open->peer.text() + ": " +
+                            Describe(Refusal::StalledWrite).text + " (" +
+                            QByteArray::number(open->written) + " of " +
+                            QByteArray::number(open->out.size()) + " bytes taken)",
+                        "stalled write");
+                connections_->close(*open);
+                break;
             case Connection::Phase::Lingering:
                 connections_->close(*open);
                 break;
         }
     }
+    admitHeld();
     if (connections_->size() == 0) {
         sweepTimer_.stop();
     }

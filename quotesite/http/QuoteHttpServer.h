@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -62,7 +63,12 @@ class QuoteHttpServer : public QObject {
 
     void onEvents();
     void acceptAll();
+    void pauseAccepting();
     void resumeAccepting();
+    // Takes the connection that waits for room once there is some (or refuses it after a while).
+    void admitHeld();
+    // Closes a new connection for which there is no room.
+    void refuseConnection(int fd, const PeerAddress& peer);
     void onReadable(Connection& connection);
     void onHead(Connection& connection, QByteArrayView bytes, qsizetype end);
     void onRequest(Connection& connection, const RequestHead& head);
@@ -75,6 +81,10 @@ class QuoteHttpServer : public QObject {
     // Answers a request refused from its head (line: its request line when one was read), and
     // reads on until the client closes (or a moment).
     void refuse(Connection& connection, Refusal cause, const QByteArray& line);
+    // Puts the connection in its writing phase, with the answer in connection.out.
+    void startWriting(Connection& connection);
+    // Keeps the memory of answers waiting for slow clients under its cap.
+    void shedHeldAnswers(const Connection& writing);
     // Writes what is left of the answer; closes (or lingers) once it is out.
     void flush(Connection& connection);
     void watch(Connection& connection, unsigned events);
@@ -92,6 +102,14 @@ class QuoteHttpServer : public QObject {
     int listenFd_ = -1;
     int epollFd_ = -1;
     bool acceptPaused_ = false;
+    // A connection accepted when every slot was taken by one too young to close: it waits for
+    // room with accepting paused, the next ones in the system's queue behind it.
+    struct Held {
+        int fd = -1;
+        PeerAddress peer;
+        qint64 sinceMs = 0;
+    };
+    std::optional<Held> held_;
     qint64 lastLookMs_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer sweepTimer_;

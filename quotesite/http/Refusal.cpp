@@ -37,6 +37,8 @@ const RefusalInfo& Describe(Refusal refusal) {
         {408, "Request Timeout", "timeout", "The request did not arrive in time."},
         {0, "", "connection_limit", "no room under the connection caps"},
         {0, "", "stalled_write", "the client read nothing of its answer for too long"},
+        {0, "", "held_answers",
+         "the answers waiting for slow clients passed their memory cap; the slowest went first"},
     };
     static_assert(std::size(kCauses) == kRefusals.size() + 1, "one entry per cause, None first");
     const auto index = static_cast<std::size_t>(refusal);

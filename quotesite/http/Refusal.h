@@ -25,6 +25,7 @@ enum class Refusal {
     TimedOut,            // no whole request in time
     ConnectionLimit,     // no room under the connection caps: closed at once
     StalledWrite,        // the client read nothing of its answer for too long: dropped
+    HeldTooMuch,         // the answers waiting for slow clients passed their memory cap
 };
 
 struct RefusalInfo {
@@ -58,6 +59,7 @@ inline constexpr std::array kRefusals = {
     Refusal::TimedOut,
     Refusal::ConnectionLimit,
     Refusal::StalledWrite,
+    Refusal::HeldTooMuch,
 };
 
 }  // namespace quotesite

@@ -39,4 +39,22 @@ QByteArray PageMemo::response(QuotePageKind kind, const QuoteBatch& batch, const
     return response;
 }
 
+PageMemo::Response PageMemo::chartResponse(const QByteArray& symbol, const ChartResult& result,
+                                           const char* footNote, bool chunked) {
+    auto chart = charts_.find(symbol);
+    if (chart == charts_.end() || chart->footNote != footNote || !(chart->result == result)) {
+        if (chart == charts_.end() && charts_.size() >= kMaxMemoCharts) {
+            charts_.clear();
+        }
+        chart = charts_.insert(symbol, Chart{result, footNote, 200, {}, {}});
+    }
+    QByteArray& response = chunked ? chart->chunked : chart->whole;
+    if (response.isEmpty()) {
+        const SiteAnswer answer = ChartAnswer(symbol, result, footNote);
+        chart->status = answer.status;
+        response = EncodeRawResponse(answer, chunked);
+    }
+    return {chart->status, response};
+}
+
 }  // namespace quotesite

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct PageSource {
     QByteArray name;                 // "Simulated market", "Stooq", "prices.csv"
     QByteArray trouble;              // empty, or one line: why the source is in trouble
     int cached = 0;                  // quotes of the page served from an older answer
+
+    bool operator==(const PageSource& other) const {
+        return std::strcmp(kind, other.kind) == 0 && name == other.name &&
+               trouble == other.trouble && cached == other.cached;
+    }
 };
 
 // The most of a trouble text that a page or /readyz shows.
@@ -70,6 +76,8 @@ struct ChartBar {
     QDate date;
     qint64 closeCents = 0;
     qint64 volume = 0;
+
+    bool operator==(const ChartBar&) const = default;
 };
 
 // One year of daily closes for the chart page.
@@ -82,6 +90,8 @@ struct ChartSeries {
     // gives none. The history may end a session before the quote, so it is not read from there.
     std::optional<qint64> previousCloseCents;
     PageSource source;  // stated at the top of the page
+
+    bool operator==(const ChartSeries&) const = default;
 };
 
 }  // namespace quotesite

@@ -17,6 +17,8 @@ namespace quotesite {
 struct ChartResult {
     ChartSeries series;
     bool unavailable = false;  // the source could not be asked; the symbol may well exist
+
+    bool operator==(const ChartResult&) const = default;
 };
 
 // What one source has done since the start, for the health and metrics paths.

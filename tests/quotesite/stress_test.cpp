@@ -162,7 +162,8 @@ TEST_F(SiteStressTest, HostileClientsGetTheirAnswerAndOthersAreStillServed) {
         << "resident memory grew from " << residentBefore << " kB to " << residentAfter << " kB";
 }
 
-// A connection from a given loopback address (127.0.0.0/8 is all this host's).
+// A connection from a given loopback address (127.0.0.0/8 is all this host's; the caps per client
+// count by /24, so distinct clients differ in the third byte).
 int ConnectFrom(quint16 port, const char* from) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in source{};
@@ -202,18 +203,18 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
     // eight has been idle long enough to be closed for it.
     std::vector<int> first;
     for (int i = 0; i < 8; ++i) {
-        first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
+        first.push_back(ConnectFrom(site.port(), "127.0.1.1"));
         ASSERT_GE(first.back(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const int burst = ConnectFrom(site.port(), "127.0.0.1");
+    const int burst = ConnectFrom(site.port(), "127.0.1.1");
     EXPECT_TRUE(ClosedBySite(burst, 2000));
     ::close(burst);
     EXPECT_FALSE(ClosedBySite(first[0], 50));
     // Once they have been idle a moment, two more close the client's two oldest.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     for (int i = 0; i < 2; ++i) {
-        first.push_back(ConnectFrom(site.port(), "127.0.0.1"));
+        first.push_back(ConnectFrom(site.port(), "127.0.1.1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(ClosedBySite(first[0], 2000));
@@ -225,11 +226,11 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
     // and the oldest idle connection of all makes room for it.
     std::vector<int> second;
     for (int i = 0; i < 4; ++i) {
-        second.push_back(ConnectFrom(site.port(), "127.0.0.2"));
+        second.push_back(ConnectFrom(site.port(), "127.0.2.1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.0.3")).status, 200);
+    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.3.1")).status, 200);
     EXPECT_TRUE(ClosedBySite(first[2], 2000));
     EXPECT_FALSE(ClosedBySite(second[0], 50));
     for (const std::vector<int>* fds : {&first, &second}) {
@@ -237,7 +238,7 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
             ::close(fd);
         }
     }
-    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.0.1")).status, 200);
+    EXPECT_EQ(ParseReply(PageFrom(site.port(), "127.0.1.1")).status, 200);
     EXPECT_EQ(site.stop(), 0);
 }
 
