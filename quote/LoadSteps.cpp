@@ -65,6 +65,13 @@ bool Answered(std::string symbol, const SourceReport& report) {
     return !report.unavailable.contains(symbol);
 }
 
+// The box of a portfolio a load cannot open: the text the window has always shown, then which
+// file it was and why, which the user can act on (a file chosen elsewhere, moved, unreadable).
+std::string PortfolioUnopenedText(const std::string& name, const std::string& reason) {
+    return std::string(kFileInUseText) + "\n\nThe portfolio " + name +
+           " cannot be opened: " + reason + ".";
+}
+
 // A stopped load ends quietly: its owner is closing the window, which asks nothing more.
 void EndAsStopped(LoadFiles& files) {
     CloseFiles(files);
@@ -83,7 +90,8 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
 
     platform::Result<platform::File> portfolio = OpenPortfolio(portfolioName);
     if (!portfolio) {
-        platform::ShowMessage(kErrorCaption, kFileInUseText);
+        platform::ShowMessage(kErrorCaption,
+                              PortfolioUnopenedText(portfolioName, portfolio.error()));
         EndLoad(worker, view, LoadOutcome::PortfolioUnopened);
         return platform::Status::Fail(portfolio.error());
     }

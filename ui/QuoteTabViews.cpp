@@ -1,7 +1,6 @@
 #include "ui/QuoteTabViews.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -66,10 +65,6 @@ class RowCells {
     std::array<std::array<char, quote::kRtRowLength + 1>, N> copies_;
 };
 
-std::string FileName(const QLineEdit& box) {
-    return QFile::encodeName(box.text()).toStdString();
-}
-
 }  // namespace
 
 // ---- "Quotes" tab ----
@@ -83,7 +78,7 @@ void DelayedTabView::ClearRowStore() {
 }
 
 std::string DelayedTabView::PortfolioName() {
-    return FileName(*form_.Portfolio);
+    return form_.PortfolioPath(*form_.Portfolio);
 }
 
 void DelayedTabView::FocusPortfolio() {
@@ -143,7 +138,7 @@ void RtTabView::ClearRowStore() {
 }
 
 std::string RtTabView::PortfolioName() {
-    return FileName(*form_.Portfolio1);
+    return form_.PortfolioPath(*form_.Portfolio1);
 }
 
 void RtTabView::FocusPortfolio() {

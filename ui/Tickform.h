@@ -173,6 +173,10 @@ class TFormQuote : public QMainWindow {
     int SavedWidth = 0;       // outer width at start: the Normal width
     QString EditedPortfolio;  // bare name of the list open in the editor
     QString EditedFolder;     // folder that list belongs to; Save writes there
+    // The folder each tab's portfolio was chosen in, so that a file dialog of the other tab or
+    // the editor never moves it; empty: the working folder (the start, or a path in the box).
+    QString PortfolioFolder;
+    QString PortfolioFolder1;
 
     // ---- Settings the tests may change ----
     quote::QuoteServer Server = quote::CurrentQuoteServer();  // the quote site the loads ask
@@ -350,7 +354,12 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<look::CellStyle> cellStyle_;
     void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
-    void SelectPortfolioInto(QLineEdit& box);  // PortNameClick and Button1Click
+    void SelectPortfolioInto(QLineEdit& box, QString& folder);  // PortNameClick, Button1Click
+
+  public:
+    // The file a tab's portfolio box names: the box's text in the folder it was chosen in (a
+    // full path in the box stands alone), in the file system's encoding.
+    std::string PortfolioPath(const QLineEdit& box) const;
 
     friend class DelayedTabView;
     friend class RtTabView;

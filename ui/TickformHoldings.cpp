@@ -21,10 +21,6 @@ namespace {
 
 constexpr const char* kTabCaption = "Holdings";
 
-std::string FileNameIn(const QLineEdit& box) {
-    return QFile::encodeName(box.text()).toStdString();
-}
-
 }  // namespace
 
 void TFormQuote::BuildHoldingsTab() {
@@ -54,7 +50,7 @@ void TFormQuote::BuildHoldingsTab() {
 }
 
 void TFormQuote::UpdateHoldingsTab() {
-    const std::string portfolio = FileNameIn(*Portfolio);
+    const std::string portfolio = PortfolioPath(*Portfolio);
     const bool wanted =
         platform::ProgramSettings().holdingsTab ||
         QFile::exists(QFile::decodeName(quote::HoldingsFileName(portfolio).c_str()));
@@ -72,7 +68,7 @@ void TFormQuote::UpdateHoldingsTab() {
 
 void TFormQuote::HoldingsAfterLoad() {
     UpdateHoldingsTab();
-    HoldingsPage->ShowLoad(FileNameIn(*Portfolio), quote::ReadDelayedRows(Session.QuoteTbl));
+    HoldingsPage->ShowLoad(PortfolioPath(*Portfolio), quote::ReadDelayedRows(Session.QuoteTbl));
 }
 
 void TFormQuote::HoldingsTab1Click() {
@@ -86,7 +82,8 @@ void TFormQuote::EditHoldingsClick() {
     if (HoldingsForm == nullptr) {
         HoldingsForm = new THoldingsForm(this);
     }
-    HoldingsForm->Open(QFile::decodeName(quote::HoldingsFileName(FileNameIn(*Portfolio)).c_str()));
+    HoldingsForm->Open(
+        QFile::decodeName(quote::HoldingsFileName(PortfolioPath(*Portfolio)).c_str()));
     if (HoldingsForm->exec() == QDialog::Accepted) {
         HoldingsPage->Refresh();
         UpdateHoldingsTab();

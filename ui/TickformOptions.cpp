@@ -131,8 +131,7 @@ void TFormQuote::PriceAlerts1Click() {
         AlertsForm = new TAlertsForm(this);
     }
     const QLineEdit* portfolio = PgC1->currentWidget() == RealTime ? Portfolio1 : Portfolio;
-    AlertsForm->Open(
-        QString::fromStdString(quote::AlertsFileName(portfolio->text().toStdString())));
+    AlertsForm->Open(QFile::decodeName(quote::AlertsFileName(PortfolioPath(*portfolio)).c_str()));
     AlertsForm->exec();
 }
 
@@ -141,9 +140,9 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
         return;
     }
     const std::vector<quote::AlertFiring> firings =
-        realTime ? alertWatch_->CheckRealTime(Portfolio1->text().toStdString(), DisplayQR1,
-                                              Session.RtQuoteTbl)
-                 : alertWatch_->CheckDelayed(Portfolio->text().toStdString(), Session.QuoteTbl);
+        realTime
+            ? alertWatch_->CheckRealTime(PortfolioPath(*Portfolio1), DisplayQR1, Session.RtQuoteTbl)
+            : alertWatch_->CheckDelayed(PortfolioPath(*Portfolio), Session.QuoteTbl);
     QStringList unsaid;
     for (const quote::AlertFiring& firing : firings) {
         if (!platform::Notify({kAlertSummary, firing.message})) {

@@ -57,13 +57,10 @@ void ShowListOpen(TFormQuote& form) {
     form.RichEdit3->show();
 }
 
-// A choice in a file dialog makes the chosen file's folder the current one, as the portfolio
-// names are bare file names looked up there. Returns the bare name.
-QString TakeChosenFile(const QString& path) {
-    const QFileInfo info(path);
-    QDir::setCurrent(info.absolutePath());
-    return info.fileName();
-}
+constexpr const char* kNoSuchPortfolioText =
+    "The portfolio %1 does not exist. Choose a file that "
+    "does, or make it in the Portfolios tab first.";
+constexpr const char* kNotAFileText = "%1 is not a portfolio file.";
 
 void BlankGridRows(QuoteGrid& grid, bool skipGapColumn) {
     grid.SetRowCount(kBlankedRows);
@@ -100,25 +97,58 @@ void TFormQuote::SetUpFileChooser() {
     }
 }
 
-// "Select Portfolio" of either tab: the chosen file's bare name goes into the tab's box (its
-// change handler blanks the grid only when the name differs), then the pause.
-void TFormQuote::SelectPortfolioInto(QLineEdit& box) {
+// "Select Portfolio" of either tab: the chosen file's bare name goes into the tab's box and its
+// folder is the tab's own (no other tab or the editor moves it); its change handlers blank the
+// grid only when the file differs. A file that does not exist is refused with a box, and the
+// tab keeps its portfolio. Then the pause.
+void TFormQuote::SelectPortfolioInto(QLineEdit& box, QString& folder) {
     const QString path = ChooseFile();
     if (!path.isEmpty()) {
-        const QString name = TakeChosenFile(path);
-        if (name != box.text()) {
-            box.setText(name);
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            platform::ShowMessage(quote::kErrorCaption,
+                                  QString::fromLatin1(kNoSuchPortfolioText)
+                                      .arg(QDir::toNativeSeparators(info.absoluteFilePath()))
+                                      .toStdString());
+        } else if (!info.isFile()) {
+            platform::ShowMessage(quote::kErrorCaption,
+                                  QString::fromLatin1(kNotAFileText)
+                                      .arg(QDir::toNativeSeparators(info.absoluteFilePath()))
+                                      .toStdString());
+        } else {
+            const QString name = info.fileName();
+            const QString chosenFolder = info.absolutePath();
+            const bool moved =
+                QFileInfo(QFile::decodeName(PortfolioPath(box).c_str())).absoluteFilePath() !=
+                info.absoluteFilePath();
+            folder = chosenFolder;
+            box.setToolTip(QDir::toNativeSeparators(info.absoluteFilePath()));
+            if (name != box.text()) {
+                box.setText(name);
+            } else if (moved) {
+                // The same name in another folder is another portfolio: what follows a change of
+                // the box follows this one too.
+                emit box.textChanged(box.text());
+            }
         }
     }
     platform::SleepMs(PortfolioPauseMs);
 }
 
+std::string TFormQuote::PortfolioPath(const QLineEdit& box) const {
+    const QString& folder = &box == Portfolio1 ? PortfolioFolder1 : PortfolioFolder;
+    const QString name = box.text();
+    const QString path =
+        folder.isEmpty() || QDir::isAbsolutePath(name) ? name : QDir(folder).filePath(name);
+    return QFile::encodeName(path).toStdString();
+}
+
 void TFormQuote::PortNameClick() {
-    SelectPortfolioInto(*Portfolio);
+    SelectPortfolioInto(*Portfolio, PortfolioFolder);
 }
 
 void TFormQuote::Button1Click() {
-    SelectPortfolioInto(*Portfolio1);
+    SelectPortfolioInto(*Portfolio1, PortfolioFolder1);
 }
 
 // The quotes of the old portfolio no longer apply; the next load refills the grid. The table
@@ -141,8 +171,10 @@ void TFormQuote::Button5Click() {
     if (path.isEmpty()) {
         return;
     }
-    const QString name = TakeChosenFile(path);
-    const QString folder = QDir::currentPath();
+    // The list's own folder; the tabs' portfolios stay where they were chosen.
+    const QFileInfo chosen(path);
+    const QString name = chosen.fileName();
+    const QString folder = chosen.absolutePath();
     // Read only: the editor never writes through this handle, and a read-only list can be
     // viewed (its Save then reports that it cannot be written).
     QFile file(QDir(folder).filePath(name));

@@ -222,8 +222,13 @@ TEST_P(BadPortfolioTest, DefinedOutcomeAndSafeRequests) {
         EXPECT_TRUE(OneSafeRequestLine(request));
     }
     if (bad.outcome == quote::LoadOutcome::PortfolioUnopened) {
-        EXPECT_EQ(messages, std::vector<std::string>{std::string(quote::kErrorCaption) + ": " +
-                                                     quote::kFileInUseText});
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(
+            messages[0].rfind(std::string(quote::kErrorCaption) + ": " + quote::kFileInUseText +
+                                  "\n\nThe portfolio " + path + " cannot be opened: ",
+                              0),
+            0u)
+            << messages[0];
         EXPECT_EQ(server.connections(), 0);
         EXPECT_TRUE(load.rows.empty());
         return;

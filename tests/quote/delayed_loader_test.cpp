@@ -179,7 +179,9 @@ TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
         return platform::MessageAnswer::Ok;
     });
     std::filesystem::create_directory(dir_.file("folder.txt"));
-    for (const std::string name : {"missing.txt", "folder.txt"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.txt", "No such file or directory"}, {"folder.txt", "Is a directory"}};
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         messages.clear();
         view_ = RecordingDelayedView();
@@ -193,7 +195,9 @@ TEST_F(DelayedLoaderTest, UnopenablePortfolioIsReportedAndChangesNothing) {
 
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].caption, "Alter");
-        EXPECT_EQ(messages[0].text, "File in use by another application.");
+        // The box names the file and the system's reason after the words it has always had.
+        EXPECT_EQ(messages[0].text, "File in use by another application.\n\nThe portfolio " +
+                                        dir_.file(name) + " cannot be opened: " + reason + ".");
         EXPECT_EQ(messages[0].buttons, platform::MessageButtons::Ok);
         EXPECT_EQ(view_.calls, (std::vector<std::string>{"SetQuoteButtonEnabled 0", "ClearRowStore",
                                                          "PortfolioName", "SetQuoteButtonEnabled 1",

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -125,7 +126,8 @@ TEST_F(PortfolioTest, EditShowsEveryLineOfTheFileAndSavesItBackUnchanged) {
         EXPECT_EQ(form_->StaticText12->text().toStdString(), "list.txt");
         EXPECT_FALSE(form_->RichEdit3->isHidden());
         EXPECT_EQ(form_->EditedPortfolio.toStdString(), "list.txt");
-        EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
+        EXPECT_EQ(form_->EditedFolder.toStdString(), folder.path());
+        EXPECT_EQ(QDir::currentPath().toStdString(), home_.path()) << "the tabs' folder stays";
         EXPECT_EQ(folder.read("list.txt"), c.file) << "opening must not change the file";
         answers_ = {MessageAnswer::Ok};
         form_->Button7Click();
@@ -265,10 +267,8 @@ TEST_F(PortfolioTest, SaveWritesTheListsOwnFolderAfterTheCurrentFolderMoved) {
     otherFolder.write("list.txt", "UNRELATED\n");
     EditList(listFolder, "list.txt");
 
-    // A portfolio chosen on a quote tab moves the current folder meanwhile.
-    Choose(otherFolder.file("list.txt"));
-    form_->Button1Click();
-    ASSERT_EQ(QDir::currentPath().toStdString(), otherFolder.path());
+    // Whatever moves the current folder meanwhile.
+    QDir::setCurrent(QString::fromStdString(otherFolder.path()));
 
     form_->RichEdit2->setPlainText("IBM\nGE");
     form_->Button7Click();
@@ -372,7 +372,7 @@ TEST_F(PortfolioTest, ChoosingANewDelayedPortfolioBlanksTheGridButNotTheCounts) 
     form_->PortNameClick();
 
     EXPECT_EQ(form_->Portfolio->text().toStdString(), "tech.txt");
-    EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), folder.file("tech.txt"));
     EXPECT_EQ(form_->QT1->RowCount(), 40);
     EXPECT_EQ(form_->QT1->Row(), 0);
     for (int row = 0; row < 40; ++row) {
@@ -387,7 +387,49 @@ TEST_F(PortfolioTest, ChoosingANewDelayedPortfolioBlanksTheGridButNotTheCounts) 
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(PortfolioTest, TheWindowsFileDialogOffersTextFilesAndTakesANewName) {
+// Each tab keeps the folder its portfolio was chosen in: a file dialog of the other tab or the
+// editor in another folder moves neither (once, every later load of the Quotes tab's list
+// failed after the editor had opened a file elsewhere).
+TEST_F(PortfolioTest, AFileDialogInAnotherFolderLeavesEachTabsPortfolioWhereItWasChosen) {
+    TempDir quotesFolder;
+    TempDir editorFolder;
+    TempDir realTimeFolder;
+    quotesFolder.write("tech.txt", "IBM\n");
+    editorFolder.write("odd.txt", "F\n");
+    realTimeFolder.write("rt.txt", "T\n");
+    const std::string startPortfolio =
+        QFileInfo(QString::fromStdString(form_->PortfolioPath(*form_->Portfolio1)))
+            .absoluteFilePath()
+            .toStdString();
+
+    Choose(quotesFolder.file("tech.txt"));
+    form_->PortNameClick();
+    EditList(editorFolder, "odd.txt");
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), quotesFolder.file("tech.txt"));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(form_->PortfolioPath(*form_->Portfolio1)))
+                  .absoluteFilePath()
+                  .toStdString(),
+              startPortfolio);
+
+    Choose(realTimeFolder.file("rt.txt"));
+    form_->Button1Click();
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), quotesFolder.file("tech.txt"));
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio1), realTimeFolder.file("rt.txt"));
+    EXPECT_EQ(form_->Portfolio->toolTip().toStdString(), quotesFolder.file("tech.txt"));
+    EXPECT_EQ(QDir::currentPath().toStdString(), home_.path());
+
+    // The same name in another folder is another portfolio: the grid is blanked for it.
+    editorFolder.write("tech.txt", "GE\n");
+    FillGrid(*form_->QT1, 5, "q");
+    Choose(editorFolder.file("tech.txt"));
+    form_->PortNameClick();
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), editorFolder.file("tech.txt"));
+    EXPECT_TRUE(form_->QT1->Cell(0, 2).isEmpty());
+    EXPECT_TRUE(messages_.empty());
+}
+
+// A name typed for a file that does not exist is refused at once, not at the next load.
+TEST_F(PortfolioTest, TheWindowsFileDialogOffersTextFilesAndRefusesANewName) {
     TempDir folder;
     ASSERT_TRUE(windowChooser_);
     form_->ChooseFile = windowChooser_;
@@ -401,8 +443,12 @@ TEST_F(PortfolioTest, TheWindowsFileDialogOffersTextFilesAndTakesANewName) {
     });
     form_->PortNameClick();
     EXPECT_EQ(filters, QStringList({"Text File (*.txt)", "All (*)"}));
-    EXPECT_EQ(form_->Portfolio->text().toStdString(), "new.txt");
-    EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
+    EXPECT_EQ(form_->Portfolio->text().toStdString(), "input.txt");
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), "input.txt");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Alter");
+    EXPECT_NE(messages_[0].text.find(folder.file("new.txt") + " does not exist"), std::string::npos)
+        << messages_[0].text;
 }
 
 TEST_F(PortfolioTest, ChoosingTheSamePortfolioAgainOrCancellingLeavesTheGrid) {
@@ -417,16 +463,22 @@ TEST_F(PortfolioTest, ChoosingTheSamePortfolioAgainOrCancellingLeavesTheGrid) {
     EXPECT_EQ(form_->Portfolio->text().toStdString(), "input.txt");
 }
 
-TEST_F(PortfolioTest, ChoosingARealTimePortfolioBlanksAllSevenColumnsAndMovesTheFolder) {
+TEST_F(PortfolioTest, ChoosingARealTimePortfolioBlanksAllSevenColumnsAndLeavesTheOtherTab) {
     TempDir folder;
+    folder.write("rt.txt", "IBM\n");
     FillGrid(*form_->RT1, 45, "r");
     FillGrid(*form_->QT1, 5, "q");
-    Choose(folder.file("rt.txt"));  // need not exist yet
+    Choose(folder.file("rt.txt"));
     form_->Button1Click();
 
     EXPECT_EQ(form_->Portfolio1->text().toStdString(), "rt.txt");
+    EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio1), folder.file("rt.txt"));
     EXPECT_EQ(form_->Portfolio->text().toStdString(), "input.txt");
-    EXPECT_EQ(QDir::currentPath().toStdString(), folder.path());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(form_->PortfolioPath(*form_->Portfolio)))
+                  .absoluteFilePath()
+                  .toStdString(),
+              home_.file("input.txt"))
+        << "the Quotes tab's portfolio is still the one of its own folder";
     EXPECT_EQ(form_->RT1->RowCount(), 40);
     for (int row = 0; row < 40; ++row) {
         for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {

@@ -410,7 +410,10 @@ TEST_F(WindowTest, SecondGetQuotesWhileTheLoadRunsStartsNothing) {
 
     ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, "File in use by another application.");
+    // The box names the file and the reason after the words it has always had.
+    EXPECT_EQ(messages_[0].text,
+              "File in use by another application.\n\nThe portfolio input.txt cannot be opened: No "
+              "such file or directory.");
     EXPECT_TRUE(form_->BtnQuote->isEnabled());
 
     // The tab is idle again: the next click loads.
