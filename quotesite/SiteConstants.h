@@ -149,6 +149,10 @@ inline constexpr int kDefaultHistorySymbols = 2000;
 inline constexpr int kMaxHistorySymbolsSetting = 1000000;
 inline constexpr int kHistoryBusyTimeoutMs = 5000;
 inline constexpr qsizetype kMaxPendingHistoryPoints = 200000;
+// The points of the last minutes are packed into their days once they span this many minutes
+// or number this many: a read of today then scans few of them, and a packing is rare.
+inline constexpr qint64 kHistoryPackMinutes = 10;
+inline constexpr qint64 kHistoryPackRows = 50000;
 
 // Listening address when none is given.
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";

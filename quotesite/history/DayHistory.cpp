@@ -69,6 +69,12 @@ void RunDayStore(const std::shared_ptr<DayHistory::Shared>& shared, const Histor
                     : platform::Result<QByteArray>::Fail(day.error());
             link->post([done = std::move(read.done), csv = std::move(csv)] { done(csv); });
         }
+        // Packing waits until the reads asked for are answered.
+        if (!points.empty()) {
+            if (const platform::Status packed = store.pack(); !packed) {
+                fault(link, QByteArray::fromStdString(packed.error()));
+            }
+        }
         if (stop) {
             return;
         }

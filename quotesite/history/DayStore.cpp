@@ -1,6 +1,7 @@
 #include "quotesite/history/DayStore.h"
 
 #include "quotesite/SiteConstants.h"
+#include "quotesite/history/PointPack.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,13 +18,31 @@ namespace {
 
 constexpr char kSqliteDriver[] = "QSQLITE";
 constexpr qint64 kNoMinute = std::numeric_limits<qint64>::min();
-// The layout of the file; a file of a later layout is left alone.
-constexpr int kStoreLayout = 1;
+// The layout of the file: 1 kept a row a point in the order of symbols, 2 packs them into days.
+// A file of a later layout is left alone.
+constexpr int kStoreLayout = 2;
+constexpr qint64 kMinutesPerDay = 24 * 60;
+constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
 
 std::atomic<int> storeCount{0};
 
 platform::Status StoreFailed(const QString& what, const QSqlError& error) {
     return platform::Status::Fail((what + QStringLiteral(": ") + error.text()).toStdString());
+}
+
+template <typename T>
+platform::Result<T> Failed(const QString& what, const QSqlError& error) {
+    return platform::Result<T>::Fail(StoreFailed(what, error).error());
+}
+
+DayPoint PointOfRow(const QSqlQuery& row, int first) {
+    DayPoint point;
+    point.minute = row.value(first).toLongLong();
+    point.priceCents = row.value(first + 1).toLongLong();
+    if (!row.value(first + 2).isNull()) {
+        point.volume = row.value(first + 2).toLongLong();
+    }
+    return point;
 }
 
 }  // namespace
@@ -34,10 +53,14 @@ struct DayStore::Queries {
     QSqlQuery keep;
     QSqlQuery find;
     QSqlQuery add;
-    QSqlQuery latest;
-    QSqlQuery day;
-    QSqlQuery dropOlder;
-    QSqlQuery dropPoints;
+    QSqlQuery recentOf;
+    QSqlQuery recentLatest;
+    QSqlQuery dayLatest;
+    QSqlQuery dayOf;
+    QSqlQuery putDay;
+    QSqlQuery dropOlderDays;
+    QSqlQuery dropRecentOf;
+    QSqlQuery dropDaysOf;
     QSqlQuery dropSymbol;
     QSqlQuery plain;  // one-off statements
 
@@ -46,10 +69,14 @@ struct DayStore::Queries {
           keep(db),
           find(db),
           add(db),
-          latest(db),
-          day(db),
-          dropOlder(db),
-          dropPoints(db),
+          recentOf(db),
+          recentLatest(db),
+          dayLatest(db),
+          dayOf(db),
+          putDay(db),
+          dropOlderDays(db),
+          dropRecentOf(db),
+          dropDaysOf(db),
           dropSymbol(db),
           plain(db) {}
 
@@ -59,6 +86,15 @@ struct DayStore::Queries {
         const bool done = plain.exec(QString::fromLatin1(statement));
         plain.finish();
         return done;
+    }
+    // The first column of the one row a statement gives (null: no row or no value).
+    platform::Result<QVariant> one(const char* statement) {
+        if (!plain.exec(QString::fromLatin1(statement))) {
+            return Failed<QVariant>(QString::fromLatin1(statement), plain.lastError());
+        }
+        const QVariant value = plain.next() ? plain.value(0) : QVariant();
+        plain.finish();
+        return platform::Result<QVariant>::Ok(value);
     }
 };
 
@@ -97,36 +133,49 @@ platform::Status DayStore::openFile(const QString& path) {
         return StoreFailed(QStringLiteral("cannot open ") + path, db.lastError());
     }
     queries_ = std::make_unique<Queries>(db);
-    QSqlQuery& q = queries_->plain;
     // Write-ahead logging: a writer killed mid-write leaves the last whole transaction behind.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
-        q.value(0).toString() != QLatin1String("wal")) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        return StoreFailed(path + QStringLiteral(" cannot keep a write-ahead log"), error);
+    const platform::Result<QVariant> journal = queries_->one("PRAGMA journal_mode=WAL");
+    if (!journal || journal.value().toString() != QLatin1String("wal")) {
+        return platform::Status::Fail(path.toStdString() + " cannot keep a write-ahead log" +
+                                      (journal ? std::string() : ": " + journal.error()));
     }
-    q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        return StoreFailed(path + QStringLiteral(" is not a database this site can read"), error);
+    const platform::Result<QVariant> layout = queries_->one("PRAGMA user_version");
+    if (!layout) {
+        return platform::Status::Fail(path.toStdString() +
+                                      " is not a database this site can read: " + layout.error());
     }
-    const int layout = q.value(0).toInt();
-    q.finish();
-    if (layout > kStoreLayout) {
+    if (layout.value().toInt() > kStoreLayout) {
         return platform::Status::Fail(path.toStdString() +
                                       " was written by a later quotesite; name another file");
     }
     // Durable against the process's end at any moment; only a power cut may lose the latest
-    // minutes. The points sit in one table keyed by symbol and minute, so a day is one range.
-    if (!queries_->run("PRAGMA synchronous=NORMAL") ||
-        !queries_->run("CREATE TABLE IF NOT EXISTS symbol("
-                       "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)") ||
-        !queries_->run("CREATE TABLE IF NOT EXISTS point(symbol INTEGER NOT NULL, "
-                       "minute INTEGER NOT NULL, price INTEGER NOT NULL, volume INTEGER, "
-                       "PRIMARY KEY(symbol, minute)) WITHOUT ROWID") ||
-        !queries_->run("PRAGMA user_version=1")) {
-        return StoreFailed(QStringLiteral("cannot lay out ") + path, q.lastError());
+    // minutes. The points of the last minutes lie in the order of time, the older ones one row a
+    // symbol and day.
+    if (!queries_->run("PRAGMA synchronous=NORMAL") || !queries_->run("BEGIN IMMEDIATE")) {
+        return StoreFailed(QStringLiteral("cannot lay out ") + path, queries_->plain.lastError());
+    }
+    const bool laidOut =
+        queries_->run(
+            "CREATE TABLE IF NOT EXISTS symbol("
+            "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)") &&
+        queries_->run(
+            "CREATE TABLE IF NOT EXISTS recent(minute INTEGER NOT NULL, "
+            "symbol INTEGER NOT NULL, price INTEGER NOT NULL, volume INTEGER, "
+            "PRIMARY KEY(minute, symbol)) WITHOUT ROWID") &&
+        queries_->run(
+            "CREATE TABLE IF NOT EXISTS day(id INTEGER PRIMARY KEY, "
+            "symbol INTEGER NOT NULL, date INTEGER NOT NULL, points BLOB NOT NULL, "
+            "UNIQUE(symbol, date))") &&
+        // The first layout's points join the recent ones, to be packed with them.
+        (layout.value().toInt() != 1 ||
+         (queries_->run("INSERT OR REPLACE INTO recent(minute, symbol, price, volume) "
+                        "SELECT minute, symbol, price, volume FROM point") &&
+          queries_->run("DROP TABLE point"))) &&
+        queries_->run("PRAGMA user_version=2") && queries_->run("COMMIT");
+    if (!laidOut) {
+        const QSqlError error = queries_->plain.lastError();
+        queries_->run("ROLLBACK");
+        return StoreFailed(QStringLiteral("cannot lay out ") + path, error);
     }
     return prepare();
 }
@@ -134,15 +183,18 @@ platform::Status DayStore::openFile(const QString& path) {
 platform::Status DayStore::prepare() {
     Queries& q = *queries_;
     const std::pair<QSqlQuery*, const char*> statements[] = {
-        {&q.keep, "INSERT OR REPLACE INTO point(symbol, minute, price, volume) VALUES(?, ?, ?, ?)"},
+        {&q.keep,
+         "INSERT OR REPLACE INTO recent(minute, symbol, price, volume) VALUES(?, ?, ?, ?)"},
         {&q.find, "SELECT id FROM symbol WHERE name = ?"},
         {&q.add, "INSERT INTO symbol(name) VALUES(?)"},
-        {&q.latest, "SELECT max(minute) FROM point WHERE symbol = ?"},
-        {&q.day,
-         "SELECT minute, price, volume FROM point WHERE symbol = ? AND minute >= ? AND minute < ? "
-         "ORDER BY minute"},
-        {&q.dropOlder, "DELETE FROM point WHERE symbol = ? AND minute < ?"},
-        {&q.dropPoints, "DELETE FROM point WHERE symbol = ?"},
+        {&q.recentOf, "SELECT minute, price, volume FROM recent WHERE symbol = ? ORDER BY minute"},
+        {&q.recentLatest, "SELECT max(minute) FROM recent WHERE symbol = ?"},
+        {&q.dayLatest, "SELECT date, points FROM day WHERE symbol = ? ORDER BY date DESC LIMIT 1"},
+        {&q.dayOf, "SELECT points FROM day WHERE symbol = ? AND date = ?"},
+        {&q.putDay, "INSERT OR REPLACE INTO day(symbol, date, points) VALUES(?, ?, ?)"},
+        {&q.dropOlderDays, "DELETE FROM day WHERE symbol = ? AND date < ?"},
+        {&q.dropRecentOf, "DELETE FROM recent WHERE symbol = ?"},
+        {&q.dropDaysOf, "DELETE FROM day WHERE symbol = ?"},
         {&q.dropSymbol, "DELETE FROM symbol WHERE id = ?"},
     };
     for (const auto& [query, text] : statements) {
@@ -158,22 +210,47 @@ void DayStore::forget() {
     ids_.clear();
     latest_.clear();
     symbolCount_ = -1;
+    recentRows_ = -1;
 }
 
 platform::Status DayStore::noticeOtherWriters() {
-    QSqlQuery& q = queries_->plain;
-    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) {
-        const QSqlError error = q.lastError();
-        q.finish();
-        return StoreFailed(QStringLiteral("cannot read the file's version"), error);
+    const platform::Result<QVariant> version = queries_->one("PRAGMA data_version");
+    if (!version) {
+        return platform::Status::Fail(version.error());
     }
-    const qint64 version = q.value(0).toLongLong();
-    q.finish();
-    if (version != dataVersion_) {
+    if (version.value().toLongLong() != dataVersion_) {
         forget();
-        dataVersion_ = version;
+        dataVersion_ = version.value().toLongLong();
     }
     return platform::Succeeded();
+}
+
+platform::Status DayStore::transaction(const std::function<platform::Status()>& work) {
+    if (!queries_) {
+        return platform::Status::Fail("the store is not open");
+    }
+    if (!queries_->run("BEGIN IMMEDIATE")) {
+        return StoreFailed(QStringLiteral("cannot start writing"), queries_->plain.lastError());
+    }
+    platform::Status done = noticeOtherWriters();
+    if (done) {
+        done = work();
+    }
+    if (done && !queries_->run("COMMIT")) {
+        done = StoreFailed(QStringLiteral("cannot commit"), queries_->plain.lastError());
+    }
+    if (!done) {
+        // Whether or not the rollback goes through, the file keeps its last whole transaction.
+        queries_->run("ROLLBACK");
+        forget();
+        prunedFor_ = QDate();
+        dataVersion_ = -1;
+        return done;
+    }
+    // This store's own commit leaves the version as it is; another writer's changes it.
+    const platform::Result<QVariant> version = queries_->one("PRAGMA data_version");
+    dataVersion_ = version ? version.value().toLongLong() : -1;
+    return done;
 }
 
 platform::Result<qint64> DayStore::symbolId(const QByteArray& symbol, bool create) {
@@ -183,8 +260,7 @@ platform::Result<qint64> DayStore::symbolId(const QByteArray& symbol, bool creat
     QSqlQuery& find = queries_->find;
     find.bindValue(0, QString::fromLatin1(symbol));
     if (!find.exec()) {
-        return platform::Result<qint64>::Fail(
-            StoreFailed(QStringLiteral("cannot look up a symbol"), find.lastError()).error());
+        return Failed<qint64>(QStringLiteral("cannot look up a symbol"), find.lastError());
     }
     if (find.next()) {
         const qint64 id = find.value(0).toLongLong();
@@ -199,8 +275,7 @@ platform::Result<qint64> DayStore::symbolId(const QByteArray& symbol, bool creat
     QSqlQuery& add = queries_->add;
     add.bindValue(0, QString::fromLatin1(symbol));
     if (!add.exec()) {
-        return platform::Result<qint64>::Fail(
-            StoreFailed(QStringLiteral("cannot add a symbol"), add.lastError()).error());
+        return Failed<qint64>(QStringLiteral("cannot add a symbol"), add.lastError());
     }
     const qint64 id = add.lastInsertId().toLongLong();
     ids_.insert(symbol, id);
@@ -212,27 +287,62 @@ platform::Result<qint64> DayStore::symbolId(const QByteArray& symbol, bool creat
     return platform::Result<qint64>::Ok(id);
 }
 
+platform::Result<std::vector<DayPoint>> DayStore::packedDay(qint64 symbolId, const QDate& date) {
+    using Points = platform::Result<std::vector<DayPoint>>;
+    QSqlQuery& dayOf = queries_->dayOf;
+    dayOf.bindValue(0, symbolId);
+    dayOf.bindValue(1, date.toJulianDay());
+    if (!dayOf.exec()) {
+        return Failed<std::vector<DayPoint>>(QStringLiteral("cannot read a day"),
+                                             dayOf.lastError());
+    }
+    if (!dayOf.next()) {
+        dayOf.finish();
+        return Points::Ok({});
+    }
+    const QByteArray packed = dayOf.value(0).toByteArray();
+    dayOf.finish();
+    return UnpackPoints(packed, FirstMinuteOf(date, zone_));
+}
+
 platform::Result<qint64> DayStore::latestMinute(qint64 symbolId) {
     if (const auto known = latest_.constFind(symbolId); known != latest_.constEnd()) {
         return platform::Result<qint64>::Ok(*known);
     }
-    QSqlQuery& latest = queries_->latest;
-    latest.bindValue(0, symbolId);
-    if (!latest.exec() || !latest.next()) {
-        return platform::Result<qint64>::Fail(
-            StoreFailed(QStringLiteral("cannot read a symbol's latest point"), latest.lastError())
-                .error());
+    QSqlQuery& recent = queries_->recentLatest;
+    recent.bindValue(0, symbolId);
+    if (!recent.exec() || !recent.next()) {
+        return Failed<qint64>(QStringLiteral("cannot read a symbol's latest point"),
+                              recent.lastError());
     }
-    const qint64 minute = latest.value(0).isNull() ? kNoMinute : latest.value(0).toLongLong();
-    latest.finish();
+    qint64 minute = recent.value(0).isNull() ? kNoMinute : recent.value(0).toLongLong();
+    recent.finish();
+    QSqlQuery& day = queries_->dayLatest;
+    day.bindValue(0, symbolId);
+    if (!day.exec()) {
+        return Failed<qint64>(QStringLiteral("cannot read a symbol's latest day"), day.lastError());
+    }
+    if (day.next()) {
+        const QDate date = QDate::fromJulianDay(day.value(0).toLongLong());
+        const platform::Result<std::vector<DayPoint>> points =
+            UnpackPoints(day.value(1).toByteArray(), FirstMinuteOf(date, zone_));
+        day.finish();
+        if (!points) {
+            return platform::Result<qint64>::Fail(points.error());
+        }
+        if (!points.value().empty()) {
+            minute = std::max(minute, points.value().back().minute);
+        }
+    }
+    day.finish();
     latest_.insert(symbolId, minute);
     return platform::Result<qint64>::Ok(minute);
 }
 
 platform::Status DayStore::keepPoint(qint64 symbolId, const DayPoint& point) {
     QSqlQuery& keep = queries_->keep;
-    keep.bindValue(0, symbolId);
-    keep.bindValue(1, point.minute);
+    keep.bindValue(0, point.minute);
+    keep.bindValue(1, symbolId);
     keep.bindValue(2, point.priceCents);
     keep.bindValue(3, point.volume ? QVariant(*point.volume) : QVariant());
     if (!keep.exec()) {
@@ -240,6 +350,9 @@ platform::Status DayStore::keepPoint(qint64 symbolId, const DayPoint& point) {
     }
     if (const auto known = latest_.find(symbolId); known != latest_.end()) {
         *known = std::max(*known, point.minute);
+    }
+    if (recentRows_ >= 0) {
+        ++recentRows_;
     }
     return platform::Succeeded();
 }
@@ -269,13 +382,17 @@ platform::Status DayStore::fillBefore(qint64 symbolId, const SymbolPoint& point,
     return platform::Succeeded();
 }
 
-platform::Status DayStore::dropOldDays(qint64 newestMinute) {
-    const QDate newest = NewYorkDateOf(newestMinute, zone_);
+platform::Status DayStore::dropOldDays(const QDate& newest) {
     if (prunedFor_.isValid() && newest <= prunedFor_) {
         return platform::Succeeded();
     }
-    const qint64 cutoff = FirstMinuteOf(newest.addDays(1 - limits_.daysKept), zone_);
+    const QDate first = newest.addDays(1 - limits_.daysKept);
     QSqlQuery& q = queries_->plain;
+    q.prepare(QStringLiteral("DELETE FROM recent WHERE minute < ?"));
+    q.bindValue(0, FirstMinuteOf(first, zone_));
+    if (!q.exec()) {
+        return StoreFailed(QStringLiteral("cannot drop old minutes"), q.lastError());
+    }
     if (!q.exec(QStringLiteral("SELECT id FROM symbol"))) {
         return StoreFailed(QStringLiteral("cannot list the symbols"), q.lastError());
     }
@@ -284,16 +401,16 @@ platform::Status DayStore::dropOldDays(qint64 newestMinute) {
         ids.push_back(q.value(0).toLongLong());
     }
     q.finish();
-    QSqlQuery& dropOlder = queries_->dropOlder;
+    QSqlQuery& dropOlder = queries_->dropOlderDays;
     for (const qint64 id : ids) {
         dropOlder.bindValue(0, id);
-        dropOlder.bindValue(1, cutoff);
+        dropOlder.bindValue(1, first.toJulianDay());
         if (!dropOlder.exec()) {
             return StoreFailed(QStringLiteral("cannot drop old days"), dropOlder.lastError());
         }
     }
-    if (!queries_->run("DELETE FROM symbol WHERE NOT EXISTS "
-                       "(SELECT 1 FROM point WHERE point.symbol = symbol.id)")) {
+    if (!queries_->run("DELETE FROM symbol WHERE id NOT IN "
+                       "(SELECT symbol FROM day UNION SELECT symbol FROM recent)")) {
         return StoreFailed(QStringLiteral("cannot drop symbols without points"), q.lastError());
     }
     // What it knew of the symbols that went is stale now.
@@ -303,24 +420,28 @@ platform::Status DayStore::dropOldDays(qint64 newestMinute) {
 }
 
 platform::Status DayStore::dropLeastRecentSymbols() {
-    QSqlQuery& q = queries_->plain;
     if (symbolCount_ < 0) {
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM symbol")) || !q.next()) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            return StoreFailed(QStringLiteral("cannot count the symbols"), error);
+        const platform::Result<QVariant> count = queries_->one("SELECT count(*) FROM symbol");
+        if (!count) {
+            return platform::Status::Fail(count.error());
         }
-        symbolCount_ = q.value(0).toLongLong();
-        q.finish();
+        symbolCount_ = count.value().toLongLong();
     }
     if (symbolCount_ <= limits_.maxSymbols) {
         return platform::Succeeded();
     }
-    q.prepare(
-        QStringLiteral("SELECT id FROM symbol ORDER BY "
-                       "(SELECT max(minute) FROM point WHERE point.symbol = symbol.id) "
-                       "LIMIT ?"));
-    q.bindValue(0, symbolCount_ - limits_.maxSymbols);
+    // A packed day counts as its last minute, the points not packed yet by their own.
+    QSqlQuery& q = queries_->plain;
+    q.prepare(QStringLiteral(
+        "SELECT symbol.id FROM symbol "
+        "LEFT JOIN (SELECT symbol, max(minute) AS m FROM recent GROUP BY symbol) AS r "
+        "ON r.symbol = symbol.id "
+        "LEFT JOIN (SELECT symbol, max(date) AS d FROM day GROUP BY symbol) AS p "
+        "ON p.symbol = symbol.id "
+        "ORDER BY max(coalesce(r.m, -1), coalesce((p.d - ? + 1) * ? - 1, -1)) LIMIT ?"));
+    q.bindValue(0, kEpochJulianDay);
+    q.bindValue(1, kMinutesPerDay);
+    q.bindValue(2, symbolCount_ - limits_.maxSymbols);
     if (!q.exec()) {
         return StoreFailed(QStringLiteral("cannot find the least recent symbols"), q.lastError());
     }
@@ -330,11 +451,12 @@ platform::Status DayStore::dropLeastRecentSymbols() {
     }
     q.finish();
     for (const qint64 id : ids) {
-        queries_->dropPoints.bindValue(0, id);
-        queries_->dropSymbol.bindValue(0, id);
-        if (!queries_->dropPoints.exec() || !queries_->dropSymbol.exec()) {
-            return StoreFailed(QStringLiteral("cannot drop a symbol"),
-                               queries_->dropPoints.lastError());
+        for (QSqlQuery* drop :
+             {&queries_->dropRecentOf, &queries_->dropDaysOf, &queries_->dropSymbol}) {
+            drop->bindValue(0, id);
+            if (!drop->exec()) {
+                return StoreFailed(QStringLiteral("cannot drop a symbol"), drop->lastError());
+            }
         }
     }
     forget();
@@ -342,12 +464,40 @@ platform::Status DayStore::dropLeastRecentSymbols() {
     return platform::Succeeded();
 }
 
+platform::Status DayStore::writeAll(const std::vector<SymbolPoint>& points, const DayFill* fill,
+                                    qint64 cutoff) {
+    addedSymbol_ = false;
+    qint64 newest = kNoMinute;
+    for (const SymbolPoint& point : points) {
+        if (point.point.minute < cutoff) {
+            continue;
+        }
+        newest = std::max(newest, point.point.minute);
+        const platform::Result<qint64> id = symbolId(point.symbol, true);
+        if (!id) {
+            return platform::Status::Fail(id.error());
+        }
+        if (fill != nullptr) {
+            if (platform::Status filled = fillBefore(id.value(), point, *fill); !filled) {
+                return filled;
+            }
+        }
+        if (platform::Status kept = keepPoint(id.value(), point.point); !kept) {
+            return kept;
+        }
+    }
+    if (newest == kNoMinute) {
+        return platform::Succeeded();
+    }
+    if (platform::Status dropped = dropOldDays(NewYorkDateOf(newest, zone_)); !dropped) {
+        return dropped;
+    }
+    return addedSymbol_ ? dropLeastRecentSymbols() : platform::Succeeded();
+}
+
 platform::Status DayStore::write(const std::vector<SymbolPoint>& points, const DayFill* fill) {
     if (points.empty()) {
         return platform::Succeeded();
-    }
-    if (!queries_) {
-        return platform::Status::Fail("the store is not open");
     }
     qint64 newest = kNoMinute;
     for (const SymbolPoint& point : points) {
@@ -356,53 +506,80 @@ platform::Status DayStore::write(const std::vector<SymbolPoint>& points, const D
     // A point older than the days kept would only be dropped again.
     const QDate newestDay = std::max(NewYorkDateOf(newest, zone_), prunedFor_);
     const qint64 cutoff = FirstMinuteOf(newestDay.addDays(1 - limits_.daysKept), zone_);
-    if (!queries_->run("BEGIN IMMEDIATE")) {
-        return StoreFailed(QStringLiteral("cannot start writing"), queries_->plain.lastError());
-    }
-    const auto kept = [&]() -> platform::Status {
-        if (platform::Status noticed = noticeOtherWriters(); !noticed) {
-            return noticed;
-        }
-        addedSymbol_ = false;
-        for (const SymbolPoint& point : points) {
-            if (point.point.minute < cutoff) {
-                continue;
-            }
-            const platform::Result<qint64> id = symbolId(point.symbol, true);
-            if (!id) {
-                return platform::Status::Fail(id.error());
-            }
-            if (fill != nullptr) {
-                if (platform::Status filled = fillBefore(id.value(), point, *fill); !filled) {
-                    return filled;
-                }
-            }
-            if (platform::Status one = keepPoint(id.value(), point.point); !one) {
-                return one;
-            }
-        }
-        if (platform::Status dropped = dropOldDays(newest); !dropped) {
-            return dropped;
-        }
-        return addedSymbol_ ? dropLeastRecentSymbols() : platform::Succeeded();
-    }();
-    if (!kept || !queries_->run("COMMIT")) {
-        platform::Status failed =
-            kept ? StoreFailed(QStringLiteral("cannot commit"), queries_->plain.lastError()) : kept;
-        // Whether or not the rollback goes through, the file keeps its last whole transaction.
-        queries_->run("ROLLBACK");
-        forget();
-        prunedFor_ = QDate();
-        dataVersion_ = -1;
-        return failed;
-    }
-    // This store's own commit leaves the version as it is; another writer's changes it.
+    return transaction([&] { return writeAll(points, fill, cutoff); });
+}
+
+platform::Status DayStore::packAll() {
     QSqlQuery& q = queries_->plain;
-    if (q.exec(QStringLiteral("PRAGMA data_version")) && q.next()) {
-        dataVersion_ = q.value(0).toLongLong();
+    if (!q.exec(QStringLiteral(
+            "SELECT symbol, minute, price, volume FROM recent ORDER BY symbol, minute"))) {
+        return StoreFailed(QStringLiteral("cannot read the points to pack"), q.lastError());
+    }
+    // Each symbol's points by day, oldest first.
+    struct Batch {
+        qint64 symbol = -1;
+        QDate date;
+        std::vector<DayPoint> points;
+    };
+    std::vector<Batch> batches;
+    while (q.next()) {
+        const qint64 symbol = q.value(0).toLongLong();
+        const DayPoint point = PointOfRow(q, 1);
+        const QDate date = NewYorkDateOf(point.minute, zone_);
+        if (batches.empty() || batches.back().symbol != symbol || batches.back().date != date) {
+            batches.push_back({symbol, date, {}});
+        }
+        batches.back().points.push_back(point);
     }
     q.finish();
+    QSqlQuery& put = queries_->putDay;
+    for (const Batch& batch : batches) {
+        const platform::Result<std::vector<DayPoint>> packed = packedDay(batch.symbol, batch.date);
+        if (!packed) {
+            return platform::Status::Fail(packed.error());
+        }
+        put.bindValue(0, batch.symbol);
+        put.bindValue(1, batch.date.toJulianDay());
+        put.bindValue(2, PackPoints(MergePoints(packed.value(), batch.points),
+                                    FirstMinuteOf(batch.date, zone_)));
+        if (!put.exec()) {
+            return StoreFailed(QStringLiteral("cannot keep a day"), put.lastError());
+        }
+    }
+    if (!queries_->run("DELETE FROM recent")) {
+        return StoreFailed(QStringLiteral("cannot clear the packed points"),
+                           queries_->plain.lastError());
+    }
+    recentRows_ = 0;
     return platform::Succeeded();
+}
+
+platform::Status DayStore::pack(bool always) {
+    if (!queries_) {
+        return platform::Status::Fail("the store is not open");
+    }
+    if (!always) {
+        const platform::Result<QVariant> oldest = queries_->one("SELECT min(minute) FROM recent");
+        const platform::Result<QVariant> newest = queries_->one("SELECT max(minute) FROM recent");
+        if (!oldest || !newest) {
+            return platform::Status::Fail(oldest ? newest.error() : oldest.error());
+        }
+        if (oldest.value().isNull()) {
+            return platform::Succeeded();
+        }
+        const qint64 first = oldest.value().toLongLong();
+        const qint64 last = newest.value().toLongLong();
+        if (recentRows_ < 0) {
+            const platform::Result<QVariant> rows = queries_->one("SELECT count(*) FROM recent");
+            recentRows_ = rows ? rows.value().toLongLong() : 0;
+        }
+        const bool due = last - first >= kHistoryPackMinutes || recentRows_ >= kHistoryPackRows ||
+                         NewYorkDateOf(first, zone_) != NewYorkDateOf(last, zone_);
+        if (!due) {
+            return platform::Succeeded();
+        }
+    }
+    return transaction([this] { return packAll(); });
 }
 
 platform::Result<DayPath> DayStore::readDay(const QByteArray& symbol) {
@@ -412,50 +589,65 @@ platform::Result<DayPath> DayStore::readDay(const QByteArray& symbol) {
     }
     DayPath path;
     path.symbol = symbol;
-    // Read afresh: another process may have changed the file since this store last wrote.
-    QSqlQuery& find = queries_->find;
-    find.bindValue(0, QString::fromLatin1(symbol));
-    if (!find.exec()) {
-        return DayRead::Fail(
-            StoreFailed(QStringLiteral("cannot look up a symbol"), find.lastError()).error());
+    // Read afresh: another process may have changed the file since this store last wrote. One
+    // read transaction, so that a packing in between cannot move a point out of sight.
+    if (!queries_->run("BEGIN")) {
+        return Failed<DayPath>(QStringLiteral("cannot start reading"), queries_->plain.lastError());
     }
-    if (!find.next()) {
-        find.finish();
-        return DayRead::Ok(std::move(path));
-    }
-    const qint64 id = find.value(0).toLongLong();
-    find.finish();
-    QSqlQuery& latest = queries_->latest;
-    latest.bindValue(0, id);
-    if (!latest.exec() || !latest.next()) {
-        return DayRead::Fail(
-            StoreFailed(QStringLiteral("cannot read a symbol's latest point"), latest.lastError())
-                .error());
-    }
-    const QVariant newest = latest.value(0);
-    latest.finish();
-    if (newest.isNull()) {
-        return DayRead::Ok(std::move(path));
-    }
-    const QDate date = NewYorkDateOf(newest.toLongLong(), zone_);
-    QSqlQuery& day = queries_->day;
-    day.bindValue(0, id);
-    day.bindValue(1, FirstMinuteOf(date, zone_));
-    day.bindValue(2, FirstMinuteOf(date.addDays(1), zone_));
-    if (!day.exec()) {
-        return DayRead::Fail(
-            StoreFailed(QStringLiteral("cannot read the day"), day.lastError()).error());
-    }
-    while (day.next()) {
-        DayPoint point;
-        point.minute = day.value(0).toLongLong();
-        point.priceCents = day.value(1).toLongLong();
-        if (!day.value(2).isNull()) {
-            point.volume = day.value(2).toLongLong();
+    const auto read = [&]() -> platform::Status {
+        QSqlQuery& find = queries_->find;
+        find.bindValue(0, QString::fromLatin1(symbol));
+        if (!find.exec()) {
+            return StoreFailed(QStringLiteral("cannot look up a symbol"), find.lastError());
         }
-        path.points.push_back(point);
+        if (!find.next()) {
+            find.finish();
+            return platform::Succeeded();
+        }
+        const qint64 id = find.value(0).toLongLong();
+        find.finish();
+        QSqlQuery& recent = queries_->recentOf;
+        recent.bindValue(0, id);
+        if (!recent.exec()) {
+            return StoreFailed(QStringLiteral("cannot read the latest points"), recent.lastError());
+        }
+        std::vector<DayPoint> latest;
+        while (recent.next()) {
+            latest.push_back(PointOfRow(recent, 0));
+        }
+        recent.finish();
+        QSqlQuery& day = queries_->dayLatest;
+        day.bindValue(0, id);
+        if (!day.exec()) {
+            return StoreFailed(QStringLiteral("cannot read the latest day"), day.lastError());
+        }
+        QDate date = day.next() ? QDate::fromJulianDay(day.value(0).toLongLong()) : QDate();
+        platform::Result<std::vector<DayPoint>> packed =
+            date.isValid() ? UnpackPoints(day.value(1).toByteArray(), FirstMinuteOf(date, zone_))
+                           : platform::Result<std::vector<DayPoint>>::Ok({});
+        day.finish();
+        // Points not packed yet may stand for a later day than the packed ones.
+        if (!latest.empty() && NewYorkDateOf(latest.back().minute, zone_) > date) {
+            date = NewYorkDateOf(latest.back().minute, zone_);
+            packed = packedDay(id, date);
+        }
+        if (!packed) {
+            return platform::Status::Fail(packed.error());
+        }
+        if (!date.isValid()) {
+            return platform::Succeeded();
+        }
+        const qint64 from = FirstMinuteOf(date, zone_);
+        const qint64 to = FirstMinuteOf(date.addDays(1), zone_);
+        std::erase_if(latest, [&](const DayPoint& p) { return p.minute < from || p.minute >= to; });
+        path.points = MergePoints(packed.value(), latest);
+        return platform::Succeeded();
+    };
+    const platform::Status done = read();
+    queries_->run("COMMIT");
+    if (!done) {
+        return DayRead::Fail(done.error());
     }
-    day.finish();
     return DayRead::Ok(std::move(path));
 }
 

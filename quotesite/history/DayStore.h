@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,11 @@ struct DayStoreLimits {
 };
 
 // The kept points in an SQLite database (Qt SQL's SQLite driver) in write-ahead-log mode, so a
-// process killed while it writes loses at most the minute being written and never the file.
-// One table row a point, keyed by symbol and minute. A store belongs to the thread that made it,
-// as its Qt SQL connection does; several processes may share one file.
+// process killed while it writes loses at most the transaction being written and never the file.
+// A minute's points go to a table in the order of time (a minute of thousands of symbols touches
+// a few pages), and every few minutes they are packed into one row per symbol and day (a day is
+// then one row to read, a few bytes a point). A store belongs to the thread that made it, as its
+// Qt SQL connection does; several processes may share one file.
 class DayStore {
   public:
     DayStore();
@@ -38,6 +41,9 @@ class DayStore {
     // one; with a fill, first the minutes of each symbol's day it had not kept before a point;
     // then drops what the limits no longer allow.
     platform::Status write(const std::vector<SymbolPoint>& points, const DayFill* fill = nullptr);
+    // Packs the points written since the last packing into their days, in a transaction of its
+    // own, once they span a few minutes (or always, when told).
+    platform::Status pack(bool always = false);
     // The symbol's points of the New York day of its latest point (none kept: no points).
     platform::Result<DayPath> readDay(const QByteArray& symbol);
 
@@ -46,15 +52,21 @@ class DayStore {
 
     platform::Status openFile(const QString& path);
     platform::Status prepare();
+    platform::Status writeAll(const std::vector<SymbolPoint>& points, const DayFill* fill,
+                              qint64 cutoff);
     platform::Status keepPoint(qint64 symbolId, const DayPoint& point);
     platform::Result<qint64> symbolId(const QByteArray& symbol, bool create);
     platform::Result<qint64> latestMinute(qint64 symbolId);
     platform::Status fillBefore(qint64 symbolId, const SymbolPoint& point, const DayFill& fill);
-    platform::Status dropOldDays(qint64 newestMinute);
+    platform::Status packAll();
+    platform::Status dropOldDays(const QDate& newest);
     platform::Status dropLeastRecentSymbols();
+    // The packed points of a symbol's day (none: empty).
+    platform::Result<std::vector<DayPoint>> packedDay(qint64 symbolId, const QDate& date);
     // Forgets what it knows of the file when another process wrote to it since.
     platform::Status noticeOtherWriters();
     void forget();
+    platform::Status transaction(const std::function<platform::Status()>& work);
 
     QString connection_;
     QTimeZone zone_;
@@ -64,8 +76,9 @@ class DayStore {
     QHash<qint64, qint64> latest_;   // symbol row -> its latest kept minute
     qint64 symbolCount_ = -1;        // -1: not counted since the last look
     bool addedSymbol_ = false;       // in the transaction being written
+    qint64 recentRows_ = -1;         // points not packed yet (-1: not counted)
     QDate prunedFor_;                // the newest day whose old days were dropped
-    qint64 dataVersion_ = -1;        // of the file after this store's last write
+    qint64 dataVersion_ = -1;        // of the file after this store's last transaction
 };
 
 }  // namespace quotesite

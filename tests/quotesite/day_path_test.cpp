@@ -3,6 +3,7 @@
 // across a restart and across a kill while the site writes.
 #include "quotesite/SiteClock.h"
 #include "quotesite/history/DayStore.h"
+#include "quotesite/history/PointPack.h"
 #include "quotesite/history/SimulatedDayFill.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/SimulatedSource.h"
@@ -67,15 +68,30 @@ class Peek {
         }
         return query.value(0);
     }
-    // symbol -> its minutes, oldest first.
+    // symbol -> its minutes, oldest first: those packed into their days and those not yet.
     std::map<QByteArray, std::vector<qint64>> minutes() const {
         std::map<QByteArray, std::vector<qint64>> bySymbol;
         QSqlQuery query(QSqlDatabase::database(name_));
         query.exec(
-            QStringLiteral("SELECT name, minute FROM point JOIN symbol ON symbol.id = "
-                           "point.symbol ORDER BY name, minute"));
+            QStringLiteral("SELECT name, date, points FROM day JOIN symbol ON symbol.id = "
+                           "day.symbol"));
+        while (query.next()) {
+            const QDate date = QDate::fromJulianDay(query.value(1).toLongLong());
+            const auto points = quotesite::UnpackPoints(query.value(2).toByteArray(),
+                                                        quotesite::FirstMinuteOf(date, Zone()));
+            EXPECT_TRUE(points.ok());
+            for (const DayPoint& point : points.value()) {
+                bySymbol[query.value(0).toByteArray()].push_back(point.minute);
+            }
+        }
+        query.exec(
+            QStringLiteral("SELECT name, minute FROM recent JOIN symbol ON symbol.id = "
+                           "recent.symbol"));
         while (query.next()) {
             bySymbol[query.value(0).toByteArray()].push_back(query.value(1).toLongLong());
+        }
+        for (auto& [symbol, minutes] : bySymbol) {
+            std::sort(minutes.begin(), minutes.end());
         }
         return bySymbol;
     }
@@ -102,13 +118,20 @@ TEST(DayStore, KeepsTheLaterFigureOfAMinuteAndReadsTheLatestDayOldestFirst) {
                             At("IBM", NyMinute(tuesday, 10, 1), 18120, 2000),
                             At("IBM", NyMinute(tuesday, 9, 30), 18100, 1000)})
                     .ok());
-    // The same minute again (a later page of it), with a figure it lacked before.
-    ASSERT_TRUE(store.write({At("IBM", NyMinute(tuesday, 10, 1), 18125)}).ok());
-
+    const std::vector<DayPoint> expected{{NyMinute(tuesday, 9, 30), 18100, 1000},
+                                         {NyMinute(tuesday, 10, 1), 18125, std::nullopt}};
+    // The same minute again (a later page of it), before and after the points are packed into
+    // their days: the later figure stands, whichever way the two are kept.
+    for (const bool packFirst : {false, true}) {
+        if (packFirst) {
+            ASSERT_TRUE(store.pack(true).ok());
+        }
+        ASSERT_TRUE(store.write({At("IBM", NyMinute(tuesday, 10, 1), 18125)}).ok());
+        EXPECT_EQ(ReadDay(store, "IBM"), expected) << packFirst;
+        ASSERT_TRUE(store.pack(true).ok());
+        EXPECT_EQ(ReadDay(store, "IBM"), expected) << packFirst;
+    }
     const std::vector<DayPoint> day = ReadDay(store, "IBM");
-    ASSERT_EQ(day.size(), 2U);
-    EXPECT_EQ(day[0], (DayPoint{NyMinute(tuesday, 9, 30), 18100, 1000}));
-    EXPECT_EQ(day[1], (DayPoint{NyMinute(tuesday, 10, 1), 18125, std::nullopt}));
     EXPECT_TRUE(ReadDay(store, "MSFT").empty());
     EXPECT_EQ(quotesite::DayPathCsv({"IBM", day}, Zone()),
               "time,price,volume\n"
@@ -125,6 +148,9 @@ TEST(DayStore, DropsTheOldestDaysAndTheLeastRecentSymbolsBeyondItsLimits) {
     // Six days of one symbol, oldest first: the last three New York days stay.
     for (int back = 5; back >= 0; --back) {
         ASSERT_TRUE(store.write({At("IBM", NyMinute(friday.addDays(-back), 12, 0), 100)}).ok());
+        if (back % 2 == 0) {
+            ASSERT_TRUE(store.pack(true).ok());  // some days packed, some not yet
+        }
     }
     Peek peek(path);
     EXPECT_EQ(peek.minutes()["IBM"],
@@ -166,6 +192,38 @@ TEST(DayStore, RefusesWhatIsNotItsDatabaseAndLeavesItAlone) {
         EXPECT_FALSE(store.write({At("IBM", 29000000, 100)}).ok());
     }
     EXPECT_EQ(dir.read("text.sqlite"), std::string(4096, 'x'));
+}
+
+TEST(PointPack, PointsComeBackAsPackedAndDamageIsRefused) {
+    const qint64 day = NyMinute(QDate(2026, 12, 15), 0, 0);
+    const std::vector<DayPoint> cases[] = {
+        {},
+        {{day + 570, 18100, 1000}},
+        {{day + 570, 18100, 1000},
+         {day + 571, 18050, std::nullopt},
+         {day + 600, 2, 999999999999},
+         {day + 1439, 9999999999, 0}},
+        {{day, 1, std::nullopt}, {day + 1, 1, std::nullopt}},
+    };
+    for (const std::vector<DayPoint>& points : cases) {
+        const QByteArray packed = quotesite::PackPoints(points, day);
+        const auto unpacked = quotesite::UnpackPoints(packed, day);
+        ASSERT_TRUE(unpacked.ok()) << unpacked.error();
+        EXPECT_EQ(unpacked.value(), points);
+        if (!packed.isEmpty()) {
+            EXPECT_FALSE(quotesite::UnpackPoints(packed.chopped(1), day).ok());
+        }
+    }
+    // A day of minutes a few cents apart, as the sources serve them, takes a few bytes a point.
+    std::vector<DayPoint> session;
+    for (int m = 0; m < 391; ++m) {
+        session.push_back({day + 570 + m, 18000 + (m % 7) * 3, 5000 * (m + 1)});
+    }
+    EXPECT_LT(quotesite::PackPoints(session, day).size(), 391 * 6);
+    // Two points of one minute is not a packing this store writes.
+    EXPECT_FALSE(quotesite::UnpackPoints(
+                     quotesite::PackPoints({{day + 1, 1, {}}, {day + 1, 2, {}}}, day), day)
+                     .ok());
 }
 
 struct SimulatedMarket {
@@ -217,7 +275,9 @@ TEST(DayStore, TheSimulatedMarketsDayIsFilledFromTheOpenWithoutHoles) {
         EXPECT_EQ(day[sample.index].priceCents, shown.lastCents) << sample.hour << sample.minute;
         EXPECT_EQ(day[sample.index].volume, shown.volume) << sample.hour << sample.minute;
     }
-    // A later page fills the minutes in between; an earlier one adds nothing.
+    // A later page fills the minutes in between, from the packed day; an earlier one adds
+    // nothing.
+    ASSERT_TRUE(store.pack(true).ok());
     ASSERT_TRUE(store
                     .write({At("IBM", NyMinute(date, 11, 5), 1),
                             At("IBM", day[3].minute, day[3].priceCents, day[3].volume)},
