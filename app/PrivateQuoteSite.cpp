@@ -1,10 +1,13 @@
 #include "app/PrivateQuoteSite.h"
 
+#include "platform/KeysFolder.h"
 #include "quote/SourceChoice.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <sys/prctl.h>
 
@@ -29,7 +32,8 @@ PrivateQuoteSite::~PrivateQuoteSite() {
     Stop();
 }
 
-ServerResult PrivateQuoteSite::Switch(const QString& programFolder, const std::string& choice) {
+ServerResult PrivateQuoteSite::Switch(const QString& programFolder, const std::string& choice,
+                                      const quote::SourceKeys& keys) {
     const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(choice);
     if (!chosen) {
         return ServerResult::Fail("not a quote source: " + choice);
@@ -41,7 +45,7 @@ ServerResult PrivateQuoteSite::Switch(const QString& programFolder, const std::s
         }
         return ServerResult::Fail("not a gateway address: " + chosen->value);
     }
-    return Start(programFolder, QString::fromStdString(quote::PrivateSiteSource(*chosen)));
+    return Start(programFolder, QString::fromStdString(quote::PrivateSiteSource(*chosen)), keys);
 }
 
 void PrivateQuoteSite::Stop() {
@@ -55,18 +59,43 @@ void PrivateQuoteSite::Stop() {
     }
 }
 
-ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString& source) {
+platform::Status PrivateQuoteSite::CanStart(const QString& programFolder) {
     const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
     if (!QFileInfo(program).isExecutable()) {
-        return Failed(
-            QStringLiteral("no %1 beside the program (%2)").arg(kQuoteSiteProgram, program));
+        return platform::Status::Fail(QStringLiteral("no %1 beside the program (%2)")
+                                          .arg(kQuoteSiteProgram, program)
+                                          .toStdString());
+    }
+    return platform::Succeeded();
+}
+
+ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString& source,
+                                     const quote::SourceKeys& keys) {
+    const QString program = QDir(programFolder).filePath(QString::fromLatin1(kQuoteSiteProgram));
+    if (const platform::Status startable = CanStart(programFolder); !startable) {
+        return ServerResult::Fail(startable.error());
+    }
+    QStringList arguments{QStringLiteral("--listen"), QString::fromLatin1(kListenAddress),
+                          QStringLiteral("--source"), source};
+    // The site reads every key at start; the folder goes on every way out of here.
+    platform::KeysFolder keysFolder;
+    if (!keys.empty() && quote::SourceUsesKeys(source.toStdString())) {
+        platform::Result<platform::KeysFolder> made = platform::KeysFolder::Make(keys);
+        if (!made) {
+            return ServerResult::Fail("cannot hand the keys to the quote site: " + made.error());
+        }
+        keysFolder = std::move(made.value());
+        arguments << QStringLiteral("--keys-dir") << QString::fromStdString(keysFolder.path());
     }
     // Its request log would mix with Ticklane's own messages.
     process_.setStandardErrorFile(QProcess::nullDevice());
+    // Its keys are the ones handed over here, never a service manager's of Ticklane's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(quote::kServiceKeysVariable));
+    process_.setProcessEnvironment(environment);
     // The site never outlives Ticklane, even one that is killed.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(program, {QStringLiteral("--listen"), QString::fromLatin1(kListenAddress),
-                             QStringLiteral("--source"), source});
+    process_.start(program, arguments);
     if (!process_.waitForStarted(kStartWaitMs)) {
         return Failed(QStringLiteral("cannot start %1: %2").arg(program, process_.errorString()));
     }
@@ -83,6 +112,11 @@ ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString
                 continue;
             }
             if (auto server = quote::ParseQuoteServer(match.captured(1).toStdString())) {
+                // Keys left on disk would outlive their use: a site whose keys stay is no site.
+                if (const platform::Status removed = keysFolder.Remove(); !removed) {
+                    Stop();
+                    return ServerResult::Fail(removed.error());
+                }
                 return ServerResult::Ok(*server);
             }
         }

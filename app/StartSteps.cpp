@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/UserFolder.h"
 #include "platform/Settings.h"
 #include "quote/QuoteServer.h"
+#include "quote/SourceChoice.h"
 
 namespace app {
 
@@ -24,35 +26,82 @@ platform::Status EnterUserFolderBesideProgram() {
     return entered;
 }
 
-// Points the loads at the site that was started, or says why none was.
-platform::Status UseSite(const platform::Result<quote::QuoteServer>& server, const char* what) {
-    if (!server) {
-        return platform::Status::Fail(std::string(what) + ": " + server.error());
+}  // namespace
+
+bool PrivateSitePlan::UsesKeys() const {
+    switch (kind) {
+        case Kind::None:
+            return false;
+        case Kind::Choice:
+            if (const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(text)) {
+                return quote::SourceUsesKeys(quote::PrivateSiteSource(*chosen));
+            }
+            return false;
+        case Kind::Source:
+            return quote::SourceUsesKeys(text);
     }
-    quote::SetQuoteServerOverride(server.value());
-    return platform::Succeeded();
+    return false;
 }
 
 // With no quote site set: the source chosen in "Quote Source..." if any, else with --with-site
 // this session's own site of --site-source.
-platform::Status StartPrivateSiteIfAsked(const Options& options, PrivateQuoteSite& site) {
+PrivateSitePlan PlanPrivateSite(const Options& options) {
     if (QuoteHostIsSet(options)) {
-        return platform::Succeeded();
+        return {};
     }
     const std::string chosen = platform::ProgramQuoteSource();
     if (!chosen.empty()) {
-        return UseSite(site.Switch(QCoreApplication::applicationDirPath(), chosen),
-                       "the chosen quote source");
+        return {PrivateSitePlan::Kind::Choice, chosen};
     }
     if (!options.withSite) {
-        return platform::Succeeded();
+        return {};
     }
-    return UseSite(site.Start(QCoreApplication::applicationDirPath(),
-                              QString::fromStdString(options.siteSource)),
-                   "--with-site");
+    return {PrivateSitePlan::Kind::Source, options.siteSource};
+}
+
+namespace {
+
+// What asked for the site, as its failures begin.
+std::string AskedBy(const PrivateSitePlan& plan) {
+    return plan.kind == PrivateSitePlan::Kind::Choice ? "the chosen quote source" : "--with-site";
 }
 
 }  // namespace
+
+platform::Result<quote::QuoteServer> StartPlannedSite(const PrivateSitePlan& plan,
+                                                      PrivateQuoteSite& site,
+                                                      const quote::SourceKeys& keys) {
+    using ServerResult = platform::Result<quote::QuoteServer>;
+    const QString folder = QCoreApplication::applicationDirPath();
+    ServerResult server = ServerResult::Fail("no quote site is asked for");
+    switch (plan.kind) {
+        case PrivateSitePlan::Kind::None:
+            return server;
+        case PrivateSitePlan::Kind::Choice:
+            server = site.Switch(folder, plan.text, keys);
+            break;
+        case PrivateSitePlan::Kind::Source:
+            server = site.Start(folder, QString::fromStdString(plan.text), keys);
+            break;
+    }
+    if (!server) {
+        return ServerResult::Fail(AskedBy(plan) + ": " + server.error());
+    }
+    return server;
+}
+
+platform::Status CheckPlannedSite(const PrivateSitePlan& plan) {
+    if (plan.kind == PrivateSitePlan::Kind::None) {
+        return platform::Succeeded();
+    }
+    const platform::Status startable =
+        PrivateQuoteSite::CanStart(QCoreApplication::applicationDirPath());
+    return startable ? startable : platform::Status::Fail(AskedBy(plan) + ": " + startable.error());
+}
+
+platform::Status EnterSessionFolder(const Options& options) {
+    return options.userFolder ? EnterUserFolderBesideProgram() : platform::Succeeded();
+}
 
 bool QuoteHostIsSet(const Options& options) {
     const char* setting = std::getenv(quote::kQuoteHostVariable);
@@ -60,12 +109,19 @@ bool QuoteHostIsSet(const Options& options) {
 }
 
 platform::Status StartSession(const Options& options, PrivateQuoteSite& site) {
-    if (options.userFolder) {
-        if (platform::Status entered = EnterUserFolderBesideProgram(); !entered) {
-            return entered;
-        }
+    if (platform::Status entered = EnterSessionFolder(options); !entered) {
+        return entered;
     }
-    return StartPrivateSiteIfAsked(options, site);
+    const PrivateSitePlan plan = PlanPrivateSite(options);
+    if (plan.kind == PrivateSitePlan::Kind::None) {
+        return platform::Succeeded();
+    }
+    const platform::Result<quote::QuoteServer> server = StartPlannedSite(plan, site, {});
+    if (!server) {
+        return platform::Status::Fail(server.error());
+    }
+    quote::SetQuoteServerOverride(server.value());
+    return platform::Succeeded();
 }
 
 }  // namespace app

@@ -1,21 +1,35 @@
 #include "ui/QuoteSourceDialog.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteTexts.h"
+#include "quote/SourceCheck.h"
 #include "quote/SourceChoice.h"
 
 namespace ui {
@@ -25,6 +39,18 @@ constexpr const char* kSourceCaption = "Quote Source";
 constexpr const char* kCheckPath = "/q/cq?s=IBM&d=v1";
 // The gateway check waits less than a load would: the user is waiting on the dialog.
 constexpr quote::ExchangeTiming kCheckTiming{3000, 5000, 500, 500};
+
+constexpr const char* kKeysInStoreText =
+    "Keys are kept in the desktop's secret store, never in Ticklane's settings file. Live prices "
+    "ask the sources with a key only when it is set.";
+constexpr const char* kAskingStoreText = "Asking the secret store for the keys...";
+constexpr const char* kHandingKeysText = "Handing the keys to the secret store...";
+constexpr const char* kThisRunOnlyText = "Keep the keys for this run only";
+constexpr const char* kGatewayTestText =
+    "An office gateway has no private site here: its chain is tested where it runs, with its "
+    "own quotesite --check-sources.";
+// How much of what a failed check said on standard error is shown.
+constexpr int kMaxShownErrorChars = 300;
 
 // True when the site at hostPort answers a quote page.
 bool GatewayAnswers(const std::string& hostPort) {
@@ -43,11 +69,18 @@ bool GatewayAnswers(const std::string& hostPort) {
                                  page, kCheckTiming) == quote::FetchOutcome::Page;
 }
 
+QString NoStoreText(const std::string& reason) {
+    return QStringLiteral(
+               "No secret store answers here (%1), so a key cannot be kept. Check \"%2\" "
+               "to use the keys until Ticklane closes.")
+        .arg(QString::fromStdString(reason), QString::fromLatin1(kThisRunOnlyText));
+}
+
 }  // namespace
 
 TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
-                                   const QString& fixedHost)
-    : QDialog(parent) {
+                                   const QString& fixedHost, quote::SourceKeyRing* keys)
+    : QDialog(parent), keys_(keys) {
     setWindowTitle(QString::fromLatin1(kSourceCaption));
     auto* layout = new QVBoxLayout(this);
     LiveChoice = new QRadioButton(
@@ -72,6 +105,55 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
     fileRow->addWidget(BrowseFile);
     layout->addLayout(fileRow);
     layout->addWidget(SimulatedChoice);
+
+    KeysBox = new QGroupBox(QStringLiteral("Keys of the live sources that need one"), this);
+    auto* keyGrid = new QGridLayout(KeysBox);
+    for (size_t i = 0; i < quote::kKeyedSources.size(); ++i) {
+        const quote::KeyedSource& source = quote::kKeyedSources[i];
+        const int row = static_cast<int>(i);
+        KeyEdits[i] = new QLineEdit(KeysBox);
+        KeyEdits[i]->setObjectName(QStringLiteral("%1Key").arg(QString::fromLatin1(source.name)));
+        KeyEdits[i]->setEchoMode(QLineEdit::Password);
+        KeyEdits[i]->setPlaceholderText(QStringLiteral("no key"));
+        KeyEdits[i]->setMaxLength(static_cast<int>(quote::kMaxSourceKeyChars) + 16);
+        auto* title =
+            new QLabel(QStringLiteral("%1:").arg(QString::fromLatin1(source.title)), KeysBox);
+        title->setBuddy(KeyEdits[i]);
+        auto* where = new QLabel(QString::fromLatin1(source.where), KeysBox);
+        where->setEnabled(false);
+        keyGrid->addWidget(title, row, 0);
+        keyGrid->addWidget(KeyEdits[i], row, 1);
+        keyGrid->addWidget(where, row, 2);
+    }
+    const int below = static_cast<int>(quote::kKeyedSources.size());
+    ShowKeys = new QCheckBox(QStringLiteral("Show the keys"), KeysBox);
+    keyGrid->addWidget(ShowKeys, below, 1);
+    KeysNote = new QLabel(KeysBox);
+    KeysNote->setWordWrap(true);
+    keyGrid->addWidget(KeysNote, below + 1, 0, 1, 3);
+    KeepForThisRun = new QCheckBox(QString::fromLatin1(kThisRunOnlyText), KeysBox);
+    KeepForThisRun->hide();
+    keyGrid->addWidget(KeepForThisRun, below + 2, 0, 1, 3);
+    layout->addWidget(KeysBox);
+
+    auto* testRow = new QHBoxLayout;
+    TestButton = new QPushButton(QStringLiteral("Test"), this);
+    TestButton->setToolTip(
+        QStringLiteral("Asks one symbol of the portfolio through every source of the chain"));
+    TestNote = new QLabel(this);
+    TestNote->setWordWrap(true);
+    testRow->addWidget(TestButton);
+    testRow->addWidget(TestNote, 1);
+    layout->addLayout(testRow);
+    TestTable = new QTableWidget(0, 2, this);
+    TestTable->setHorizontalHeaderLabels({QStringLiteral("Source"), QStringLiteral("Result")});
+    TestTable->horizontalHeader()->setStretchLastSection(true);
+    TestTable->verticalHeader()->hide();
+    TestTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TestTable->setWordWrap(true);
+    TestTable->hide();
+    layout->addWidget(TestTable);
+
     layout->addWidget(HostNote);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -117,8 +199,82 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
             FileChoice->setChecked(true);
         }
     });
+    connect(ShowKeys, &QCheckBox::toggled, this, [this](bool shown) {
+        for (QLineEdit* edit : KeyEdits) {
+            edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        }
+    });
+    connect(TestButton, &QPushButton::clicked, this, &TQuoteSourceForm::TestClick);
     connect(OkButton, &QPushButton::clicked, this, &TQuoteSourceForm::OkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (keys_ == nullptr) {
+        KeysBox->hide();
+        return;
+    }
+    // The boxes wait for the store's answer; the dialog does not.
+    for (QLineEdit* edit : KeyEdits) {
+        edit->setEnabled(false);
+    }
+    KeysNote->setText(QString::fromLatin1(kAskingStoreText));
+    keys_->WhenLoaded([dialog = QPointer<TQuoteSourceForm>(this)] {
+        if (dialog) {
+            dialog->ShowKeyRing();
+        }
+    });
+}
+
+TQuoteSourceForm::~TQuoteSourceForm() {
+    if (checkRun_ != nullptr) {
+        checkRun_->disconnect(this);
+        checkRun_->kill();
+        checkRun_->waitForFinished();
+    }
+}
+
+void TQuoteSourceForm::ShowKeyRing() {
+    const quote::SourceKeys kept = keys_->Keys();
+    for (size_t i = 0; i < quote::kKeyedSources.size(); ++i) {
+        const auto found = kept.find(quote::kKeyedSources[i].name);
+        KeyEdits[i]->setText(found == kept.end() ? QString()
+                                                 : QString::fromStdString(found->second));
+        KeyEdits[i]->setEnabled(true);
+    }
+    ShowStoreState();
+}
+
+void TQuoteSourceForm::ShowStoreState() {
+    const bool runOnly = std::any_of(
+        quote::kKeyedSources.begin(), quote::kKeyedSources.end(), [this](const auto& source) {
+            return keys_->PlaceOf(source.name) == quote::KeyPlace::ThisRun;
+        });
+    if (keys_->StoreAnswers()) {
+        KeysNote->setText(QString::fromLatin1(kKeysInStoreText));
+    } else {
+        KeysNote->setText(NoStoreText(keys_->StoreProblem()));
+    }
+    KeepForThisRun->setVisible(runOnly || !keys_->StoreAnswers());
+    KeepForThisRun->setChecked(runOnly);
+}
+
+bool TQuoteSourceForm::TypedKeys(quote::SourceKeys& keys) {
+    keys.clear();
+    for (size_t i = 0; i < quote::kKeyedSources.size(); ++i) {
+        const quote::KeyedSource& source = quote::kKeyedSources[i];
+        const platform::Result<std::string> key =
+            quote::CleanSourceKey(KeyEdits[i]->text().toStdString());
+        if (!key) {
+            platform::ShowMessage(
+                quote::kErrorCaption,
+                std::string("The ") + source.title + " key cannot be used: " + key.error() + ".");
+            KeyEdits[i]->setFocus();
+            return false;
+        }
+        if (!key.value().empty()) {
+            keys[source.name] = key.value();
+        }
+    }
+    return true;
 }
 
 void TQuoteSourceForm::OkClick() {
@@ -145,8 +301,188 @@ void TQuoteSourceForm::OkClick() {
     } else if (SimulatedChoice->isChecked()) {
         chosen.kind = quote::SourceChoice::Kind::Simulated;
     }
-    choice_ = quote::SourceChoiceText(chosen);
-    accept();
+    const std::string choice = quote::SourceChoiceText(chosen);
+    if (keys_ == nullptr || !keys_->Loaded()) {
+        choice_ = choice;
+        accept();
+        return;
+    }
+    quote::SourceKeys typed;
+    if (!TypedKeys(typed)) {
+        return;
+    }
+    const bool runOnly = !KeepForThisRun->isHidden() && KeepForThisRun->isChecked();
+    if (typed != keys_->Keys() && !runOnly && !keys_->StoreAnswers()) {
+        ShowStoreState();
+        platform::ShowMessage(quote::kErrorCaption,
+                              NoStoreText(keys_->StoreProblem()).toStdString());
+        return;
+    }
+    // The store may first ask the user to unlock it: the dialog stays responsive meanwhile.
+    OkButton->setEnabled(false);
+    KeysNote->setText(QString::fromLatin1(kHandingKeysText));
+    keys_->Apply(typed, runOnly,
+                 [dialog = QPointer<TQuoteSourceForm>(this),
+                  choice](const platform::KeyStoreAnswer& answer) {
+                     if (!dialog) {
+                         return;
+                     }
+                     dialog->OkButton->setEnabled(true);
+                     dialog->ShowStoreState();
+                     if (answer.outcome == platform::KeyStoreOutcome::Done) {
+                         dialog->choice_ = choice;
+                         dialog->accept();
+                         return;
+                     }
+                     platform::ShowMessage(
+                         quote::kErrorCaption,
+                         answer.outcome == platform::KeyStoreOutcome::NoStore
+                             ? NoStoreText(answer.reason).toStdString()
+                             : "The secret store did not keep the keys: " + answer.reason + ".");
+                 });
+}
+
+std::string TQuoteSourceForm::CheckedSiteSource() const {
+    quote::SourceChoice chosen;
+    if (OfficeChoice->isChecked()) {
+        return {};
+    }
+    if (FileChoice->isChecked()) {
+        chosen = {quote::SourceChoice::Kind::File,
+                  QFileInfo(PriceFile->text().trimmed()).absoluteFilePath().toStdString()};
+    } else if (SimulatedChoice->isChecked()) {
+        chosen.kind = quote::SourceChoice::Kind::Simulated;
+    }
+    return quote::PrivateSiteSource(chosen);
+}
+
+void TQuoteSourceForm::TestClick() {
+    if (Testing()) {
+        return;
+    }
+    TestTable->setRowCount(0);
+    TestTable->hide();
+    const std::string source = CheckedSiteSource();
+    if (source.empty()) {
+        TestNote->setText(QString::fromLatin1(kGatewayTestText));
+        return;
+    }
+    if (QuoteSiteProgram.isEmpty() || !QFileInfo(QuoteSiteProgram).isExecutable()) {
+        TestNote->setText(QStringLiteral("There is no quotesite beside Ticklane to test with (%1).")
+                              .arg(QuoteSiteProgram));
+        return;
+    }
+    checkKeys_.clear();
+    if (keys_ != nullptr && keys_->Loaded() && !TypedKeys(checkKeys_)) {
+        return;
+    }
+    std::string keysFolder;
+    if (!checkKeys_.empty() && quote::SourceUsesKeys(source)) {
+        platform::Result<platform::KeysFolder> made = platform::KeysFolder::Make(checkKeys_);
+        if (!made) {
+            TestNote->setText(QStringLiteral("The test cannot hand the keys to quotesite: %1")
+                                  .arg(QString::fromStdString(made.error())));
+            return;
+        }
+        checkKeysFolder_ = std::move(made.value());
+        keysFolder = checkKeysFolder_.path();
+    }
+    checkSymbol_ = TestSymbol;
+    QStringList arguments;
+    for (const std::string& argument :
+         quote::SourceCheckArguments(source, keysFolder, checkSymbol_)) {
+        arguments << QString::fromStdString(argument);
+    }
+    checkRun_ = new QProcess(this);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(quote::kServiceKeysVariable));
+    checkRun_->setProcessEnvironment(environment);
+    connect(checkRun_, &QProcess::finished, this, &TQuoteSourceForm::CheckEnded);
+    connect(checkRun_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            EndCheck(
+                QStringLiteral("quotesite could not be started: %1").arg(checkRun_->errorString()));
+        }
+    });
+    checkLimit_ = new QTimer(this);
+    checkLimit_->setSingleShot(true);
+    connect(checkLimit_, &QTimer::timeout, this, [this] {
+        EndCheck(QStringLiteral("The test was stopped after %1 s.")
+                     .arg(quote::kSourceCheckLimitMs / 1000));
+    });
+    TestButton->setEnabled(false);
+    TestNote->setText(QStringLiteral("Asking every source of the chain for %1...")
+                          .arg(QString::fromStdString(checkSymbol_)));
+    checkLimit_->start(quote::kSourceCheckLimitMs);
+    checkRun_->start(QuoteSiteProgram, arguments);
+}
+
+void TQuoteSourceForm::CheckEnded() {
+    const QByteArray out = checkRun_->readAllStandardOutput().left(quote::kMaxSourceCheckBytes);
+    const QByteArray err = checkRun_->readAllStandardError().left(kMaxShownErrorChars);
+    const bool exited = checkRun_->exitStatus() == QProcess::NormalExit;
+    const int status = checkRun_->exitCode();
+    const std::string symbol = checkSymbol_;
+    const platform::Result<std::vector<quote::SourceCheckRow>> table =
+        quote::ParseSourceCheck(out.toStdString(), checkKeys_);
+    if (!exited || (status != 0 && status != 1) || !table) {
+        QString why = exited ? QStringLiteral("exit status %1").arg(status)
+                             : QStringLiteral("quotesite ended abnormally");
+        if (exited && !table) {
+            why += QStringLiteral(", ") + QString::fromStdString(table.error());
+        }
+        const std::string said = quote::MaskKeys(err.trimmed().toStdString(), checkKeys_);
+        if (!said.empty()) {
+            why += QStringLiteral("; it said: ") + QString::fromStdString(said);
+        }
+        EndCheck(QStringLiteral("The test did not give its table (%1).").arg(why));
+        return;
+    }
+    const std::vector<quote::SourceCheckRow>& rows = table.value();
+    TestTable->setRowCount(static_cast<int>(rows.size()));
+    int answered = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i);
+        const QString result = QString::fromStdString(quote::CheckResultText(rows[i], symbol));
+        auto* source = new QTableWidgetItem(QString::fromStdString(rows[i].source));
+        auto* words = new QTableWidgetItem(result);
+        words->setToolTip(result);
+        TestTable->setItem(row, 0, source);
+        TestTable->setItem(row, 1, words);
+        answered += rows[i].result == quote::CheckResult::Answered ? 1 : 0;
+    }
+    TestTable->resizeColumnToContents(0);
+    TestTable->resizeRowsToContents();
+    TestTable->show();
+    EndCheck(answered > 0 ? QStringLiteral("%1: %2 of %3 sources answered.")
+                                .arg(QString::fromStdString(symbol))
+                                .arg(answered)
+                                .arg(rows.size())
+                          : QStringLiteral("No source of the chain answered %1.")
+                                .arg(QString::fromStdString(symbol)));
+}
+
+void TQuoteSourceForm::EndCheck(const QString& note) {
+    if (checkRun_ != nullptr) {
+        checkRun_->disconnect(this);
+        if (checkRun_->state() != QProcess::NotRunning) {
+            checkRun_->kill();
+            checkRun_->waitForFinished();
+        }
+        checkRun_->deleteLater();
+        checkRun_ = nullptr;
+    }
+    if (checkLimit_ != nullptr) {
+        checkLimit_->deleteLater();
+        checkLimit_ = nullptr;
+    }
+    QString said = note;
+    if (const platform::Status removed = checkKeysFolder_.Remove(); !removed) {
+        said += QStringLiteral(" ") + QString::fromStdString(removed.error());
+    }
+    checkKeys_.clear();
+    TestButton->setEnabled(true);
+    TestNote->setText(said);
 }
 
 }  // namespace ui

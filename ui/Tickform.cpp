@@ -103,7 +103,7 @@ void TFormQuote::BtnQuoteClick() {
     if (DelayedLoad.Running() || !BtnQuote->isEnabled()) {
         return;
     }
-    if (!ApplyPendingSource()) {
+    if (!ApplyPendingSource(false)) {
         return;
     }
     QT1->SetRow(0);
@@ -119,7 +119,7 @@ void TFormQuote::BtnQuote1Click() {
     if (RtLoad.Running() || !BtnQuote1->isEnabled()) {
         return;
     }
-    if (!ApplyPendingSource()) {
+    if (!ApplyPendingSource(true)) {
         return;
     }
     RT1->SetRow(0);

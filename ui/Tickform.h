@@ -19,6 +19,7 @@
 #include "quote/Palette.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
+#include "quote/SourceKeyRing.h"
 #include "quote/SourceReport.h"
 #include "ui/RowTextStore.h"
 
@@ -198,6 +199,14 @@ class TFormQuote : public QMainWindow {
     QString FixedQuoteHost;
     // Opens the "Quote Source..." dialog modally; tests answer it in its place.
     std::function<void(TQuoteSourceForm&)> RunQuoteSourceDialog;
+    // The keys of the keyed sources for this session (set by the program; none without it). A
+    // private site that may ask a keyed source starts only once they are read.
+    quote::SourceKeyRing* Keys = nullptr;
+    // The quotesite program the dialog's "Test" runs (beside the program's own file).
+    QString QuoteSiteProgram;
+    // Starts the session's own quote site, set by the program when that site waits for the keys:
+    // the first load runs it once they are read. The site the loads ask, or why there is none.
+    std::function<platform::Result<quote::QuoteServer>()> StartSiteAfterKeys;
 
     // The owners of each tab's load: "a load runs" from the click until the step that enables
     // the button again, so a click or a tick in between starts no second load. Closing the
@@ -311,8 +320,14 @@ class TFormQuote : public QMainWindow {
     quote::SourceReport delayedSource_;            // where the last load of each tab got quotes
     quote::SourceReport rtSource_;
     std::string pendingSource_;  // a chosen source the next load switches to
-    // Switches to the pending source when no load runs; false when it could not (said in a box).
-    bool ApplyPendingSource();
+    // Switches to the pending source (or starts the site that waited for the keys) when no load
+    // runs; false when it could not (said in a box) or the keys are still being read, in which
+    // case the tab's load starts once they are.
+    bool ApplyPendingSource(bool realTime);
+    bool PendingSiteUsesKeys() const;
+    void KeysLoaded();  // the loads that waited for the keys start now
+    bool delayedWaitsForKeys_ = false;
+    bool rtWaitsForKeys_ = false;
     // Keeps the Options menu's choices in the settings file; a failed save is said in a box, and
     // the choice holds for this run.
     void SaveSettings(const platform::Settings& settings);

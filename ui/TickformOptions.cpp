@@ -11,11 +11,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/DesktopNotifier.h"
 #include "platform/FileOps.h"
@@ -25,6 +28,9 @@
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteExport.h"
 #include "quote/QuoteTexts.h"
+#include "quote/SourceCheck.h"
+#include "quote/SourceChoice.h"
+#include "quote/SourceKeys.h"
 #include "ui/AlertStatus.h"
 #include "ui/AlertWatch.h"
 #include "ui/AlertsDialog.h"
@@ -46,6 +52,8 @@ constexpr const char* kNotRememberedText = ". The next start of Ticklane will no
 constexpr const char* kExportFilter = "CSV files (*.csv);;All files (*)";
 constexpr const char* kExportDefaultName = "quotes.csv";
 constexpr int kTrayMessageMs = 10000;
+constexpr const char* kWaitingForKeysText =
+    "Asking the secret store for the quote sources' keys...";
 
 }  // namespace
 
@@ -194,7 +202,10 @@ void TFormQuote::ExportQuotes1Click() {
 void TFormQuote::QuoteSource1Click() {
     TQuoteSourceForm dialog(
         this, pendingSource_.empty() ? platform::ProgramQuoteSource() : pendingSource_,
-        FixedQuoteHost);
+        FixedQuoteHost, Keys);
+    dialog.QuoteSiteProgram = QuoteSiteProgram;
+    dialog.TestSymbol =
+        quote::FirstPortfolioSymbol(QFile::encodeName(Portfolio->text()).toStdString());
     if (RunQuoteSourceDialog) {
         RunQuoteSourceDialog(dialog);
     } else {
@@ -216,13 +227,35 @@ void TFormQuote::ChooseQuoteSource(const std::string& choice) {
     }
 }
 
-bool TFormQuote::ApplyPendingSource() {
+bool TFormQuote::PendingSiteUsesKeys() const {
+    if (pendingSource_.empty()) {
+        return static_cast<bool>(StartSiteAfterKeys);
+    }
+    const std::optional<quote::SourceChoice> chosen = quote::ParseSourceChoice(pendingSource_);
+    return chosen && quote::SourceUsesKeys(quote::PrivateSiteSource(*chosen));
+}
+
+bool TFormQuote::ApplyPendingSource(bool realTime) {
+    const bool switching = !pendingSource_.empty() && SwitchQuoteSource;
     // The site in use is not stopped under a running load; the switch waits for the next one.
-    if (pendingSource_.empty() || !SwitchQuoteSource || DelayedLoad.Running() || RtLoad.Running()) {
+    if ((!switching && !StartSiteAfterKeys) || DelayedLoad.Running() || RtLoad.Running()) {
         return true;
     }
-    const platform::Result<quote::QuoteServer> server = SwitchQuoteSource(pendingSource_);
+    // The secret store is asked without waiting: the load starts when it has answered.
+    if (Keys != nullptr && !Keys->Loaded() && PendingSiteUsesKeys()) {
+        (realTime ? rtWaitsForKeys_ : delayedWaitsForKeys_) = true;
+        (realTime ? StatusBar2 : StatusBar1)->showMessage(QString::fromLatin1(kWaitingForKeysText));
+        Keys->WhenLoaded([form = QPointer<TFormQuote>(this)] {
+            if (form) {
+                form->KeysLoaded();
+            }
+        });
+        return false;
+    }
+    const platform::Result<quote::QuoteServer> server =
+        switching ? SwitchQuoteSource(pendingSource_) : StartSiteAfterKeys();
     pendingSource_.clear();
+    StartSiteAfterKeys = nullptr;
     if (!server) {
         platform::ShowMessage(quote::kErrorCaption,
                               "The quote source could not be started: " + server.error());
@@ -230,6 +263,19 @@ bool TFormQuote::ApplyPendingSource() {
     }
     Server = server.value();
     return true;
+}
+
+void TFormQuote::KeysLoaded() {
+    const bool delayed = std::exchange(delayedWaitsForKeys_, false);
+    const bool realTime = std::exchange(rtWaitsForKeys_, false);
+    if (delayed) {
+        StatusBar1->clearMessage();
+        BtnQuoteClick();
+    }
+    if (realTime) {
+        StatusBar2->clearMessage();
+        BtnQuote1Click();
+    }
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLineEdit>
@@ -24,8 +25,10 @@
 #include "platform/Browser.h"
 #include "platform/ExitStatus.h"
 #include "platform/MessageBox.h"
+#include "platform/SecretServiceStore.h"
 #include "platform/TerminationSignals.h"
 #include "quote/QuoteServer.h"
+#include "quote/SourceKeyRing.h"
 #include "ui/GuardedApplication.h"
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
@@ -93,10 +96,33 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
     std::error_code noFolder;
     const std::filesystem::path launchFolder = std::filesystem::current_path(noFolder);
-    app::PrivateQuoteSite site;
-    if (const platform::Status started = app::StartSession(options, site); !started) {
-        std::fprintf(stderr, "%s: %s\n", app::kProgramName, started.error().c_str());
+    if (const platform::Status entered = app::EnterSessionFolder(options); !entered) {
+        std::fprintf(stderr, "%s: %s\n", app::kProgramName, entered.error().c_str());
         return platform::ToInt(platform::ExitStatus::Failure);
+    }
+    // The keys of the keyed sources are read from the secret store only when a site needs them;
+    // a site that does starts at the first load, once the store has answered, so the window
+    // never waits for the store.
+    platform::SecretServiceStore secretStore;
+    quote::SourceKeyRing keys(&secretStore);
+    app::PrivateQuoteSite site;
+    const app::PrivateSitePlan plan = app::PlanPrivateSite(options);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString siteProgram =
+        QDir(programFolder).filePath(QString::fromLatin1(app::kQuoteSiteProgram));
+    if (plan.UsesKeys()) {
+        // Started later; a program that is not there is said now, as for any other site.
+        if (const platform::Status startable = app::CheckPlannedSite(plan); !startable) {
+            std::fprintf(stderr, "%s: %s\n", app::kProgramName, startable.error().c_str());
+            return platform::ToInt(platform::ExitStatus::Failure);
+        }
+    } else if (plan.kind != app::PrivateSitePlan::Kind::None) {
+        const platform::Result<quote::QuoteServer> server = app::StartPlannedSite(plan, site, {});
+        if (!server) {
+            std::fprintf(stderr, "%s: %s\n", app::kProgramName, server.error().c_str());
+            return platform::ToInt(platform::ExitStatus::Failure);
+        }
+        quote::SetQuoteServerOverride(server.value());
     }
     platform::SetUrlOpener([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
@@ -108,9 +134,16 @@ int main(int argc, char** argv) {
         const quote::QuoteServer& fixed = quote::CurrentQuoteServer();
         form.FixedQuoteHost = QString::fromStdString(fixed.host + ":" + std::to_string(fixed.port));
     }
-    form.SwitchQuoteSource = [&site](const std::string& choice) {
-        return site.Switch(QCoreApplication::applicationDirPath(), choice);
+    form.SwitchQuoteSource = [&site, &keys, programFolder](const std::string& choice) {
+        return site.Switch(programFolder, choice, keys.Keys());
     };
+    form.Keys = &keys;
+    form.QuoteSiteProgram = siteProgram;
+    if (plan.UsesKeys()) {
+        form.StartSiteAfterKeys = [&site, &keys, plan] {
+            return app::StartPlannedSite(plan, site, keys.Keys());
+        };
+    }
     platform::SetMessageHandler(
         [&form](const platform::MessageRequest& request) { return ShowBox(&form, request); });
     if (options.portfolio) {

@@ -2,15 +2,16 @@
 // the next load (the old process gone), an office gateway is checked before the dialog closes,
 // the choice is kept in the settings file, and a set quote host wins over it.
 #include <QDialog>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "app/PrivateQuoteSite.h"
 #include "platform/Settings.h"
@@ -24,22 +25,6 @@ namespace {
 
 bool ProcessGone(qint64 pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0;
-}
-
-// A running process's options with their values, from /proc.
-QMap<QString, QString> CommandLineOf(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    QMap<QString, QString> options;
-    if (!file.open(QIODevice::ReadOnly)) {
-        return options;
-    }
-    const QList<QByteArray> words = file.readAll().split('\0');
-    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
-        if (words[i].startsWith("--")) {
-            options.insert(QString::fromLocal8Bit(words[i]), QString::fromLocal8Bit(words[i + 1]));
-        }
-    }
-    return options;
 }
 
 class QuoteSourceChoice : public testsupport::WindowInHomeFolder {
@@ -97,7 +82,11 @@ TEST_F(QuoteSourceChoice, EachChoiceRestartsThePrivateSiteAtTheNextLoadAndIsReme
     // It is started, but never asked: no test reaches the internet.
     ASSERT_TRUE(
         site_.Switch(QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(), "live"));
-    EXPECT_EQ(CommandLineOf(site_.processId()).value("--source"), "live");
+    const std::vector<std::string> arguments = testsupport::ProcessArguments(site_.processId());
+    const auto source = std::find(arguments.begin(), arguments.end(), "--source");
+    ASSERT_NE(source, arguments.end());
+    ASSERT_NE(source + 1, arguments.end());
+    EXPECT_EQ(*(source + 1), "live");
 }
 
 TEST_F(QuoteSourceChoice, TheDialogChecksTheOfficeGatewayAndPicksTheFileWithAFileDialog) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -19,6 +20,11 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 
 // Processes pending events for about ms milliseconds.
 void SpinEvents(int ms);
+
+// The command line of a running process (from /proc), its program first; empty once it is gone.
+std::vector<std::string> ProcessArguments(long long pid);
+// True when a file below folder (hidden ones too) holds text.
+bool AnyFileHolds(const std::string& folder, const std::string& text);
 
 // A fresh empty folder under the system temp folder, removed when the object goes.
 class TempDir {
