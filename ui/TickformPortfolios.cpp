@@ -31,6 +31,9 @@ constexpr const char* kEditRefusedText =
 constexpr const char* kCreateRefusedText =
     "Porfolio list currently open. Select Cancel or Save before creating another portfolio. ";
 constexpr const char* kSaveQuestion = "Are you sure you want to Save this portfolio list?";
+constexpr const char* kNothingToSaveText =
+    "No portfolio list is open, so there is nothing to save. Choose Edit Portfolio to open a "
+    "list, or Create Portfolio to name a new one, then Save.";
 constexpr const char* kCancelQuestion =
     "Are you sure you want to Cancel?  All work on this portfolio will  be lost if you click OK.";
 
@@ -214,6 +217,8 @@ void TFormQuote::Button6Click() {
 // Saves into the folder the list was opened or created in, whatever the current folder is now.
 void TFormQuote::Button7Click() {
     if (!ListOpen(*this)) {
+        // Typed into the box without a list open, the text would otherwise go nowhere unsaid.
+        platform::ShowMessage(kAttentionCaption, kNothingToSaveText);
         return;
     }
     if (platform::ShowMessage(kAttentionCaption, kSaveQuestion,

@@ -170,12 +170,20 @@ TEST_F(PortfolioTest, EditAndCreateRefuseWhileAListIsOpen) {
     EXPECT_EQ(form_->EditedPortfolio.toStdString(), "a.txt");
 }
 
-TEST_F(PortfolioTest, SaveAndCancelWithNoListDoNothingAndAskNothing) {
+// Save with no list open writes nothing and says why (a box of its own, no question); Cancel
+// has nothing to drop and stays silent.
+TEST_F(PortfolioTest, SaveWithNoListSaysWhyAndWritesNothingAndCancelAsksNothing) {
     home_.write("input.txt", "IBM\n");
     form_->RichEdit2->setPlainText("typed");
     form_->Button7Click();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Attention");
+    EXPECT_EQ(messages_[0].buttons, platform::MessageButtons::Ok);
+    EXPECT_EQ(messages_[0].text,
+              "No portfolio list is open, so there is nothing to save. Choose Edit Portfolio to "
+              "open a list, or Create Portfolio to name a new one, then Save.");
     form_->Button8Click();
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(EditorText(), "typed");
     EXPECT_EQ(home_.read("input.txt"), "IBM\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_.path()),
