@@ -18,6 +18,7 @@ constexpr const char* kFileName = "Ticklane.conf";
 constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
 constexpr const char* kStaleKey = "Display/MarkStaleQuotes";
 constexpr const char* kHoldingsKey = "Display/HoldingsTab";
+constexpr const char* kResizableKey = "Display/ResizableWindow";
 constexpr const char* kQuoteSourceKey = "Quotes/Source";
 
 // Every option is a yes or no; this is where each one lives in the file.
@@ -29,6 +30,7 @@ constexpr BoolOption kBoolOptions[] = {
     {kColourBlindKey, &Settings::colourBlindPalette},
     {kStaleKey, &Settings::markStaleQuotes},
     {kHoldingsKey, &Settings::holdingsTab},
+    {kResizableKey, &Settings::resizableWindow},
 };
 constexpr const char* kProgramName = "Ticklane";
 

@@ -13,6 +13,7 @@ struct Settings {
     bool colourBlindPalette = false;  // blue rises and orange falls in place of green and red
     bool markStaleQuotes = false;     // rows without a quote of today's session in italics
     bool holdingsTab = false;         // the "Holdings" tab also without a holdings file
+    bool resizableWindow = false;     // the window can be resized; the grids take the room
 };
 
 std::string DefaultSettingsPath();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "platform/Settings.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "ui/AlertWatch.h"
@@ -47,6 +48,13 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     BuildOptionsMenu();
     SetStartSize();
     FormCreate();
+    if (platform::ProgramSettings().resizableWindow) {
+        resizable_ = true;
+        Resizable1->setChecked(true);
+        SetBorderResizable(false);
+    }
+    FitToScreen();
+    FitContentsToWindow();
 }
 
 TFormQuote::~TFormQuote() {

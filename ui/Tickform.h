@@ -36,6 +36,8 @@ class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
+class QResizeEvent;
+class QShowEvent;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -94,6 +96,9 @@ class TFormQuote : public QMainWindow {
     QAction* Reduced1 = nullptr;     // Window Sizing > Reduced
     QAction* Normal = nullptr;       // Window Sizing > Normal (checked at start)
     QAction* Enlarged1 = nullptr;    // Window Sizing > Enlarged
+    // Window Sizing > Resizable, after a separator: the window can be resized and the grids take
+    // the room (an addition: off by default, remembered in the settings file)
+    QAction* Resizable1 = nullptr;
     // "Options", after the menus above (TickformOptions.cpp); every option is off by default.
     QMenu* Options1 = nullptr;
     QAction* PriceAlerts1 = nullptr;
@@ -216,16 +221,17 @@ class TFormQuote : public QMainWindow {
 
   public slots:
     // Start, tabs, automatic sort boxes, window sizing
-    void FormCreate();      // records the Normal size and layout, sets the grids' row heights
-    void BtnQuoteClick();   // starts a delayed load (BtnQuote, Timer)
-    void BtnQuote1Click();  // starts a real-time load (BtnQuote1, Timer1)
-    void QuotesShow();      // the Quotes page was shown: repaints the window
-    void RealTimeShow();    // the RealTime page was shown: repaints the window
-    void CheckBox1Click();  // keeps at most one automatic sort checked
-    void CheckBox2Click();  // keeps at most one automatic sort checked
-    void Reduced1Click();   // Window Sizing > Reduced: contents 80 %, window 85 %
-    void NormalClick();     // Window Sizing > Normal: the start size and layout
-    void Enlarged1Click();  // Window Sizing > Enlarged: contents and window 115 %
+    void FormCreate();       // records the Normal size and layout, sets the grids' row heights
+    void BtnQuoteClick();    // starts a delayed load (BtnQuote, Timer)
+    void BtnQuote1Click();   // starts a real-time load (BtnQuote1, Timer1)
+    void QuotesShow();       // the Quotes page was shown: repaints the window
+    void RealTimeShow();     // the RealTime page was shown: repaints the window
+    void CheckBox1Click();   // keeps at most one automatic sort checked
+    void CheckBox2Click();   // keeps at most one automatic sort checked
+    void Reduced1Click();    // Window Sizing > Reduced: contents 80 %, window 85 %
+    void NormalClick();      // Window Sizing > Normal: the start size and layout
+    void Enlarged1Click();   // Window Sizing > Enlarged: contents and window 115 %
+    void Resizable1Click();  // Window Sizing > Resizable: the border resizable or fixed again
 
     // Grid display
     void QT1Click();  // a click or row change in QT1: its symbol to Edit1
@@ -307,6 +313,12 @@ class TFormQuote : public QMainWindow {
   protected:
     // Running loads are stopped and joined before the window goes.
     void closeEvent(QCloseEvent* event) override;
+    // A window of another size than its sizing item's gives the grids the room it has more or
+    // less (the user's resize, or a screen too small for it).
+    void resizeEvent(QResizeEvent* event) override;
+    // Once shown, the window manager's frame is known: a window that does not fit the screen's
+    // free area is made to.
+    void showEvent(QShowEvent* event) override;
     // Focus loss of Button2 and key presses in Edit2 reach their handlers through here, and the
     // menu short-cuts are kept from the text boxes.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -362,6 +374,15 @@ class TFormQuote : public QMainWindow {
     void SetSizePercent(int percent);
     void SetBorderResizable(bool resizable);
     void ShowSizeChecks();
+    int contentsPercent_ = 100;  // the scale of the pages' contents: 80, 100 or 115
+    bool resizable_ = false;     // Window Sizing > Resizable is on
+    // The size the sizing item gives the window: the start size, 85 % or 115 % of it.
+    QSize SizeOfSizingItem() const;
+    // The contents of the pages at their scale, the grids grown or shrunk by the window's
+    // difference from that size, and what lies below or above a grid moved with it.
+    void FitContentsToWindow();
+    // Shrinks a window larger than the screen's free area (less the frame) and moves it in.
+    void FitToScreen();
 
     bool IsMenuShortcut(const QKeyEvent& key) const;
 

@@ -337,6 +337,9 @@ void TFormQuote::BuildMenus() {
         item->setCheckable(true);
     }
     ShowSizeChecks();
+    WindowSizing1->addSeparator();
+    Resizable1 = Named(WindowSizing1->addAction(QStringLiteral("Resizable")), "Resizable1");
+    Resizable1->setCheckable(true);
 }
 
 // Each tab's controls are made in the order of the window definition, which is their keyboard
@@ -457,6 +460,7 @@ void TFormQuote::ConnectHandlers() {
     connect(Reduced1, &QAction::triggered, this, &TFormQuote::Reduced1Click);
     connect(Normal, &QAction::triggered, this, &TFormQuote::NormalClick);
     connect(Enlarged1, &QAction::triggered, this, &TFormQuote::Enlarged1Click);
+    connect(Resizable1, &QAction::triggered, this, &TFormQuote::Resizable1Click);
 
     // Every control reports to eventFilter: the menu short-cuts win over the keys of whatever
     // control has the focus, and Button2 and Edit2 reach their handlers.

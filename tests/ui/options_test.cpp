@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -140,6 +141,71 @@ TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
 }
 
 // Both grids and the count captions, with the palette off and on; the choice is remembered.
+// Whole on the page and within a few pixels of its foot, as at the start.
+bool AtTheFootOf(const QWidget& bar, const QWidget& page) {
+    constexpr int kFootRoom = 12;
+    const int bottom = bar.geometry().bottom();
+    return bottom < page.height() && bottom >= page.height() - kFootRoom;
+}
+
+// "Resizable": the window can be resized, the grids take the room (what lies below a grid moves
+// down, the column headers follow their columns), and the choice is remembered. Off again, the
+// window has its sizing item's size and is fixed. However large it is asked to be, it is never
+// larger than the screen's free area.
+TEST_F(OptionsTest, ResizableLetsTheGridsTakeTheRoomAndIsRemembered) {
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize()) << "fixed until turned on";
+    const QSize start = form_->size();
+    const QRect grid = form_->QT1->geometry();
+    const QRect rtGrid = form_->RT1->geometry();
+    const QRect getQuotes = form_->BtnQuote->geometry();
+    const QRect statusBar = form_->StatusBar1->geometry();
+    const QRect editor = form_->RichEdit2->geometry();
+    const QRect editButton = form_->Button5->geometry();
+    const int volumeHeader = form_->Label8->x();
+
+    form_->Resizable1->trigger();
+    EXPECT_TRUE(platform::ProgramSettings().resizableWindow);
+    EXPECT_LT(form_->minimumWidth(), start.width());
+    EXPECT_GT(form_->maximumHeight(), start.height());
+    form_->resize(start + QSize(200, 150));
+    testsupport::SpinEvents(20);
+    ASSERT_EQ(form_->size(), start + QSize(200, 150));
+    EXPECT_EQ(form_->QT1->geometry(), grid.adjusted(0, 0, 200, 150));
+    EXPECT_EQ(form_->RT1->geometry(), rtGrid.adjusted(0, 0, 200, 150));
+    EXPECT_EQ(form_->BtnQuote->geometry(), getQuotes.translated(0, 150));
+    EXPECT_EQ(form_->StatusBar1->geometry(), statusBar.adjusted(0, 150, 200, 150));
+    EXPECT_GT(form_->Label8->x(), volumeHeader + 150) << "the header follows its wider column";
+    EXPECT_EQ(form_->RichEdit2->geometry(), editor.adjusted(0, 0, 0, 150));
+    EXPECT_EQ(form_->Button5->geometry(), editButton) << "the editor's buttons stand beside it";
+
+    form_->Enlarged1->trigger();  // 115 % of the window as it is, the contents 115 %
+    testsupport::SpinEvents(20);
+    EXPECT_TRUE(AtTheFootOf(*form_->StatusBar1, *form_->Quotes))
+        << "the status bar keeps its place at the foot of the page";
+
+    MakeForm();
+    EXPECT_TRUE(form_->Resizable1->isChecked());
+    EXPECT_NE(form_->minimumSize(), form_->maximumSize());
+    form_->resize(start + QSize(90, 40));
+    testsupport::SpinEvents(20);
+    form_->Resizable1->trigger();
+    testsupport::SpinEvents(20);
+    EXPECT_FALSE(platform::ProgramSettings().resizableWindow);
+    EXPECT_EQ(form_->size(), start);
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+    EXPECT_EQ(form_->QT1->geometry(), grid);
+
+    form_->Resizable1->trigger();
+    form_->resize(4000, 3000);
+    form_->Enlarged1->trigger();
+    testsupport::SpinEvents(20);
+    const QRect available = form_->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(form_->frameGeometry()))
+        << form_->frameGeometry().width() << "x" << form_->frameGeometry().height();
+    EXPECT_TRUE(AtTheFootOf(*form_->StatusBar1, *form_->Quotes))
+        << "a window cut to the screen keeps its status bar in sight";
+}
+
 TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {

@@ -205,19 +205,26 @@ TEST_F(WindowTest, MenusInOrderWithShortCutsAndOneSizeChecked) {
          {form_->SoftwareLicenseAgreement1},
          {"Software License Agreement"}},
         {form_->WindowSizing1,
-         {form_->Reduced1, form_->Normal, form_->Enlarged1},
-         {"Reduced", "Normal", "Enlarged"}},
+         {form_->Reduced1, form_->Normal, form_->Enlarged1, nullptr, form_->Resizable1},
+         {"Reduced", "Normal", "Enlarged", "", "Resizable"}},
     };
     for (const Item& item : items) {
         ASSERT_EQ(item.menu->actions().size(), static_cast<qsizetype>(item.actions.size()));
         for (size_t i = 0; i < item.actions.size(); ++i) {
-            EXPECT_EQ(item.menu->actions()[static_cast<qsizetype>(i)], item.actions[i]);
-            EXPECT_EQ(item.actions[i]->text(), item.texts[i]);
+            QAction* shown = item.menu->actions()[static_cast<qsizetype>(i)];
+            if (item.actions[i] == nullptr) {
+                EXPECT_TRUE(shown->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(shown, item.actions[i]);
+            EXPECT_EQ(testsupport::Caption(item.actions[i]->text()), item.texts[i]);
         }
     }
     EXPECT_EQ(form_->Alphabetically1->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
     EXPECT_EQ(form_->byChange1->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
     EXPECT_TRUE(form_->Reduced1->isCheckable());
+    EXPECT_TRUE(form_->Resizable1->isCheckable());
+    EXPECT_FALSE(form_->Resizable1->isChecked()) << "an addition: off until turned on";
     EXPECT_EQ(SizeChecks(), (std::vector<bool>{false, true, false}));
 }
 
