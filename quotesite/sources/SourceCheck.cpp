@@ -165,7 +165,7 @@ void RunSourceChecks(const std::vector<CheckMember>& members, const QByteArray& 
         }
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        members[i].source->check(symbol, [round, i, clock, settle](SourceCheck check) {
+        members[i].source->check(symbol, [round, i, clock, settle](const SourceCheck& check) {
             SourceCheck& entry = round->checks[i];
             entry.result = check.result;
             entry.ms = clock->elapsed();
