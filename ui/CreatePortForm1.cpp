@@ -67,10 +67,10 @@ TCreatePort1::TCreatePort1(TFormQuote& form, QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(Scaled(kNameBounds, factor));
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(QStringLiteral("&OK"), this);
     Button1->setGeometry(Scaled(kOkBounds, factor));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
     Button2->setGeometry(Scaled(kCancelBounds, factor));
 
     // The prompt shows whole, on one line: when the font needs more room than the layout gave,

@@ -21,7 +21,7 @@ namespace {
 
 using enum quote::HoldingsColumn;
 
-constexpr const char* kEditCaption = "Edit Holdings...";
+constexpr const char* kEditCaption = "&Edit Holdings...";
 constexpr const char* kFormHint = "one lot a line: SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
 constexpr const char* kNoLoadText =
     "No quotes of this portfolio yet: Get Quotes on the Quotes tab prices these holdings.";

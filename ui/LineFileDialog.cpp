@@ -75,8 +75,8 @@ TLineFileForm::TLineFileForm(QWidget* parent, LineFileKind kind)
     layout->addWidget(ErrorsList);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    SaveButton = new QPushButton(QStringLiteral("Save"), this);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    SaveButton = new QPushButton(QStringLiteral("&Save"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     buttons->addWidget(SaveButton);
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);

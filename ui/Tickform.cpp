@@ -76,6 +76,17 @@ bool TFormQuote::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
+    // Enter presses the focused button, as Space does (outside a dialog Qt gives Enter no
+    // default button).
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            button->isEnabled() && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
     // Only the user moves the focus off an enabled button; disabling it during a find moves
     // Qt's focus too, which is no exit.
     if (watched == Button2 && event->type() == QEvent::FocusOut && Button2->isEnabled()) {

@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -32,9 +33,9 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kRefreshCaption = "Automatic  Refresh Enabled";
-constexpr const char* kGetQuotesCaption = "Get Quotes";
-constexpr const char* kSelectPortfolioCaption = "Select Portfolio";
+constexpr const char* kRefreshCaption = "Automatic  &Refresh Enabled";
+constexpr const char* kGetQuotesCaption = "&Get Quotes";
+constexpr const char* kSelectPortfolioCaption = "Sel&ect Portfolio";
 
 // ---- "Portfolios" page ----
 constexpr int kListNamePixels = 12;
@@ -184,11 +185,8 @@ QCheckBox* MakeCheckBox(QWidget* page, const char* name, const char* caption, Bo
     return Placed(new QCheckBox(QString::fromLatin1(caption), page), name, bounds);
 }
 
-QLineEdit* MakeEdit(QWidget* page, const char* name, Bounds bounds, const char* text = "",
-                    bool readOnly = false) {
-    auto* edit = Placed(new QLineEdit(QString::fromLatin1(text), page), name, bounds);
-    edit->setReadOnly(readOnly);
-    return edit;
+QLineEdit* MakeEdit(QWidget* page, const char* name, Bounds bounds, const char* text = "") {
+    return Placed(new QLineEdit(QString::fromLatin1(text), page), name, bounds);
 }
 
 QPlainTextEdit* MakeTextBox(QWidget* page, const char* name, Bounds bounds) {
@@ -238,6 +236,9 @@ QuoteGrid* MakeGrid(QWidget* page, const QuoteTabPlan& plan) {
     auto* grid = Placed(new QuoteGrid(plan.gridRows, plan.rowHeight, page), plan.grid.name,
                         plan.grid.bounds);
     grid->setFont(look::MonoFontPixels(plan.fontPixels));
+    // Tab and Shift+Tab go on to the next control, as everywhere else in the window; the arrow
+    // keys move in the grid.
+    grid->setTabKeyNavigation(false);
     for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
         grid->setColumnWidth(column, plan.defaultColumnWidth);
     }
@@ -270,7 +271,8 @@ void BuildQuoteAndRefresh(TFormQuote& form, QWidget* page, const QuoteTabPlan& p
 // The read-only portfolio box and its "Select Portfolio".
 void BuildPortfolioChoice(TFormQuote& form, QWidget* page, const QuoteTabPlan& plan) {
     form.*plan.portfolio.member =
-        MakeEdit(page, plan.portfolio.name, plan.portfolio.bounds, quote::kDefaultPortfolio, true);
+        MakeEdit(page, plan.portfolio.name, plan.portfolio.bounds, quote::kDefaultPortfolio);
+    look::MarkReadOnly(form.*plan.portfolio.member);
     form.*plan.selectPortfolio.member = MakeButton(
         page, plan.selectPortfolio.name, kSelectPortfolioCaption, plan.selectPortfolio.bounds);
 }
@@ -307,38 +309,38 @@ void TFormQuote::BuildControls() {
 
 void TFormQuote::BuildMenus() {
     QMenuBar* bar = menuBar();
-    Sort1 = Named(bar->addMenu(QStringLiteral("Sort")), "Sort1");
-    Alphabetically1 = Named(Sort1->addAction(QStringLiteral("Alphabetically")), "Alphabetically1");
+    Sort1 = Named(bar->addMenu(QStringLiteral("&Sort")), "Sort1");
+    Alphabetically1 = Named(Sort1->addAction(QStringLiteral("&Alphabetically")), "Alphabetically1");
     Alphabetically1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    byChange1 = Named(Sort1->addAction(QStringLiteral("by %Change")), "byChange1");
+    byChange1 = Named(Sort1->addAction(QStringLiteral("by %&Change")), "byChange1");
     byChange1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
-    Help1 = Named(bar->addMenu(QStringLiteral("Help")), "Help1");
-    About1 = Named(Help1->addAction(QStringLiteral("About Ticklane")), "About1");
+    Help1 = Named(bar->addMenu(QStringLiteral("&Help")), "Help1");
+    About1 = Named(Help1->addAction(QStringLiteral("&About Ticklane")), "About1");
     AddingStockSymbols1 =
-        Named(Help1->addAction(QStringLiteral("Add/Delete Stock Symbols")), "AddingStockSymbols1");
+        Named(Help1->addAction(QStringLiteral("Add/&Delete Stock Symbols")), "AddingStockSymbols1");
     Aboutautomaticrefreshfeature1 =
-        Named(Help1->addAction(QStringLiteral("Automatic Refresh Feature")),
+        Named(Help1->addAction(QStringLiteral("Automatic &Refresh Feature")),
               "Aboutautomaticrefreshfeature1");
     Aboutautomaticsort1 =
-        Named(Help1->addAction(QStringLiteral("Automatic Sort Options")), "Aboutautomaticsort1");
+        Named(Help1->addAction(QStringLiteral("Automatic &Sort Options")), "Aboutautomaticsort1");
 
     ProductInformation1 =
-        Named(bar->addMenu(QStringLiteral("Product Info")), "ProductInformation1");
+        Named(bar->addMenu(QStringLiteral("&Product Info")), "ProductInformation1");
     SoftwareLicenseAgreement1 =
-        Named(ProductInformation1->addAction(QStringLiteral("Software License Agreement")),
+        Named(ProductInformation1->addAction(QStringLiteral("Software &License Agreement")),
               "SoftwareLicenseAgreement1");
 
-    WindowSizing1 = Named(bar->addMenu(QStringLiteral("Window Sizing")), "WindowSizing1");
-    Reduced1 = Named(WindowSizing1->addAction(QStringLiteral("Reduced")), "Reduced1");
-    Normal = Named(WindowSizing1->addAction(QStringLiteral("Normal")), "Normal");
-    Enlarged1 = Named(WindowSizing1->addAction(QStringLiteral("Enlarged")), "Enlarged1");
+    WindowSizing1 = Named(bar->addMenu(QStringLiteral("&Window Sizing")), "WindowSizing1");
+    Reduced1 = Named(WindowSizing1->addAction(QStringLiteral("&Reduced")), "Reduced1");
+    Normal = Named(WindowSizing1->addAction(QStringLiteral("&Normal")), "Normal");
+    Enlarged1 = Named(WindowSizing1->addAction(QStringLiteral("&Enlarged")), "Enlarged1");
     for (QAction* item : {Reduced1, Normal, Enlarged1}) {
         item->setCheckable(true);
     }
     ShowSizeChecks();
     WindowSizing1->addSeparator();
-    Resizable1 = Named(WindowSizing1->addAction(QStringLiteral("Resizable")), "Resizable1");
+    Resizable1 = Named(WindowSizing1->addAction(QStringLiteral("Resi&zable")), "Resizable1");
     Resizable1->setCheckable(true);
 }
 
@@ -350,16 +352,16 @@ void TFormQuote::BuildQuotesPage() {
     // Several rows may be selected at once; the current row is what the handlers use.
     QT1->setSelectionMode(QAbstractItemView::ContiguousSelection);
 
-    CheckBox1 = MakeCheckBox(page, "CheckBox1", "Automatic alphabetical sort", {16, 352, 225, 17});
-    CheckBox2 = MakeCheckBox(page, "CheckBox2", "Automatic sort by %change", {16, 372, 238, 17});
+    CheckBox1 = MakeCheckBox(page, "CheckBox1", "Automatic a&lphabetical sort", {16, 352, 225, 17});
+    CheckBox2 = MakeCheckBox(page, "CheckBox2", "Automatic sort by %&change", {16, 372, 238, 17});
     BuildQuoteAndRefresh(*this, page, kQuotesTab);
 
     Bevel1 = Placed(new QFrame(page), "Bevel1", {0, 404, 641, 37});
     Bevel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Edit2 = MakeEdit(page, "Edit2", {19, 410, 47, 24});
-    Button2 = MakeButton(page, "Button2", "Find symbol", {72, 411, 91, 19});
+    Button2 = MakeButton(page, "Button2", "&Find symbol", {72, 411, 91, 19});
     Edit1 = MakeEdit(page, "Edit1", {210, 410, 57, 24});
-    Button3 = MakeButton(page, "Button3", "Display Details", {273, 410, 109, 20});
+    Button3 = MakeButton(page, "Button3", "&Display Details", {273, 410, 109, 20});
     BuildPortfolioChoice(*this, page, kQuotesTab);
 
     // The rise and fall captions take their colours with the grids' (ApplyPalette).
@@ -370,6 +372,10 @@ void TFormQuote::BuildQuotesPage() {
     Label2 = MakeLabel(page, "Label2", "UnChg", 475, 453);
     look::SetTextColour(Label2, look::ColourOf(quote::kUnchangedCaptionColour));
     NoChg = MakeEdit(page, "NoChg", {526, 449, 49, 24});
+    // The counts are the load's to write.
+    for (QLineEdit* count : {Adv, Decl, NoChg}) {
+        look::MarkReadOnly(count);
+    }
     BuildStatusAndTimer(*this, page, kQuotesTab);
 }
 
@@ -394,16 +400,17 @@ void TFormQuote::BuildPortfoliosPage() {
     RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Button5 = MakeButton(page, "Button5", "Edit Portfolio", {328, 48, 113, 22});
-    Button6 = MakeButton(page, "Button6", "Create Portfolio", {328, 80, 113, 22});
-    Button7 = MakeButton(page, "Button7", "Save", {328, 112, 113, 22});
-    Button8 = MakeButton(page, "Button8", "Cancel", {328, 144, 113, 22});
+    Button5 = MakeButton(page, "Button5", "&Edit Portfolio", {328, 48, 113, 22});
+    Button6 = MakeButton(page, "Button6", "&Create Portfolio", {328, 80, 113, 22});
+    Button7 = MakeButton(page, "Button7", "Sa&ve", {328, 112, 113, 22});
+    Button8 = MakeButton(page, "Button8", "Ca&ncel", {328, 144, 113, 22});
 
     RichEdit3 = MakeTextBox(page, "RichEdit3", {328, 216, 212, 253});
     RichEdit3->setFrameShape(QFrame::NoFrame);
     RichEdit3->setPlainText(QString::fromLatin1(kEditorHint));
     FitLinesUnwrapped(*RichEdit3, kPageWidth);
     RichEdit3->setReadOnly(true);
+    RichEdit3->setFocusPolicy(Qt::ClickFocus);  // a hint to read, out of the Tab order
     QPalette hintPalette = RichEdit3->palette();
     hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Button));
     RichEdit3->setPalette(hintPalette);
@@ -461,6 +468,12 @@ void TFormQuote::ConnectHandlers() {
     connect(Normal, &QAction::triggered, this, &TFormQuote::NormalClick);
     connect(Enlarged1, &QAction::triggered, this, &TFormQuote::Enlarged1Click);
     connect(Resizable1, &QAction::triggered, this, &TFormQuote::Resizable1Click);
+
+    // F10 opens the first menu, as on other desktops; Alt and a menu's letter open that menu.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuKey"));
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(Sort1->menuAction()); });
 
     // Every control reports to eventFilter: the menu short-cuts win over the keys of whatever
     // control has the focus, and Button2 and Edit2 reach their handlers.

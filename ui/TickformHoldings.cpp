@@ -24,7 +24,7 @@ constexpr const char* kTabCaption = "Holdings";
 }  // namespace
 
 void TFormQuote::BuildHoldingsTab() {
-    HoldingsTab1 = Options1->addAction(QStringLiteral("Holdings Tab"));
+    HoldingsTab1 = Options1->addAction(QStringLiteral("&Holdings Tab"));
     HoldingsTab1->setObjectName(QStringLiteral("HoldingsTab1"));
     HoldingsTab1->setCheckable(true);
     HoldingsTab1->setChecked(platform::ProgramSettings().holdingsTab);

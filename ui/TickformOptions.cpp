@@ -59,19 +59,19 @@ constexpr const char* kWaitingForKeysText =
 
 void TFormQuote::BuildOptionsMenu() {
     alertWatch_ = std::make_unique<AlertWatch>();
-    Options1 = menuBar()->addMenu(QStringLiteral("Options"));
+    Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
     Options1->setObjectName(QStringLiteral("Options1"));
-    PriceAlerts1 = Options1->addAction(QStringLiteral("Price Alerts..."));
+    PriceAlerts1 = Options1->addAction(QStringLiteral("&Price Alerts..."));
     PriceAlerts1->setObjectName(QStringLiteral("PriceAlerts1"));
-    ColourBlindPalette1 = Options1->addAction(QStringLiteral("Colour-Blind Palette"));
+    ColourBlindPalette1 = Options1->addAction(QStringLiteral("&Colour-Blind Palette"));
     ColourBlindPalette1->setObjectName(QStringLiteral("ColourBlindPalette1"));
     ColourBlindPalette1->setCheckable(true);
-    MarkStaleQuotes1 = Options1->addAction(QStringLiteral("Stale Quotes in Italics"));
+    MarkStaleQuotes1 = Options1->addAction(QStringLiteral("&Stale Quotes in Italics"));
     MarkStaleQuotes1->setObjectName(QStringLiteral("MarkStaleQuotes1"));
     MarkStaleQuotes1->setCheckable(true);
-    ExportQuotes1 = Options1->addAction(QStringLiteral("Export Quotes..."));
+    ExportQuotes1 = Options1->addAction(QStringLiteral("&Export Quotes..."));
     ExportQuotes1->setObjectName(QStringLiteral("ExportQuotes1"));
-    QuoteSource1 = Options1->addAction(QStringLiteral("Quote Source..."));
+    QuoteSource1 = Options1->addAction(QStringLiteral("&Quote Source..."));
     QuoteSource1->setObjectName(QStringLiteral("QuoteSource1"));
 
     const platform::Settings& settings = platform::ProgramSettings();

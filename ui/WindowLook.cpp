@@ -1,6 +1,7 @@
 #include "ui/WindowLook.h"
 
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -26,6 +27,14 @@ void SetTextColour(QWidget* control, const QColor& colour) {
     QPalette palette = control->palette();
     palette.setColor(QPalette::WindowText, colour);
     control->setPalette(palette);
+}
+
+void MarkReadOnly(QLineEdit* box) {
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    box->setPalette(palette);
 }
 
 QFont MonoFontPixels(int pixels) {

@@ -7,6 +7,7 @@
 
 #include "quote/Palette.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace ui {
@@ -27,6 +28,11 @@ inline QColor ColourOf(const quote::RgbColour& colour) {
 
 // The colour of a label's caption.
 void SetTextColour(QWidget* control, const QColor& colour);
+
+// A box the user reads but does not type into: read-only, on the window's own background so that
+// it does not look like a box to type into, and out of the Tab order (a click still focuses it,
+// to select and copy).
+void MarkReadOnly(QLineEdit* box);
 
 // The desktop's sans-serif font at a pixel size.
 QFont SansFont(int pixels, bool bold = false);

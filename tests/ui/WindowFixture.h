@@ -17,14 +17,6 @@
 
 namespace testsupport {
 
-// A caption as it reads, without its mnemonic marker ("&Get Quotes" reads "Get Quotes").
-inline QString Caption(QString text) {
-    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
 class WindowInHomeFolder : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -33,6 +33,7 @@
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/Captions.h"
 #include "ui/HoldingsDialog.h"
 #include "ui/HoldingsTab.h"
 #include "ui/Tickform.h"
@@ -134,7 +135,7 @@ const std::vector<QString> kFourTabs{"Quotes", "RealTime", "Portfolios", "Holdin
 TEST_F(HoldingsTabTest, WithoutAHoldingsFileOrTheOptionNothingChanges) {
     EXPECT_EQ(TabTexts(), kThreeTabs);
     EXPECT_TRUE(form_->Options1->actions().contains(form_->HoldingsTab1));
-    EXPECT_EQ(form_->HoldingsTab1->text(), "Holdings Tab");
+    EXPECT_EQ(testsupport::Caption(form_->HoldingsTab1->text()), "Holdings Tab");
     EXPECT_TRUE(form_->HoldingsTab1->isCheckable());
     EXPECT_FALSE(form_->HoldingsTab1->isChecked());
     GetQuotes();

@@ -41,6 +41,7 @@
 #include "quote/RowTexts.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/Captions.h"
 #include "tests/ui/GridImages.h"
 #include "ui/AlertStatus.h"
 #include "ui/AlertsDialog.h"
@@ -122,11 +123,11 @@ class OptionsTest : public ::testing::Test {
 TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
     const QList<QAction*> menus = form_->menuBar()->actions();
     ASSERT_EQ(menus.size(), 5);
-    EXPECT_EQ(menus[3]->text(), "Window Sizing");
-    EXPECT_EQ(menus[4]->text(), "Options");
+    EXPECT_EQ(testsupport::Caption(menus[3]->text()), "Window Sizing");
+    EXPECT_EQ(testsupport::Caption(menus[4]->text()), "Options");
     std::vector<QString> items;
     for (const QAction* action : form_->Options1->actions()) {
-        items.push_back(action->text());
+        items.push_back(testsupport::Caption(action->text()));
     }
     EXPECT_EQ(items, (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
                                            "Stale Quotes in Italics", "Export Quotes...",

@@ -35,6 +35,7 @@
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/Captions.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
@@ -120,14 +121,17 @@ TEST_F(WindowTest, ControlsSitAtTheirBoundsWithTheirCaptions) {
         }
         QString text;
         if (auto* button = qobject_cast<QAbstractButton*>(c.control)) {
-            text = button->text();
+            text = testsupport::Caption(button->text());
         } else if (auto* edit = qobject_cast<QLineEdit*>(c.control)) {
             text = edit->text();
         }
         EXPECT_EQ(text, c.caption);
     }
-    EXPECT_TRUE(f.Portfolio->isReadOnly());
-    EXPECT_TRUE(f.Portfolio1->isReadOnly());
+    for (const QLineEdit* box : {f.Portfolio, f.Portfolio1}) {
+        EXPECT_TRUE(box->isReadOnly());
+        // It looks like what it is: no box to type into.
+        EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window));
+    }
 
     struct LabelCase {
         QLabel* label;
@@ -185,7 +189,7 @@ TEST_F(WindowTest, MenusInOrderWithShortCutsAndOneSizeChecked) {
     ASSERT_EQ(menus.size(), 5);  // "Options" comes after these (options_test)
     const char* titles[] = {"Sort", "Help", "Product Info", "Window Sizing"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(menus[i]->text(), titles[i]);
+        EXPECT_EQ(testsupport::Caption(menus[i]->text()), titles[i]);
     }
     struct Item {
         QMenu* menu;
