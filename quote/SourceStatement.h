@@ -32,7 +32,8 @@ inline constexpr char kSourceStatementClosing[] = " -->";
 // kMaxSourceStatementBytes long.
 inline constexpr int kSourceStatementReach = 2048;
 inline constexpr int kMaxSourceStatementBytes = 2048;
-inline constexpr int kMaxStatementTroubleChars = 200;
+// As much as the quote site writes: every source of its chain and what each asks of the user.
+inline constexpr int kMaxStatementTroubleChars = 500;
 
 // "simulated", "live", "file", "unknown".
 const char* SourceKindName(SourceKind kind);

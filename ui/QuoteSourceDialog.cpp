@@ -51,6 +51,11 @@ constexpr const char* kGatewayTestText =
     "own quotesite --check-sources.";
 // How much of what a failed check said on standard error is shown.
 constexpr int kMaxShownErrorChars = 300;
+// The test's table shows this many rows before it scrolls.
+constexpr int kShownTestRows = 8;
+// What the dialog's and the keys box's margins take of a note's width, and the Test button of
+// the test's note.
+constexpr int kNoteMarginPx = 120;
 
 // True when the site at hostPort answers a quote page.
 bool GatewayAnswers(const std::string& hostPort) {
@@ -82,6 +87,8 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
                                    const QString& fixedHost, quote::SourceKeyRing* keys)
     : QDialog(parent), keys_(keys) {
     setWindowTitle(QString::fromLatin1(kSourceCaption));
+    // Wide enough that the notes wrap into a few lines, not many.
+    setMinimumWidth(fontMetrics().averageCharWidth() * 90);
     auto* layout = new QVBoxLayout(this);
     LiveChoice = new QRadioButton(
         QStringLiteral("Live prices (public sources on the internet, through Ticklane's own site)"),
@@ -210,6 +217,7 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
 
     if (keys_ == nullptr) {
         KeysBox->hide();
+        FitToContents();
         return;
     }
     // The boxes wait for the store's answer; the dialog does not.
@@ -217,6 +225,7 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
         edit->setEnabled(false);
     }
     KeysNote->setText(QString::fromLatin1(kAskingStoreText));
+    FitToContents();
     keys_->WhenLoaded([dialog = QPointer<TQuoteSourceForm>(this)] {
         if (dialog) {
             dialog->ShowKeyRing();
@@ -243,6 +252,19 @@ void TQuoteSourceForm::ShowKeyRing() {
     ShowStoreState();
 }
 
+void TQuoteSourceForm::FitToContents() {
+    // A wrapped label asks for the height of its lines at the width it will have; the layout of
+    // a dialog does not ask by itself, so the notes would be cut.
+    const int room = std::max(width(), minimumWidth()) - kNoteMarginPx;
+    for (QLabel* note : {KeysNote, TestNote, HostNote}) {
+        note->setMinimumHeight(note->text().isEmpty() ? 0 : note->heightForWidth(room));
+    }
+    layout()->activate();
+    if (layout()->totalMinimumSize().height() > height()) {
+        resize(width(), layout()->totalMinimumSize().height());
+    }
+}
+
 void TQuoteSourceForm::ShowStoreState() {
     const bool runOnly = std::any_of(
         quote::kKeyedSources.begin(), quote::kKeyedSources.end(), [this](const auto& source) {
@@ -255,6 +277,7 @@ void TQuoteSourceForm::ShowStoreState() {
     }
     KeepForThisRun->setVisible(runOnly || !keys_->StoreAnswers());
     KeepForThisRun->setChecked(runOnly);
+    FitToContents();
 }
 
 bool TQuoteSourceForm::TypedKeys(quote::SourceKeys& keys) {
@@ -451,9 +474,17 @@ void TQuoteSourceForm::CheckEnded() {
         TestTable->setItem(row, 1, words);
         answered += rows[i].result == quote::CheckResult::Answered ? 1 : 0;
     }
-    TestTable->resizeColumnToContents(0);
-    TestTable->resizeRowsToContents();
+    // The rows wrap at the width the result column has once the table is laid out.
     TestTable->show();
+    TestTable->resizeColumnToContents(0);
+    layout()->activate();
+    TestTable->resizeRowsToContents();
+    int tableHeight =
+        TestTable->horizontalHeader()->sizeHint().height() + 2 * TestTable->frameWidth();
+    for (int row = 0; row < std::min(TestTable->rowCount(), kShownTestRows); ++row) {
+        tableHeight += TestTable->rowHeight(row);
+    }
+    TestTable->setFixedHeight(tableHeight);
     EndCheck(answered > 0 ? QStringLiteral("%1: %2 of %3 sources answered.")
                                 .arg(QString::fromStdString(symbol))
                                 .arg(answered)
@@ -483,6 +514,7 @@ void TQuoteSourceForm::EndCheck(const QString& note) {
     checkKeys_.clear();
     TestButton->setEnabled(true);
     TestNote->setText(said);
+    FitToContents();
 }
 
 }  // namespace ui

@@ -88,6 +88,8 @@ class TQuoteSourceForm : public QDialog {
     // The private site's --source of the choice checked in the dialog, empty for a gateway.
     std::string CheckedSiteSource() const;
     void CheckEnded();
+    // Grows the dialog to what its texts and table now need (a wrapped note, the table's rows).
+    void FitToContents();
     void EndCheck(const QString& note);
 
     quote::SourceKeyRing* keys_;

@@ -27,8 +27,9 @@ struct PageSource {
     }
 };
 
-// The most of a trouble text that a page or /readyz shows.
-inline constexpr int kMaxTroubleChars = 200;
+// The most of a trouble text that a page or /readyz shows: room for every source of a chain and
+// what each asks of the user, and, percent-encoded, still within the page's statement.
+inline constexpr int kMaxTroubleChars = 500;
 
 enum class QuoteState {
     Trades,        // traded: last price, change and time are shown

@@ -14,6 +14,7 @@
 
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
+#include "support/RefusingChain.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -143,6 +144,24 @@ TEST(SourcePrint, AFailingLiveSourceIsNamedAndItsUnansweredSymbolsAreUnavailable
         << none.err;
     EXPECT_EQ(none.out.find("symbol not"), std::string::npos)
         << "never \"not found\": " << none.out;
+}
+
+// Every refusal of the chain, as the site states it, is said whole on standard error.
+TEST(SourcePrint, EveryRefusalOfTheChainIsSaidWholeOnStandardError) {
+    testsupport::RefusingChain chain;
+    ASSERT_TRUE(chain.started()) << chain.failure().toStdString();
+    const std::string trouble = chain.SettledTrouble("IBM,KO");
+    ASSERT_FALSE(trouble.empty());
+    testsupport::TempDir dir;
+    dir.write("input.txt", "IBM\nKO\n");
+    const PrintRun run = Print(dir.path(), chain.hostPort(), {});
+    EXPECT_EQ(run.exitCode, 1) << "no quote at all: the sources refused";
+    EXPECT_NE(run.err.find(": " + trouble + "\n"), std::string::npos) << run.err;
+    for (const std::string& source : chain.Sources()) {
+        EXPECT_TRUE(QString::fromStdString(run.err).contains(QString::fromStdString(source),
+                                                             Qt::CaseInsensitive))
+            << source << " is not named in " << run.err;
+    }
 }
 
 }  // namespace

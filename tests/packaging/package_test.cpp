@@ -395,7 +395,8 @@ TEST(Package, InstalledProgramPrintsQuotesAndRemovalLeavesTheUsersFiles) {
 // The installed launcher with no quote host, no setting and no network (its own network
 // namespace with only loopback up): it starts the private site as a gateway to the whole chain of
 // live sources, and says that live prices are unavailable instead of showing a dead source as
-// unknown symbols.
+// unknown symbols, naming every source of the chain it tried (those the installed quotesite's
+// own --check-sources asks there).
 TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAreUnavailable) {
     REQUIRE_PACKAGE();
     if (!HaveTool("unshare") || !HaveTool("ip") ||
@@ -424,4 +425,24 @@ TEST(Package, InstalledLauncherWithoutNetworkStartsTheLiveGatewayAndSaysPricesAr
     EXPECT_EQ(offline.status, 1) << offline.out << offline.err;
     EXPECT_NE(offline.err.find("Live prices unavailable: "), std::string::npos) << offline.err;
     EXPECT_EQ(offline.out.find("symbol not"), std::string::npos) << offline.out;
+
+    const QString site = QString::fromStdString((root / "usr/bin/quotesite").string());
+    const Outcome chain =
+        RunProgram("unshare",
+                   {"-n", "sh", "-c",
+                    "ip link set lo up && exec \"$0\" --source live --check-sources --tsv", site},
+                   60000, env, QString::fromStdString(home.path()));
+    EXPECT_EQ(chain.status, 1) << "no source answers offline: " << chain.out << chain.err;
+    int tried = 0;
+    for (const QString& line : QString::fromStdString(chain.out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 4) << line.toStdString();
+        if (fields[1] == "not_asked") {
+            continue;  // a keyed source without its key is not in the chain
+        }
+        ++tried;
+        EXPECT_TRUE(QString::fromStdString(offline.err).contains(fields[0], Qt::CaseInsensitive))
+            << fields[0].toStdString() << " is not named in: " << offline.err;
+    }
+    EXPECT_GE(tried, 2) << chain.out;
 }

@@ -6,6 +6,7 @@
 #include "platform/WorkerThread.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
+#include "support/RefusingChain.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AboutDisplay.h"
 
@@ -123,6 +124,28 @@ TEST_F(SourceField, ALiveSourceInTroubleSaysWhyAndHowManyQuotesItCouldNotGive) {
     const std::string ko = session_->QuoteTbl.Rows[1].Text;
     EXPECT_EQ(ko.find("symbol not"), std::string::npos) << ko;
     EXPECT_NE(ko.find("N/A"), std::string::npos) << ko;
+}
+
+// Refusals read as the site states them, whole: the field shows their start, and its tooltip all
+// of them, every source of the chain named.
+TEST_F(SourceField, EveryRefusalOfTheChainIsShownWhole) {
+    testsupport::RefusingChain chain;
+    ASSERT_TRUE(chain.started()) << chain.failure().toStdString();
+    const QString trouble = QString::fromStdString(chain.SettledTrouble("IBM,KO"));
+    const std::vector<std::string> sources = chain.Sources();
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_GT(trouble.size(), 200) << "longer than a line: " << trouble.toStdString();
+    for (const std::string& source : sources) {
+        EXPECT_TRUE(trouble.contains(QString::fromStdString(source), Qt::CaseInsensitive))
+            << source << " is not named in " << trouble.toStdString();
+    }
+
+    LoadDelayed(chain.hostPort(), "IBM\nKO\n");
+    const QString tip = form_->SourceField1->toolTip();
+    EXPECT_TRUE(tip.endsWith(trouble)) << tip.toStdString();
+    const QString shown = form_->SourceField1->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(tip.startsWith(shown.chopped(1))) << shown.toStdString();
 }
 
 }  // namespace
