@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !BoundedNotes(prices.repeated, prices.repeatedCount)) {
         std::abort();
     }
-    for (auto it = prices.bySymbol.cbegin(); it != prices.bySymbol.cend(); ++it) {
-        const quotesite::QuoteFigures& figures = it.value();
-        if (figures.symbol != it.key() || figures.symbol.isEmpty() ||
+    for (const QByteArray& symbol : prices.bySymbol.symbols()) {
+        const quotesite::QuoteFigures figures = prices.bySymbol.value(symbol);
+        if (figures.symbol != symbol || figures.symbol.isEmpty() ||
             figures.symbol != figures.symbol.toUpper() ||
             figures.state != quotesite::QuoteState::Trades || figures.lastCents < 0 ||
             Negative(figures.previousCloseCents) || Negative(figures.volume) ||

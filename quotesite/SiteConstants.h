@@ -56,6 +56,8 @@ inline constexpr int kMinQuoteSpacingBytes = 112;
 inline constexpr qint64 kMaxPriceFileBytes = 16 << 20;
 inline constexpr int kPriceFileSettleMs = 1000;
 inline constexpr int kPriceFileStartReads = 4;
+// A file not read whole (it was changing) is looked at again this often until it is.
+inline constexpr int kPriceFileRelookMs = 500;
 inline constexpr int kMaxBadPriceLinesLogged = 5;
 // Lines a worker reads between looks at whether its result is still wanted.
 inline constexpr qint64 kStopCheckLines = 4096;
@@ -67,6 +69,9 @@ inline constexpr qint64 kUpstreamReadBufferBytes = 64 << 10;
 inline constexpr qsizetype kHeaderScanBytes = 4096;
 inline constexpr int kMinHistoryYear = 1900;
 inline constexpr int kMaxLoggedUrlChars = 200;
+// The most of an upstream's reason phrase and of a network error kept in a cause.
+inline constexpr int kMaxReasonPhraseChars = 80;
+inline constexpr int kMaxNetworkErrorChars = 160;
 // The window of the upstream budget.
 inline constexpr qint64 kBudgetWindowMs = 60 * 1000;
 
@@ -107,6 +112,8 @@ inline constexpr qsizetype kMaxSimulatedBatches = 64;
 // A connection without a whole request counts as idle (and may be closed at a cap) only after
 // this long.
 inline constexpr qint64 kMinIdleAgeMs = 500;
+// Blocks of this size and more are taken from the system and given back when freed.
+inline constexpr int kLargeBlockBytes = 256 * 1024;
 // How often memory freed after a load is handed back to the system.
 inline constexpr int kMemoryTrimIntervalMs = 30 * 1000;
 

@@ -109,6 +109,10 @@ platform::Result<std::unique_ptr<quotesite::DayHistory>> KeepHistory(
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (a price file's table, a read file) always come from the system and go back
+    // to it when freed: by default the allocator raises this bound after the first such block is
+    // freed, and the next ones then stay in its heap, so memory grew with every reload.
+    ::mallopt(M_MMAP_THRESHOLD, quotesite::kLargeBlockBytes);
     QCoreApplication app(argc, argv);
     // A client that goes away mid-answer must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
@@ -170,15 +174,17 @@ int main(int argc, char** argv) {
     }
     quotesite::QuoteHttpServer server(*source);
     server.keepDayPaths(history.get());
-    const quint16 port = server.listenGuarded(
+    const platform::Result<quint16> listening = server.listenGuarded(
         options.address, options.port,
         ConnectionCaps(options.maxConnections, options.maxConnectionsPerClient));
-    if (port == 0) {
-        return Fail(QStringLiteral("cannot listen on %1:%2")
+    if (!listening.ok()) {
+        return Fail(QStringLiteral("cannot listen on %1:%2: %3")
                         .arg(options.address.toString())
-                        .arg(options.port),
+                        .arg(options.port)
+                        .arg(QString::fromStdString(listening.error())),
                     platform::ExitStatus::Failure);
     }
+    const quint16 port = listening.value();
     // After a burst of clients the allocator keeps the freed memory; give it back now and then.
     QTimer trim;
     QObject::connect(&trim, &QTimer::timeout, [] { ::malloc_trim(0); });

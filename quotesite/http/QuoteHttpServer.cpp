@@ -125,13 +125,22 @@ QuoteHttpServer::~QuoteHttpServer() {
     }
 }
 
-quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port,
-                                       ConnectionLimits limits) {
+platform::Result<quint16> QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port,
+                                                         ConnectionLimits limits) {
+    using Listening = platform::Result<quint16>;
+    // The system's reason, in the words of the call that failed.
+    const auto failed = [](const char* step, int fd) {
+        const std::string reason = std::string(step) + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return Listening::Fail(reason);
+    };
     sockaddr_storage wanted{};
     const socklen_t length = ListenAddress(address, port, wanted);
     const int fd = ::socket(wanted.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return 0;
+        return failed("socket", -1);
     }
     const int on = 1;
     const int dualStack = address == QHostAddress::Any ? 0 : 1;
@@ -139,28 +148,32 @@ quint16 QuoteHttpServer::listenGuarded(const QHostAddress& address, quint16 port
     socklen_t boundLength = sizeof bound;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         (wanted.ss_family == AF_INET6 &&
-         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &dualStack, sizeof dualStack) != 0) ||
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&wanted), length) != 0 ||
-        ::listen(fd, kListenBacklog) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
-        ::close(fd);
-        return 0;
+         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &dualStack, sizeof dualStack) != 0)) {
+        return failed("setsockopt", fd);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&wanted), length) != 0) {
+        return failed("bind", fd);
+    }
+    if (::listen(fd, kListenBacklog) != 0) {
+        return failed("listen", fd);
+    }
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        return failed("getsockname", fd);
     }
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event listening{};
     listening.events = EPOLLIN;
     listening.data.u64 = EventKey(fd, 0);
     if (epollFd_ < 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &listening) != 0) {
-        ::close(fd);
-        return 0;
+        return failed("epoll", fd);
     }
     listenFd_ = fd;
     connections_ = std::make_unique<OpenConnections>(limits);
     notifier_ = new QSocketNotifier(epollFd_, QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, &QuoteHttpServer::onEvents);
-    return bound.ss_family == AF_INET6
-               ? ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port)
-               : ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port);
+    return Listening::Ok(bound.ss_family == AF_INET6
+                             ? ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port)
+                             : ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port));
 }
 
 void QuoteHttpServer::onEvents() {

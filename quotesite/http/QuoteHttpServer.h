@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "quotesite/http/OpenConnections.h"
 #include "quotesite/http/Readiness.h"
 #include "quotesite/http/SiteMetrics.h"
@@ -35,8 +36,9 @@ class QuoteHttpServer : public QObject {
     ~QuoteHttpServer() override;
 
     // Listens on address and port (0: any free port) with connections under the given caps;
-    // returns the port, or 0 when listening failed.
-    quint16 listenGuarded(const QHostAddress& address, quint16 port, ConnectionLimits limits);
+    // gives the port, or the system's reason ("bind: Address already in use").
+    platform::Result<quint16> listenGuarded(const QHostAddress& address, quint16 port,
+                                            ConnectionLimits limits);
     // Keeps the day's path of the figures served in history and answers /q/day from it; without
     // one, /q/day answers that none is kept.
     void keepDayPaths(DayHistory* history) { history_ = history; }

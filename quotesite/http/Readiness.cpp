@@ -1,5 +1,6 @@
 #include "quotesite/http/Readiness.h"
 
+#include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
 
 namespace quotesite {
@@ -60,8 +61,9 @@ ReadyVerdict Readiness::verdict(const std::vector<SourceCounters>& sources) {
         const SourceCounters& source = sources[i];
         reason.append(i == 0 ? ": " : "; ").append(source.name);
         reason.append(source.resting ? " (resting): " : ": ");
-        reason.append(source.lastFailure.isEmpty() ? QByteArray("no answer")
-                                                   : source.lastFailure.left(kMaxTroubleChars));
+        reason.append(source.lastFailure.isEmpty()
+                          ? QByteArray("no answer")
+                          : CleanOutsideText(source.lastFailure, kMaxTroubleChars));
     }
     return {false, reason};
 }

@@ -1,6 +1,7 @@
 #include "quotesite/pages/SourceStatement.h"
 
 #include "quotesite/Figures.h"
+#include "quotesite/OutsideText.h"
 
 namespace quotesite {
 
@@ -45,7 +46,16 @@ void AppendSourceStatement(QByteArray& out, const PageSource& source,
     AppendEncoded(out, source.name.isEmpty() ? QByteArray(source.kind) : source.name.left(80));
     if (!source.trouble.isEmpty()) {
         out.append(" trouble=");
-        AppendEncoded(out, source.trouble.left(kMaxTroubleChars));
+        // Whatever a source met on its way (an upstream's words above all) is cleaned first.
+        AppendEncoded(out, CleanOutsideText(source.trouble, kMaxTroubleChars));
+    }
+    if (source.skippedLines > 0) {
+        out.append(" skipped=");
+        AppendInteger(out, source.skippedLines);
+        if (!source.skippedWhy.isEmpty()) {
+            out.append(" skipped_why=");
+            AppendEncoded(out, CleanOutsideText(source.skippedWhy, kMaxTroubleChars));
+        }
     }
     AppendList(out, start, "unavailable", unavailable);
     AppendList(out, start, "delisted", delisted);

@@ -124,6 +124,7 @@ bool LineReader::next(QByteArray& line) {
         ++end;
     }
     line = text_.sliced(at_, end - at_);
+    ended_ = end < text_.size();
     at_ = end + 1;
     if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') {
         ++at_;

@@ -16,13 +16,17 @@ QList<QByteArray> SplitCsvLine(const QByteArray& line);
 // The lines of a text one at a time, ending at LF, CRLF or a lone CR, without copying the text.
 class LineReader {
   public:
-    explicit LineReader(const QByteArray& text) : text_(text) {}
+    // From the byte at `from` (past a byte-order mark, say).
+    explicit LineReader(const QByteArray& text, qsizetype from = 0) : text_(text), at_(from) {}
     // The next line (without its end), false after the last.
     bool next(QByteArray& line);
+    // Whether the line next() gave last was followed by a line end.
+    bool ended() const { return ended_; }
 
   private:
     const QByteArray& text_;
     qsizetype at_ = 0;
+    bool ended_ = false;
 };
 
 // A header name folded for comparison: lower case, without blanks, '_', '-' and '.'.

@@ -6,14 +6,20 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <optional>
 
 namespace quotesite {
 
 namespace {
 
-constexpr qsizetype kMaxSymbolChars = 10;
+constexpr qsizetype kMaxSymbolChars = PriceTable::kMaxSymbolChars;
+// What spreadsheets put before the text of a "CSV UTF-8" file; and the two UTF-16 ones.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kUtf16LittleMark[] = "\xFF\xFE";
+constexpr char kUtf16BigMark[] = "\xFE\xFF";
 
 // Where each figure stands, under the names writers commonly give its column.
 struct PriceColumns {
@@ -55,8 +61,38 @@ QTime TimeOfDay(const QString& text) {
     return {};
 }
 
-// A New York date and time from "HH:MM[:SS]", "h:mmam", "YYYY-MM-DD" or both joined by a blank
-// or "T"; nothing given is no time at all.
+// An ISO 8601 time of day with its offset from UTC: "16:00:00-05:00", "21:00Z", "16:00+0100",
+// "16:00:00.250-05"; the seconds and their fraction may be left out.
+struct OffsetTime {
+    QTime time;
+    int offsetSeconds = 0;
+};
+
+std::optional<OffsetTime> TimeWithOffset(const QString& text) {
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?(z|([+-])(\d{2})(?::?(\d{2}))?)$)"));
+    const QRegularExpressionMatch match = iso.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const int milliseconds =
+        match.captured(4).isEmpty()
+            ? 0
+            : match.captured(4).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt(), milliseconds);
+    const int hours = match.captured(7).toInt();
+    const int minutes = match.captured(8).toInt();
+    if (!time.isValid() || hours > 23 || minutes > 59) {
+        return std::nullopt;
+    }
+    const int sign = match.captured(6) == QLatin1String("-") ? -1 : 1;
+    return OffsetTime{time, sign * (hours * 3600 + minutes * 60)};
+}
+
+// A date and time from "HH:MM[:SS]", "h:mmam", "YYYY-MM-DD" or both joined by a blank or "T",
+// in New York time unless an offset from UTC follows the time (ISO 8601: "-05:00", "Z"); nothing
+// given is no time at all.
 platform::Result<When> ParseWhen(const QByteArray& field, const QDate& today) {
     const QString text = QString::fromLatin1(field.trimmed()).toLower();
     if (text.isEmpty()) {
@@ -74,6 +110,13 @@ platform::Result<When> ParseWhen(const QByteArray& field, const QDate& today) {
         }
         date = QDate::fromString(text.left(10), Qt::ISODate);
         timePart = split == 10 ? text.mid(11) : QString();
+    }
+    if (const std::optional<OffsetTime> offset = TimeWithOffset(timePart)) {
+        if (!date.isValid()) {
+            return fail();
+        }
+        const QDateTime at(date, offset->time, QTimeZone(offset->offsetSeconds));
+        return platform::Result<When>::Ok({at.toTimeZone(NewYorkZone()), true});
     }
     const QTime time = timePart.isEmpty() ? QTime() : TimeOfDay(timePart);
     if (!date.isValid() || (!timePart.isEmpty() && !time.isValid())) {
@@ -134,22 +177,6 @@ void Note(QStringList& named, qint64& count, Describe describe) {
     ++count;
 }
 
-void Keep(CsvPrices& prices, const QuoteFigures& figures, qsizetype lineNumber) {
-    if (prices.bySymbol.contains(figures.symbol)) {
-        Note(prices.repeated, prices.repeatedCount, [&] {
-            return QStringLiteral("line %1 (%2)")
-                .arg(lineNumber)
-                .arg(QString::fromLatin1(figures.symbol));
-        });
-        return;
-    }
-    if (figures.tradeTime.isValid()) {
-        const QDate day = figures.tradeTime.toTimeZone(NewYorkZone()).date();
-        prices.sessionDate = prices.sessionDate.isValid() ? std::max(prices.sessionDate, day) : day;
-    }
-    prices.bySymbol.insert(figures.symbol, figures);
-}
-
 bool Blank(const QByteArray& line) {
     const QByteArray trimmed = line.trimmed();
     return trimmed.isEmpty() || trimmed.startsWith('#');
@@ -158,9 +185,13 @@ bool Blank(const QByteArray& line) {
 }  // namespace
 
 platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& today,
-                                           const std::atomic<bool>* stop) {
+                                           const std::atomic<bool>* stop, PriceLines lastLine) {
+    using Read = platform::Result<CsvPrices>;
+    if (text.startsWith(kUtf16LittleMark) || text.startsWith(kUtf16BigMark)) {
+        return Read::Fail("it is UTF-16 text: save it as CSV UTF-8 or plain CSV");
+    }
     // Lines are taken one at a time: a large file never turns into millions of small arrays.
-    LineReader lines(text);
+    LineReader lines(text, text.startsWith(kUtf8Mark) ? qsizetype(sizeof kUtf8Mark - 1) : 0);
     QByteArray line;
     qsizetype lineNumber = 0;
     // Blank lines before the header are passed over.
@@ -174,16 +205,17 @@ platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& 
     const CsvHeader header(line);
     const PriceColumns columns(header);
     if (columns.symbol < 0 || columns.price < 0) {
-        return platform::Result<CsvPrices>::Fail(
-            "its first line must name the columns symbol and price");
+        return Read::Fail("its first line must name the columns symbol and price");
     }
     CsvPrices prices;
+    prices.bySymbol.reserve(std::max(text.count('\n'), text.count('\r')) - lineNumber + 1);
     while (lines.next(line)) {
         ++lineNumber;
         if (stop != nullptr && lineNumber % kStopCheckLines == 0 && *stop) {
             break;
         }
-        if (Blank(line)) {
+        // A read that may have caught a writer mid-line leaves out a last line not yet ended.
+        if (Blank(line) || (lastLine == PriceLines::EndedOnly && !lines.ended())) {
             continue;
         }
         const auto where = [lineNumber] { return QStringLiteral("line %1: ").arg(lineNumber); };
@@ -203,9 +235,18 @@ platform::Result<CsvPrices> ParseCsvPrices(const QByteArray& text, const QDate& 
                  [&] { return where() + QString::fromStdString(figures.error()); });
             continue;
         }
-        Keep(prices, figures.value(), lineNumber);
+        prices.bySymbol.add(figures.value(), lineNumber);
     }
-    return platform::Result<CsvPrices>::Ok(std::move(prices));
+    const PriceTable::Repeats repeats = prices.bySymbol.finish(kMaxBadPriceLinesLogged);
+    prices.repeatedCount = repeats.count;
+    if (const std::optional<qint64> latest = prices.bySymbol.latestTradeMs()) {
+        prices.sessionDate = QDateTime::fromMSecsSinceEpoch(*latest, NewYorkZone()).date();
+    }
+    for (const auto& [repeatedLine, symbol] : repeats.first) {
+        prices.repeated.append(
+            QStringLiteral("line %1 (%2)").arg(repeatedLine).arg(QString::fromLatin1(symbol)));
+    }
+    return Read::Ok(std::move(prices));
 }
 
 }  // namespace quotesite

@@ -71,8 +71,8 @@ platform::Result<PriceFileBytes> ReadOpened(int fd, qint64 maxBytes, qint64 sett
     read.bytes = std::move(bytes.value());
     read.stamp = StampOf(after);
     const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - read.stamp.modifiedNs / 1000000;
-    read.unsettled = !(StampOf(before) == read.stamp) || read.bytes.size() != before.st_size ||
-                     (ageMs >= 0 && ageMs < settleMs);
+    read.changedWhileRead = !(StampOf(before) == read.stamp) || read.bytes.size() != before.st_size;
+    read.changedLately = ageMs >= 0 && ageMs < settleMs;
     return Read::Ok(std::move(read));
 }
 

@@ -22,8 +22,11 @@ struct PriceFileStamp {
 struct PriceFileBytes {
     QByteArray bytes;
     PriceFileStamp stamp;
-    // A writer may still be at work: it changed while it was read, or too short a time ago.
-    bool unsettled = false;
+    // A writer may still be at work: the file changed while it was read (the bytes may be torn
+    // anywhere), or it was changed too short a time ago (a writer may have paused mid-file).
+    bool changedWhileRead = false;
+    bool changedLately = false;
+    bool unsettled() const { return changedWhileRead || changedLately; }
 };
 
 // The stamp of the file at path without opening it (a pipe or device is never opened here);

@@ -20,10 +20,14 @@ struct PageSource {
     QByteArray name;                 // "Simulated market", "Stooq", "prices.csv"
     QByteArray trouble;              // empty, or one line: why the source is in trouble
     int cached = 0;                  // quotes of the page served from an older answer
+    // A price file's lines that could not be read, and the first few reasons ("line 4: ...").
+    qint64 skippedLines = 0;
+    QByteArray skippedWhy = {};
 
     bool operator==(const PageSource& other) const {
         return std::strcmp(kind, other.kind) == 0 && name == other.name &&
-               trouble == other.trouble && cached == other.cached;
+               trouble == other.trouble && cached == other.cached &&
+               skippedLines == other.skippedLines && skippedWhy == other.skippedWhy;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "quotesite/sources/UpstreamFetch.h"
 
+#include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
 
 #include <QNetworkReply>
@@ -137,9 +138,13 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
     int status() const {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
+    // The reason phrase is the upstream's own text: it may hold anything, escape sequences and
+    // markup included, and goes on to pages, /readyz and the log.
     QByteArray statusLine() const {
         return "HTTP " + QByteArray::number(status()) + " " +
-               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+               CleanOutsideText(
+                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+                   kMaxReasonPhraseChars);
     }
     bool htmlAnswer() const {
         return reply->header(QNetworkRequest::ContentTypeHeader)
@@ -201,7 +206,8 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
             // A successful status with an error is a fault in the body (a compression bomb, a
             // cut transfer): the error says what, the status would not.
             return failure(FetchResult::HttpError,
-                           "network error: " + reply->errorString().toLatin1());
+                           "network error: " + CleanOutsideText(reply->errorString().toUtf8(),
+                                                                kMaxNetworkErrorChars));
         }
         if (htmlAnswer()) {
             return failure(

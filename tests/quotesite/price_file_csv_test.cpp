@@ -50,13 +50,14 @@ quotesite::CsvPrices Parse(const QByteArray& text) {
 
 // Every symbol read, sorted by symbol.
 std::vector<std::string> DescribeAll(const quotesite::CsvPrices& prices) {
-    QList<QByteArray> symbols = prices.bySymbol.keys();
-    std::sort(symbols.begin(), symbols.end());
+    QList<QByteArray> symbols = prices.bySymbol.symbols();
+    EXPECT_TRUE(std::is_sorted(symbols.begin(), symbols.end()));
     std::vector<std::string> all;
     for (const QByteArray& symbol : symbols) {
-        EXPECT_EQ(prices.bySymbol[symbol].symbol, symbol);
-        EXPECT_EQ(prices.bySymbol[symbol].state, quotesite::QuoteState::Trades);
-        all.push_back(Describe(prices.bySymbol[symbol]));
+        const quotesite::QuoteFigures figures = prices.bySymbol.value(symbol);
+        EXPECT_EQ(figures.symbol, symbol);
+        EXPECT_EQ(figures.state, quotesite::QuoteState::Trades);
+        all.push_back(Describe(figures));
     }
     return all;
 }
@@ -113,6 +114,15 @@ TEST(PriceFileCsv, TimesAreNewYorkTimesOfDayDatesOrBoth) {
         {"2026-12-14 15:59", "2026-12-14 15:59:00"},
         {"2026-12-14T15:59:30", "2026-12-14 15:59:30"},
         {"2026-12-14 4:05pm", "2026-12-14 16:05:00"},
+        // ISO 8601 with an offset from UTC, read in New York time.
+        {"2026-12-14T15:59:30-05:00", "2026-12-14 15:59:30"},
+        {"2026-12-14T20:59:30Z", "2026-12-14 15:59:30"},
+        {"2026-12-14 22:00+01:00", "2026-12-14 16:00:00"},
+        {"2026-12-14T15:59:30.250-0500", "2026-12-14 15:59:30"},
+        {"2026-12-15T02:30:00+08", "2026-12-14 13:30:00"},
+        {"2026-07-14T19:59:00z", "2026-07-14 15:59:00"},  // summer time
+        {"2026-12-14T15:59+25:00", ""},
+        {"2026-12-14T15:59-05:70", ""},
         {"", "-"},
         {"25:00", ""},
         {"4pm", ""},
@@ -226,6 +236,33 @@ TEST(PriceFileCsv, ASymbolNamedAgainKeepsItsFirstLineAndIsReported) {
     EXPECT_EQ(repeated.repeated.size(), 5) << "named a few at a time";
     EXPECT_EQ(repeated.repeated.front(), "line 3 (IBM)");
     EXPECT_EQ(repeated.repeatedCount, 8);
+}
+
+// The table of a file's prices: a later read merged over an earlier one keeps the symbols it
+// lacks, its own lines win, and a symbol costs a few dozen bytes.
+TEST(PriceTable, AMergedReadKeepsTheLastGoodPricesOfTheSymbolsItLacks) {
+    const quotesite::CsvPrices older =
+        Parse("symbol,price,prev,time,name\nIBM,1,0.5,2026-12-14,Intl\nKO,2,,,\nT,3,,,\n");
+    quotesite::CsvPrices newer = Parse("symbol,price\nKO,20\nAAPL,40\n");
+    newer.bySymbol.keepFrom(older.bySymbol);
+    EXPECT_EQ(
+        DescribeAll(newer),
+        (std::vector<std::string>{"AAPL [] 4000 - - - - -", "IBM [Intl] 100 50 - - - 2026-12-14 ?",
+                                  "KO [] 2000 - - - - -", "T [] 300 - - - - -"}));
+    EXPECT_EQ(newer.bySymbol.latestTradeMs(), older.bySymbol.latestTradeMs());
+    EXPECT_FALSE(newer.bySymbol.contains("ZZ"));
+    EXPECT_FALSE(newer.bySymbol.contains("TOOLONGSYMBOL"));
+    EXPECT_EQ(newer.bySymbol.value("ZZ").state, quotesite::QuoteState::NotKnown);
+
+    QByteArray many = "symbol,price\n";
+    constexpr int kSymbols = 100000;
+    for (int i = 0; i < kSymbols; ++i) {
+        many += "S" + QByteArray::number(i) + "," + QByteArray::number(10 + i % 900) + ".25\n";
+    }
+    const quotesite::CsvPrices large = Parse(many);
+    ASSERT_EQ(large.bySymbol.size(), kSymbols);
+    EXPECT_EQ(large.bySymbol.value("S99999").lastCents, 10925);  // 10 + 99999 % 900
+    EXPECT_LE(large.bySymbol.bytes(), 40 * kSymbols) << "before: several hundred bytes a symbol";
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,12 @@ TEST(PriceFile, ServesTheUsersPricesAndFollowsTheFile) {
     EXPECT_EQ(DelayedWords(page, "IBM").mid(1),
               (QList<QByteArray>{"3:59pm", "ET", "182.34", "1.24", "+0.68%", "3,456,789"}));
     EXPECT_TRUE(DelayedWords(page, "MSFT").isEmpty());
+    // The page says how many lines were skipped, and the first reasons.
+    EXPECT_TRUE(
+        page.startsWith("<!--quote-source kind=file name=prices.csv skipped=2 "
+                        "skipped_why=line%203%3A%20price%20or%20previous%20close%20is%20"
+                        "not%20a%20number%3B%20line%205%3A%20no%20usable%20symbol "))
+        << page.left(300).toStdString();
     EXPECT_EQ(DelayedWords(page, "F").mid(1, 4),
               (QList<QByteArray>{"12/14", "ET", "12.50", "0.25"}));
     // Bid and ask where the file has them, N/A where not.
@@ -254,9 +263,11 @@ TEST(PriceFile, ALineWithFewerFieldsThanTheHeaderIsSkippedAndReported) {
     EXPECT_TRUE(prices.skipped[0].startsWith("line 3:")) << prices.skipped[0].toStdString();
 }
 
-// A writer that rewrites the file in place, in two halves 50 ms apart: no page shows the half
-// file; the new prices come once the file has settled.
-TEST(PriceFile, AFileCaughtMidWriteIsReadAgainOnceSettled) {
+// A writer that rewrites the file in place, in two halves 50 ms apart, cut inside a line: no page
+// shows a figure of the cut line; a line written whole may show its new price at once, the others
+// keep their last good ones, and the page says the file is being rewritten; once the file has
+// settled it is read whole.
+TEST(PriceFile, AFileCaughtMidWriteNeverServesACutLine) {
     QByteArray symbols;
     auto file = [](const char* price) {
         std::string text = "symbol,price,prev\n";
@@ -274,23 +285,102 @@ TEST(PriceFile, AFileCaughtMidWriteIsReadAgainOnceSettled) {
     testsupport::QuoteSiteProcess site = PriceFileSite(dir);
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
     const std::string next = file("102.75");
+    bool saidRewritten = false;
     {
         std::ofstream out(dir.file("prices.csv"), std::ios::trunc | std::ios::binary);
-        out << next.substr(0, next.size() / 2 + 3) << std::flush;  // cut inside a line
+        // Nine whole lines and the start of the tenth: "QJ,102.75,1", which would read as a
+        // previous close of 0.01.
+        out << next.substr(0, next.size() / 2 + 3) << std::flush;
         for (int i = 0; i < 5; ++i) {
             const QByteArray page = Page(site.port(), symbols, "v1");
+            saidRewritten = saidRewritten || page.contains("is%20being%20rewritten");
             for (char a = 'A'; a <= 'T'; ++a) {
-                EXPECT_EQ(DelayedWords(page, QByteArray("Q") + a).value(1), "101.25") << a;
+                const QList<QByteArray> words = DelayedWords(page, QByteArray("Q") + a);
+                const bool old = words.value(1) == "101.25" && words.value(2) == "1.25";
+                const bool fresh = words.value(1) == "102.75" && words.value(2) == "2.75";
+                EXPECT_TRUE(old || (fresh && a < 'J')) << a << ": " << words.join(' ').data();
             }
-            QThread::msleep(10);
+            QThread::msleep(60);
         }
         out << next.substr(next.size() / 2 + 3) << std::flush;
     }
+    EXPECT_TRUE(saidRewritten);
     EXPECT_TRUE(ShowsPrice(site.port(), "QT", "102.75"));
+    QThread::msleep(1200);
     const QByteArray settled = Page(site.port(), symbols, "v1");
     for (char a = 'A'; a <= 'T'; ++a) {
         EXPECT_EQ(DelayedWords(settled, QByteArray("Q") + a).value(1), "102.75") << a;
     }
+    EXPECT_FALSE(settled.contains("trouble=")) << "read whole once settled";
+}
+
+// A file rewritten in place again and again, never a second quiet, is still read each time it
+// changes: the pages follow it, and say when the prices were read.
+TEST(PriceFile, AFileThatKeepsChangingIsStillFollowed) {
+    testsupport::TempDir dir;
+    dir.write("prices.csv", "symbol,price\nIBM,100\n");
+    QThread::msleep(1100);
+    testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int version = 1; version <= 12; ++version) {
+            std::ofstream out(dir.file("prices.csv"), std::ios::trunc | std::ios::binary);
+            out << "symbol,price\nIBM," << 100 + version << "\n" << std::flush;
+            QThread::msleep(300);
+        }
+        done = true;
+    });
+    std::set<QByteArray> seen;
+    bool saidWhen = false;
+    while (!done) {
+        const QByteArray page = Page(site.port(), "IBM", "v1");
+        seen.insert(DelayedWords(page, "IBM").value(1));
+        saidWhen = saidWhen || page.contains("prices%20as%20read%20at%20");
+        QThread::msleep(50);
+    }
+    writer.join();
+    // Before, the start's price was served for ever.
+    EXPECT_GE(seen.size(), 6U);
+    EXPECT_TRUE(saidWhen);
+    EXPECT_TRUE(ShowsPrice(site.port(), "IBM", "112.00"));
+}
+
+// What spreadsheets write as "CSV UTF-8" opens with a byte-order mark; UTF-16 text is refused
+// with the way out.
+TEST(PriceFile, AByteOrderMarkIsReadAndUtf16IsRefusedSayingWhatToDo) {
+    testsupport::TempDir dir;
+    dir.write("prices.csv", "\xEF\xBB\xBFSymbol,Price\r\nIBM,182.34\r\n");
+    {
+        testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+        ASSERT_TRUE(site.started()) << site.failure().toStdString();
+        EXPECT_EQ(DelayedWords(Page(site.port(), "IBM", "v1"), "IBM").value(1), "182.34");
+    }
+    dir.write("prices.csv", std::string("\xFF\xFES\0y\0m\0", 8));
+    testsupport::QuoteSiteProcess refused = PriceFileSite(dir);
+    EXPECT_FALSE(refused.started());
+    EXPECT_EQ(refused.stop(), 1);
+    EXPECT_TRUE(refused.standardError().contains("UTF-16"))
+        << refused.standardError().toStdString();
+}
+
+// A price of an earlier day than the latest session shows its date, however the file writes its
+// time; one of the session shows its time. (The site's clock: 2:30pm ET on 15 December 2026.)
+TEST(PriceFile, AnEarlierDaysPriceIsServedWithItsDate) {
+    testsupport::TempDir dir;
+    dir.write("prices.csv",
+              "symbol,price,time\n"
+              "IBM,182.34,2026-12-14 16:00\n"
+              "T,20.5,2026-12-14T16:00:00-05:00\n"
+              "KO,60.25,2026-12-15T19:00:00Z\n"
+              "GE,150,2026-12-15 10:15:30\n");
+    testsupport::QuoteSiteProcess site = PriceFileSite(dir);
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    const QByteArray page = Page(site.port(), "IBM,T,KO,GE", "v1");
+    EXPECT_EQ(DelayedWords(page, "IBM").mid(1, 3), (QList<QByteArray>{"12/14", "ET", "182.34"}));
+    EXPECT_EQ(DelayedWords(page, "T").mid(1, 3), (QList<QByteArray>{"12/14", "ET", "20.50"}));
+    EXPECT_EQ(DelayedWords(page, "KO").mid(1, 3), (QList<QByteArray>{"2:00pm", "ET", "60.25"}));
+    EXPECT_EQ(DelayedWords(page, "GE").mid(1, 3), (QList<QByteArray>{"10:15am", "ET", "150.00"}));
 }
 
 // A large file is read off the thread that answers the pages, and its bad lines are named only
