@@ -45,6 +45,7 @@ class QTimer;
 
 namespace ui {
 
+class ElidedLabel;
 class QuoteGrid;
 class DelayedTabView;
 class RtTabView;
@@ -113,27 +114,27 @@ class TFormQuote : public QMainWindow {
     // "Volume".
     QLabel *Label16 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr;
-    QuoteGrid* QT1 = nullptr;          // grid of the delayed quote rows
-    QCheckBox* CheckBox1 = nullptr;    // "Automatic alphabetical sort" after a load
-    QCheckBox* CheckBox2 = nullptr;    // "Automatic sort by %change" after a load
-    QPushButton* BtnQuote = nullptr;   // "Get Quotes": starts a delayed load
-    QCheckBox* CheckBox = nullptr;     // switches the Quotes tab's automatic refresh
-    QComboBox* ComboBox = nullptr;     // interval of the Quotes tab's refresh
-    QFrame* Bevel1 = nullptr;          // frames the tool row
-    QLineEdit* Edit2 = nullptr;        // search text of Find symbol
-    QPushButton* Button2 = nullptr;    // "Find symbol"; disabled while a find runs
-    QLineEdit* Edit1 = nullptr;        // symbol for the chart page; a grid click fills it
-    QPushButton* Button3 = nullptr;    // "Display Details": opens the chart page of Edit1
-    QLineEdit* Portfolio = nullptr;    // name of the delayed portfolio (read-only)
-    QPushButton* PortName = nullptr;   // "Select Portfolio" of the Quotes tab
-    QLabel* AdvLabel = nullptr;        // "Adv" caption, green
-    QLineEdit* Adv = nullptr;          // number of advancers of the last load
-    QLabel* Label1 = nullptr;          // "Decl" caption, red
-    QLineEdit* Decl = nullptr;         // number of decliners of the last load
-    QLabel* Label2 = nullptr;          // "UnChg" caption, blue
-    QLineEdit* NoChg = nullptr;        // number of unchanged stocks of the last load
-    QStatusBar* StatusBar1 = nullptr;  // progress texts of the delayed load
-    QLabel* SourceField1 = nullptr;    // right of StatusBar1: source and trouble of the last load
+    QuoteGrid* QT1 = nullptr;             // grid of the delayed quote rows
+    QCheckBox* CheckBox1 = nullptr;       // "Automatic alphabetical sort" after a load
+    QCheckBox* CheckBox2 = nullptr;       // "Automatic sort by %change" after a load
+    QPushButton* BtnQuote = nullptr;      // "Get Quotes": starts a delayed load
+    QCheckBox* CheckBox = nullptr;        // switches the Quotes tab's automatic refresh
+    QComboBox* ComboBox = nullptr;        // interval of the Quotes tab's refresh
+    QFrame* Bevel1 = nullptr;             // frames the tool row
+    QLineEdit* Edit2 = nullptr;           // search text of Find symbol
+    QPushButton* Button2 = nullptr;       // "Find symbol"; disabled while a find runs
+    QLineEdit* Edit1 = nullptr;           // symbol for the chart page; a grid click fills it
+    QPushButton* Button3 = nullptr;       // "Display Details": opens the chart page of Edit1
+    QLineEdit* Portfolio = nullptr;       // name of the delayed portfolio (read-only)
+    QPushButton* PortName = nullptr;      // "Select Portfolio" of the Quotes tab
+    QLabel* AdvLabel = nullptr;           // "Adv" caption, green
+    QLineEdit* Adv = nullptr;             // number of advancers of the last load
+    QLabel* Label1 = nullptr;             // "Decl" caption, red
+    QLineEdit* Decl = nullptr;            // number of decliners of the last load
+    QLabel* Label2 = nullptr;             // "UnChg" caption, blue
+    QLineEdit* NoChg = nullptr;           // number of unchanged stocks of the last load
+    QStatusBar* StatusBar1 = nullptr;     // progress texts of the delayed load
+    ElidedLabel* SourceField1 = nullptr;  // right of StatusBar1: source and trouble of the load
     RowTextStore DisplayQR;   // hidden row-text store of the delayed rows; Find selects in it
     QTimer* Timer = nullptr;  // refresh timer of the Quotes tab
 
@@ -141,16 +142,16 @@ class TFormQuote : public QMainWindow {
     // Column headers of RT1: "Symbol", "Time", "Trade", "Change", "After Hrs Chg", "Bid", "Ask".
     QLabel *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr,
            *Label13 = nullptr, *Label14 = nullptr, *Label15 = nullptr;
-    QuoteGrid* RT1 = nullptr;          // grid of the real-time quote rows
-    QPushButton* BtnQuote1 = nullptr;  // "Get Quotes": starts a real-time load
-    QCheckBox* CheckBox3 = nullptr;    // switches the RealTime tab's automatic refresh
-    QComboBox* ComboBox1 = nullptr;    // interval of the RealTime tab's refresh
-    QLineEdit* Portfolio1 = nullptr;   // name of the real-time portfolio (read-only)
-    QPushButton* Button1 = nullptr;    // "Select Portfolio" of the RealTime tab
-    QStatusBar* StatusBar2 = nullptr;  // progress texts of the real-time load
-    QLabel* SourceField2 = nullptr;    // right of StatusBar2: source and trouble of the last load
-    RowTextStore DisplayQR1;           // hidden row-text store of the real-time rows
-    QTimer* Timer1 = nullptr;          // refresh timer of the RealTime tab
+    QuoteGrid* RT1 = nullptr;             // grid of the real-time quote rows
+    QPushButton* BtnQuote1 = nullptr;     // "Get Quotes": starts a real-time load
+    QCheckBox* CheckBox3 = nullptr;       // switches the RealTime tab's automatic refresh
+    QComboBox* ComboBox1 = nullptr;       // interval of the RealTime tab's refresh
+    QLineEdit* Portfolio1 = nullptr;      // name of the real-time portfolio (read-only)
+    QPushButton* Button1 = nullptr;       // "Select Portfolio" of the RealTime tab
+    QStatusBar* StatusBar2 = nullptr;     // progress texts of the real-time load
+    ElidedLabel* SourceField2 = nullptr;  // right of StatusBar2: source and trouble of the load
+    RowTextStore DisplayQR1;              // hidden row-text store of the real-time rows
+    QTimer* Timer1 = nullptr;             // refresh timer of the RealTime tab
 
     // ---- "Portfolios" page ----
     QLabel* StaticText12 = nullptr;  // name of the list open in the editor; shown while one is open
@@ -346,8 +347,12 @@ class TFormQuote : public QMainWindow {
 
     // Where the quotes come from (TickformSource.cpp)
     void BuildSourceFields();
-    // The title, the tab's source field and the About box after a load of that tab.
+    // The title, the tab's source field and the About box after a load of that tab; the first
+    // load that finds no source at all says so in a box.
     void ShowLoadSource(const quote::SourceReport& report, bool realTime);
+    // The source fields' room in their status bars, after the bars' width changed.
+    void FitSourceFields();
+    bool noSourceSaid_ = false;  // the box of a load that found no source was shown
 
     // Controls (TickformControls.cpp)
     void BuildControls();

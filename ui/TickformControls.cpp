@@ -47,7 +47,7 @@ constexpr const char* kEditorHint =
 
 // The help text of the "Portfolios" page fits its lines at the largest window size.
 constexpr int kLargestFontPercent = 115;
-constexpr int kWholePercent = 100;
+constexpr int kFontWholePercent = 100;
 constexpr int kCaretRoom = 4;
 constexpr int kPageRightMargin = 4;
 constexpr int kPageWidth = 633;  // a page's width inside the tab control
@@ -199,7 +199,7 @@ void FitLinesUnwrapped(QPlainTextEdit& box, int pageWidth) {
     box.setLineWrapMode(QPlainTextEdit::NoWrap);
     box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont largest = box.font();
-    largest.setPixelSize(largest.pixelSize() * kLargestFontPercent / kWholePercent + 1);
+    largest.setPixelSize(largest.pixelSize() * kLargestFontPercent / kFontWholePercent + 1);
     const QFontMetrics metrics(largest);
     int widest = 0;
     for (const QString& line : box.toPlainText().split(QLatin1Char('\n'))) {
@@ -207,7 +207,7 @@ void FitLinesUnwrapped(QPlainTextEdit& box, int pageWidth) {
     }
     const int margins =
         2 * static_cast<int>(box.document()->documentMargin()) + 2 * box.frameWidth() + kCaretRoom;
-    const int wanted = widest * kWholePercent / kLargestFontPercent + margins;
+    const int wanted = widest * kFontWholePercent / kLargestFontPercent + margins;
     const int room = pageWidth - box.x() - kPageRightMargin;
     box.resize(std::clamp(wanted, box.width(), std::max(box.width(), room)), box.height());
 }

@@ -20,6 +20,7 @@
 #include "ui/AboutAutoRf.h"
 #include "ui/AboutAutoSort.h"
 #include "ui/AboutDisplay.h"
+#include "ui/BrowserOpener.h"
 #include "ui/LisceAgree.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
@@ -119,8 +120,10 @@ void TFormQuote::Edit2KeyDown(int key) {
 
 void TFormQuote::Button3Click() {
     const std::string address = quote::ChartPageAddress(Server, Edit1->text().toStdString());
-    if (!address.empty()) {
-        platform::OpenUrl(address);
+    // Nothing else on the screen would tell that no browser came up.
+    if (!address.empty() && !platform::OpenUrl(address)) {
+        platform::ShowMessage(quote::kErrorCaption,
+                              NoBrowserText(address, "no way to open a web page is set up"));
     }
 }
 

@@ -195,6 +195,7 @@ void TFormQuote::FitContentsToWindow() {
             label->adjustSize();
         }
     }
+    FitSourceFields();
 }
 
 void TFormQuote::FitToScreen() {

@@ -1,11 +1,15 @@
 // Where the quotes come from, as the window shows it: the title, a field at the right of each
 // tab's status bar, and the About box, all updated after every load.
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 
+#include <utility>
+
+#include "platform/MessageBox.h"
+#include "quote/QuoteTexts.h"
 #include "ui/AboutDisplay.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Tickform.h"
 
 namespace ui {
@@ -16,13 +20,18 @@ constexpr const char* kProgramTitle = "Ticklane";
 // The field leaves the Parts' status texts room on the left.
 constexpr int kFieldWidthPercent = 62;
 
-QLabel* AddSourceField(QStatusBar* bar, const char* name) {
-    auto* field = new QLabel(bar);
+ElidedLabel* AddSourceField(QStatusBar* bar, const char* name) {
+    auto* field = new ElidedLabel(bar);
     field->setObjectName(QString::fromLatin1(name));
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field->setTextFormat(Qt::PlainText);
     bar->addPermanentWidget(field);
     return field;
+}
+
+// A load that found no source at all: no site answered, or the live sources gave nothing.
+bool FoundNoSource(const quote::SourceReport& report) {
+    return !report.unreachable.empty() || (quote::NoQuoteBecauseSourceFailed(report) &&
+                                           report.source.kind == quote::SourceKind::Live);
 }
 
 }  // namespace
@@ -43,14 +52,23 @@ void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime
     if (!trouble.empty()) {
         text += QStringLiteral(" - ") + QString::fromStdString(trouble);
     }
-    QStatusBar* bar = realTime ? StatusBar2 : StatusBar1;
-    QLabel* field = realTime ? SourceField2 : SourceField1;
-    const int room = bar->width() * kFieldWidthPercent / 100;
-    field->setMaximumWidth(room);
-    field->setText(QFontMetrics(field->font()).elidedText(text, Qt::ElideRight, room - 4));
-    field->setToolTip(text);
+    FitSourceFields();
+    // The field cuts what does not fit at its end; the whole text is its tooltip.
+    (realTime ? SourceField2 : SourceField1)->SetWholeText(text);
     if (AboutForm != nullptr) {
         AboutForm->SetSource(label);
+    }
+    if (FoundNoSource(report) && !noSourceSaid_) {
+        // Said once, where it cannot be missed, with the way out; later loads say it in the field.
+        noSourceSaid_ = true;
+        platform::ShowMessage(quote::kErrorCaption, "Ticklane found no quotes to show: " + trouble);
+    }
+}
+
+void TFormQuote::FitSourceFields() {
+    for (auto [bar, field] :
+         {std::pair{StatusBar1, SourceField1}, std::pair{StatusBar2, SourceField2}}) {
+        field->setMaximumWidth(bar->width() * kFieldWidthPercent / 100);
     }
 }
 

@@ -2,7 +2,6 @@
 // start-up boxes. Ticklane hands over to it with the same arguments when it opens the window.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -10,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include "platform/TerminationSignals.h"
 #include "quote/QuoteServer.h"
 #include "quote/SourceKeyRing.h"
+#include "ui/BrowserOpener.h"
 #include "ui/GuardedApplication.h"
 #include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
@@ -124,11 +123,8 @@ int main(int argc, char** argv) {
         }
         quote::SetQuoteServerOverride(server.value());
     }
-    platform::SetUrlOpener([](const std::string& url) {
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-    });
-
     TFormQuote form;
+    platform::SetUrlOpener(ui::DesktopUrlOpener(&form));
     // "Quote Source...": the private site is stopped and started again with the chosen source.
     if (app::QuoteHostIsSet(options)) {
         const quote::QuoteServer& fixed = quote::CurrentQuoteServer();
@@ -164,5 +160,6 @@ int main(int argc, char** argv) {
     QApplication::exec();
     // The window has stopped and joined its loads when it closed; nothing runs any more.
     platform::SetMessageHandler({});
+    platform::SetUrlOpener({});  // it starts its xdg-open under the window
     return platform::ToInt(platform::ExitStatus::Success);
 }

@@ -9,6 +9,7 @@
 #include "support/RefusingChain.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AboutDisplay.h"
+#include "ui/ElidedLabel.h"
 
 namespace {
 
@@ -87,6 +88,45 @@ TEST_F(SourceField, ASiteThatCannotBeReachedOrDoesNotSayItsSourceIsToldApart) {
     LoadDelayed(foreignSite, "IBM\n");
     EXPECT_EQ(form_->windowTitle(),
               QStringLiteral("Ticklane - Quote site %1 (unknown source)").arg(foreignSite));
+}
+
+// A load that finds no source at all says so once where it cannot be missed, in a box with the
+// way out; later loads say it in the field alone.
+TEST_F(SourceField, NoSourceAtAllIsSaidOnceInABoxWithTheWayOut) {
+    testsupport::ClosedPort closed;
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closed.port());
+    LoadDelayed(nowhere, "IBM\n");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].caption, "Alter");
+    EXPECT_NE(messages_[0].text.find("No quote site answers at " + nowhere.toStdString() +
+                                     ". To get quotes:"),
+              std::string::npos)
+        << messages_[0].text;
+    LoadRealTime(nowhere, "IBM\n");
+    LoadDelayed(nowhere, "IBM\n");
+    EXPECT_EQ(messages_.size(), 1u) << "said once";
+    EXPECT_TRUE(form_->SourceField2->toolTip().contains("No quote site answers at"));
+}
+
+// The field cuts a long text at its end whatever its width becomes, never at its start.
+TEST_F(SourceField, ALongSourceTextIsCutAtItsEndAtEveryWindowSize) {
+    testsupport::ClosedPort closed;
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closed.port());
+    LoadRealTime(nowhere, "IBM\n");
+    form_->PgC1->setCurrentWidget(form_->RealTime);
+    ui::ElidedLabel* field = form_->SourceField2;
+    const QString whole = field->toolTip();
+    for (QAction* size : {form_->Enlarged1, form_->Reduced1, form_->Normal}) {
+        size->trigger();
+        testsupport::SpinEvents(20);
+        SCOPED_TRACE(size->objectName().toStdString());
+        ExpectFieldBeside(form_->StatusBar2, field);
+        const QString shown = field->ShownText();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    }
 }
 
 TEST_F(SourceField, ALiveSourceInTroubleSaysWhyAndHowManyQuotesItCouldNotGive) {
