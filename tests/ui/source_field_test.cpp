@@ -183,7 +183,7 @@ TEST_F(SourceField, EveryRefusalOfTheChainIsShownWhole) {
     LoadDelayed(chain.hostPort(), "IBM\nKO\n");
     const QString tip = form_->SourceField1->toolTip();
     EXPECT_TRUE(tip.endsWith(trouble)) << tip.toStdString();
-    const QString shown = form_->SourceField1->text();
+    const QString shown = form_->SourceField1->ShownText();  // cut at its present width
     ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(tip.startsWith(shown.chopped(1))) << shown.toStdString();
 }
