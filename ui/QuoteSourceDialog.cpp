@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,10 @@ constexpr const char* kKeysInStoreText =
 constexpr const char* kAskingStoreText = "Asking the secret store for the keys...";
 constexpr const char* kHandingKeysText = "Handing the keys to the secret store...";
 constexpr const char* kThisRunOnlyText = "Keep the keys for this run only";
+constexpr const char* kThisRunOnlyCaption = "Keep the keys for this &run only";
+// The keys' boxes' captions, with the letters Alt reaches them by, in the order of the sources.
+constexpr std::array<const char*, quote::kKeyedSources.size()> kKeyCaptions{
+    "Stoo&q:", "T&iingo:", "T&welve Data:"};
 constexpr const char* kGatewayTestText =
     "An office gateway has no private site here: its chain is tested where it runs, with its "
     "own quotesite --check-sources.";
@@ -91,16 +96,17 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
     setMinimumWidth(fontMetrics().averageCharWidth() * 90);
     auto* layout = new QVBoxLayout(this);
     LiveChoice = new QRadioButton(
-        QStringLiteral("Live prices (public sources on the internet, through Ticklane's own site)"),
+        QStringLiteral(
+            "&Live prices (public sources on the internet, through Ticklane's own site)"),
         this);
-    OfficeChoice = new QRadioButton(QStringLiteral("Office gateway (host:port):"), this);
+    OfficeChoice = new QRadioButton(QStringLiteral("Office &gateway (host:port):"), this);
     OfficeHost = new QLineEdit(this);
     OfficeHost->setPlaceholderText(QStringLiteral("quotes.example:8080"));
-    FileChoice = new QRadioButton(QStringLiteral("My price file (CSV):"), this);
+    FileChoice = new QRadioButton(QStringLiteral("My price &file (CSV):"), this);
     PriceFile = new QLineEdit(this);
-    BrowseFile = new QPushButton(QStringLiteral("Browse..."), this);
+    BrowseFile = new QPushButton(QStringLiteral("&Browse..."), this);
     SimulatedChoice =
-        new QRadioButton(QStringLiteral("Simulated market (demo, not real prices)"), this);
+        new QRadioButton(QStringLiteral("Si&mulated market (demo, not real prices)"), this);
     HostNote = new QLabel(this);
     HostNote->setWordWrap(true);
     layout->addWidget(LiveChoice);
@@ -123,8 +129,7 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
         KeyEdits[i]->setEchoMode(QLineEdit::Password);
         KeyEdits[i]->setPlaceholderText(QStringLiteral("no key"));
         KeyEdits[i]->setMaxLength(static_cast<int>(quote::kMaxSourceKeyChars) + 16);
-        auto* title =
-            new QLabel(QStringLiteral("%1:").arg(QString::fromLatin1(source.title)), KeysBox);
+        auto* title = new QLabel(QString::fromLatin1(kKeyCaptions[i]), KeysBox);
         title->setBuddy(KeyEdits[i]);
         auto* where = new QLabel(QString::fromLatin1(source.where), KeysBox);
         where->setEnabled(false);
@@ -133,18 +138,18 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
         keyGrid->addWidget(where, row, 2);
     }
     const int below = static_cast<int>(quote::kKeyedSources.size());
-    ShowKeys = new QCheckBox(QStringLiteral("Show the keys"), KeysBox);
+    ShowKeys = new QCheckBox(QStringLiteral("Show the &keys"), KeysBox);
     keyGrid->addWidget(ShowKeys, below, 1);
     KeysNote = new QLabel(KeysBox);
     KeysNote->setWordWrap(true);
     keyGrid->addWidget(KeysNote, below + 1, 0, 1, 3);
-    KeepForThisRun = new QCheckBox(QString::fromLatin1(kThisRunOnlyText), KeysBox);
+    KeepForThisRun = new QCheckBox(QString::fromLatin1(kThisRunOnlyCaption), KeysBox);
     KeepForThisRun->hide();
     keyGrid->addWidget(KeepForThisRun, below + 2, 0, 1, 3);
     layout->addWidget(KeysBox);
 
     auto* testRow = new QHBoxLayout;
-    TestButton = new QPushButton(QStringLiteral("Test"), this);
+    TestButton = new QPushButton(QStringLiteral("&Test"), this);
     TestButton->setToolTip(
         QStringLiteral("Asks one symbol of the portfolio through every source of the chain"));
     TestNote = new QLabel(this);
@@ -164,11 +169,16 @@ TQuoteSourceForm::TQuoteSourceForm(QWidget* parent, const std::string& current,
     layout->addWidget(HostNote);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    OkButton = new QPushButton(QStringLiteral("&OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     buttons->addWidget(OkButton);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Enter in a box is OK, never the first button of the dialog (Browse... or Test).
+    for (QPushButton* button : {BrowseFile, TestButton, cancel}) {
+        button->setAutoDefault(false);
+    }
+    OkButton->setDefault(true);
 
     HostNote->setText(QStringLiteral("The quote site %1 is set (--quote-host or "
                                      "TICKLANE_QUOTE_HOST): it wins over the choice here until it "

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -317,6 +319,71 @@ TEST_F(SourceKeysWindow, TestShowsWhatEverySourceOfTheChainAnswered) {
         dialog.reject();
     });
     EXPECT_EQ(bus.Lookup("stooq"), "") << "a cancelled dialog keeps no key";
+}
+
+// The whole road of a key, in the programs as installed side by side: kept in the secret store,
+// read by the window at its start, handed to its private site in a folder that is gone again, and
+// sent to the keyed source, which answers only with it; on no command line and in no file of the
+// settings on the way.
+TEST(KeysEndToEnd, AKeyInTheStoreReachesTheLiveSourceThroughTheWholeProgram) {
+    SecretServiceBus bus(SecretServiceBus::Store::Keyring);
+    REQUIRE_BUS(bus);
+    {
+        platform::SecretServiceStore store;
+        bool kept = false;
+        store.Write("stooq", kStooqKey, [&](const platform::KeyStoreAnswer& answer) {
+            kept = answer.outcome == platform::KeyStoreOutcome::Done;
+        });
+        ASSERT_TRUE(testsupport::WaitFor([&] { return kept; }, 20000));
+    }
+    testsupport::SourceStandIn cboe([](int, const std::string&) {
+        return testsupport::RawReply{
+            testsupport::HttpAnswer(429, "Too Many Requests", "slow down", "text/plain")};
+    });
+    testsupport::SourceStandIn nasdaq("nasdaq", "access-denied");
+    testsupport::SourceStandIn stooq([](int, const std::string& request) {
+        return testsupport::RawReply{testsupport::FixtureAnswer(
+            "stooq", request.find(std::string("apikey=") + kStooqKey) != std::string::npos
+                         ? "quotes"
+                         : "api-key-page")};
+    });
+    // Ticklane, its window program and, in place of quotesite, the real one with the stand-ins
+    // for its sources' addresses.
+    testsupport::TempDir install;
+    testsupport::TempDir work;
+    fs::copy_file(TICKLANE_BIN, fs::path(install.path()) / "Ticklane");
+    fs::copy_file(TICKLANE_WINDOW_BIN, fs::path(install.path()) / "ticklane-window");
+    install.write("quotesite", "#!/bin/sh\nexec '" TICKLANE_QUOTESITE_BIN "' \"$@\" --upstream " +
+                                   cboe.upstream("cboe").toStdString() + " --upstream " +
+                                   nasdaq.upstream("nasdaq").toStdString() + " --upstream " +
+                                   stooq.upstream("stooq").toStdString() + "\n");
+    ASSERT_EQ(::chmod(install.file("quotesite").c_str(), 0755), 0);
+    work.write("input.txt", "IBM\n");
+
+    QProcess ticklane;
+    ticklane.setWorkingDirectory(QString::fromStdString(work.path()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TICKLANE_QUOTE_HOST");
+    ticklane.setProcessEnvironment(environment);
+    ticklane.start(QString::fromStdString(install.file("Ticklane")),
+                   {"--with-site", "--site-source", "live", "--load"});
+    ASSERT_TRUE(ticklane.waitForStarted());
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return work.read("input_data_qt1.txt").find("182.34") != std::string::npos; }, 60000))
+        << "Stooq's quote, which it gives only with the key: " << work.read("input_data_qt1.txt")
+        << ticklane.readAllStandardError().toStdString();
+    ASSERT_EQ(stooq.requests().size(), 1u);
+    EXPECT_EQ(KeysFoldersLeft(), 0) << "the site has read its keys: the folder is gone";
+    for (const std::string& argument : testsupport::ProcessArguments(ticklane.processId())) {
+        EXPECT_EQ(argument.find(kStooqKey), std::string::npos) << argument;
+    }
+    ticklane.terminate();
+    ASSERT_TRUE(ticklane.waitForFinished(30000));
+    EXPECT_EQ(ticklane.exitCode(), 0);
+    EXPECT_EQ(KeysFoldersLeft(), 0);
+    EXPECT_FALSE(testsupport::AnyFileHolds(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(),
+                                           kStooqKey));
+    EXPECT_FALSE(testsupport::AnyFileHolds(work.path(), kStooqKey));
 }
 
 }  // namespace
