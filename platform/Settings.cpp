@@ -19,6 +19,8 @@ constexpr const char* kColourBlindKey = "Display/ColourBlindPalette";
 constexpr const char* kStaleKey = "Display/MarkStaleQuotes";
 constexpr const char* kHoldingsKey = "Display/HoldingsTab";
 constexpr const char* kResizableKey = "Display/ResizableWindow";
+constexpr const char* kTodayColumnKey = "Display/TodayColumn";
+constexpr const char* kChartWindowKey = "Display/ChartWindow";
 constexpr const char* kQuoteSourceKey = "Quotes/Source";
 
 // Every option is a yes or no; this is where each one lives in the file.
@@ -27,10 +29,9 @@ struct BoolOption {
     bool Settings::*field;
 };
 constexpr BoolOption kBoolOptions[] = {
-    {kColourBlindKey, &Settings::colourBlindPalette},
-    {kStaleKey, &Settings::markStaleQuotes},
-    {kHoldingsKey, &Settings::holdingsTab},
-    {kResizableKey, &Settings::resizableWindow},
+    {kColourBlindKey, &Settings::colourBlindPalette}, {kStaleKey, &Settings::markStaleQuotes},
+    {kHoldingsKey, &Settings::holdingsTab},           {kResizableKey, &Settings::resizableWindow},
+    {kTodayColumnKey, &Settings::todayColumn},        {kChartWindowKey, &Settings::chartWindow},
 };
 constexpr const char* kProgramName = "Ticklane";
 

@@ -14,6 +14,8 @@ struct Settings {
     bool markStaleQuotes = false;     // rows without a quote of today's session in italics
     bool holdingsTab = false;         // the "Holdings" tab also without a holdings file
     bool resizableWindow = false;     // the window can be resized; the grids take the room
+    bool todayColumn = false;         // the holdings' "Today" column: each day's path drawn
+    bool chartWindow = false;         // "Display Details" opens Ticklane's own chart window
 };
 
 std::string DefaultSettingsPath();

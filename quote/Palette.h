@@ -43,6 +43,11 @@ inline constexpr RgbColour kUnchangedCaptionColour{0, 0, 255};
 inline constexpr RgbColour kEvenRowColour{255, 255, 255};
 inline constexpr RgbColour kOddRowColour{212, 212, 212};
 inline constexpr RgbColour kFoundRowColour{255, 255, 0};  // the row Find symbol marks
+// The previous close drawn across a day's path (the holdings' sparklines, the chart window).
+inline constexpr RgbColour kReferenceLineColour{128, 128, 128};
+// The chart window's year: its price line and volume bars, as the chart page draws them.
+inline constexpr RgbColour kYearLineColour{0, 0, 128};
+inline constexpr RgbColour kVolumeBarColour{70, 130, 180};
 
 // A colour as the row stores keep it: 0x00BBGGRR.
 constexpr std::uint32_t StoreColour(RgbColour colour) {

@@ -23,6 +23,7 @@ using enum quote::HoldingsColumn;
 
 constexpr const char* kEditCaption = "&Edit Holdings...";
 constexpr const char* kFormHint = "one lot a line: SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
+constexpr const char* kTodayCaption = "Today";
 constexpr const char* kNoLoadText =
     "No quotes of this portfolio yet: Get Quotes on the Quotes tab prices these holdings.";
 
@@ -106,7 +107,62 @@ int HoldingsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int HoldingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : quote::kHoldingsColumnCount;
+    return parent.isValid() ? 0 : quote::kHoldingsColumnCount + (today_ ? 1 : 0);
+}
+
+void HoldingsModel::SetTodayColumn(bool shown) {
+    if (shown == today_) {
+        return;
+    }
+    const int column = kTodayColumn;
+    if (shown) {
+        beginInsertColumns(QModelIndex(), column, column);
+        today_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), column, column);
+        today_ = false;
+        endRemoveColumns();
+    }
+}
+
+void HoldingsModel::SetDays(std::map<std::string, TodayCell> days) {
+    days_ = std::move(days);
+    if (today_ && !cells_.empty()) {
+        emit dataChanged(index(0, kTodayColumn), index(rowCount() - 1, kTodayColumn));
+    }
+}
+
+QVariant HoldingsModel::TodayData(int row, int role) const {
+    const bool total = row == static_cast<int>(report_.positions.size());
+    if (role == kSortRole) {
+        // By the day's move, as "Day %" sorts.
+        const std::optional<std::int64_t> figure = FigureAt(row, kDayPercent);
+        return figure ? QVariant::fromValue<qlonglong>(*figure) : QVariant();
+    }
+    if (role == kTotalRole) {
+        return total;
+    }
+    if (total) {
+        return {};
+    }
+    const auto day = days_.find(report_.positions[static_cast<size_t>(row)].symbol);
+    if (day == days_.end()) {
+        return {};
+    }
+    switch (role) {
+        case SparklineDelegate::kSparklineRole:
+            return day->second.line ? QVariant::fromValue(*day->second.line) : QVariant();
+        case Qt::ForegroundRole:
+            if (day->second.line) {
+                return day->second.line->Rises() ? rise_ : fall_;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            return day->second.tip;
+        default:
+            return {};
+    }
 }
 
 std::optional<std::int64_t> HoldingsModel::FigureAt(int row, int column) const {
@@ -160,6 +216,9 @@ QVariant HoldingsModel::data(const QModelIndex& index, int role) const {
     }
     const int row = index.row();
     const int column = index.column();
+    if (column == kTodayColumn) {
+        return TodayData(row, role);
+    }
     const bool total = row == static_cast<int>(report_.positions.size());
     switch (role) {
         case Qt::DisplayRole:
@@ -201,6 +260,10 @@ QVariant HoldingsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant HoldingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section == kTodayColumn && today_ &&
+        role == Qt::DisplayRole) {
+        return QString::fromLatin1(kTodayCaption);
+    }
     if (orientation != Qt::Horizontal || section < 0 || section >= quote::kHoldingsColumnCount) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -263,6 +326,7 @@ HoldingsTab::HoldingsTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(SummaryLabel);
 
     Model = new HoldingsModel(this);
+    Sparklines = new SparklineDelegate(this);
     Sorted = new HoldingsSortModel(this);
     Sorted->setSourceModel(Model);
     HoldingsTable = new QTableView(this);
@@ -294,6 +358,8 @@ void HoldingsTab::SetPortfolio(const std::string& portfolio) {
     if (portfolio != portfolio_ || Model->rowCount() == 0) {
         portfolio_ = portfolio;
         rows_.reset();
+        days_.clear();
+        Model->SetDays({});
         Refresh();
     }
 }
@@ -302,6 +368,8 @@ void HoldingsTab::ShowLoad(const std::string& portfolio, std::vector<quote::Dela
     portfolio_ = portfolio;
     rows_ = std::move(rows);
     Refresh();
+    // The days shown so far, against the previous closes of this load until newer ones come.
+    ShowKeptDays();
 }
 
 void HoldingsTab::Refresh() {
@@ -337,6 +405,84 @@ void HoldingsTab::changeEvent(QEvent* event) {
 
 void HoldingsTab::SetColours(const QColor& rise, const QColor& fall) {
     Model->SetColours(rise, fall);
+}
+
+void HoldingsTab::SetTodayColumn(bool shown) {
+    Model->SetTodayColumn(shown);
+    if (shown) {
+        HoldingsTable->setItemDelegateForColumn(HoldingsModel::kTodayColumn, Sparklines);
+        // Shown beside the day's change, where it is read with it; the model keeps it last.
+        QHeaderView* header = HoldingsTable->horizontalHeader();
+        header->moveSection(header->visualIndex(HoldingsModel::kTodayColumn),
+                            header->visualIndex(quote::kDayPercent) + 1);
+    }
+    HoldingsTable->resizeColumnsToContents();
+}
+
+std::vector<std::string> HoldingsTab::Symbols() const {
+    std::vector<std::string> symbols;
+    for (const quote::HoldingPosition& position : Model->Report().positions) {
+        symbols.push_back(position.symbol);
+    }
+    return symbols;
+}
+
+void HoldingsTab::ShowDays(const std::vector<quote::SymbolDay>& days) {
+    days_ = days;
+    ShowKeptDays();
+}
+
+void HoldingsTab::ShowKeptDays() {
+    std::map<std::string, HoldingsModel::TodayCell> cells;
+    for (const quote::SymbolDay& day : days_) {
+        HoldingsModel::TodayCell& cell = cells[day.symbol];
+        if (!day.path) {
+            cell.tip =
+                QStringLiteral("No day's path: %1").arg(QString::fromStdString(day.path.error()));
+            continue;
+        }
+        const std::vector<quote::DayPoint>& points = day.path.value().points;
+        if (points.empty()) {
+            cell.tip = QStringLiteral("The quote site has kept no point of %1 today")
+                           .arg(QString::fromStdString(day.symbol));
+            continue;
+        }
+        const std::optional<std::int64_t> previous = PreviousCloseOf(day.symbol);
+        cell.line = Sparkline::Of(day.path.value(), previous);
+        cell.tip = QStringLiteral("%1 %2 to %3 ET, %4 points, last %5")
+                       .arg(Text(points.front().date),
+                            Text(quote::ClockTimeText(points.front().minuteOfDay)),
+                            Text(quote::ClockTimeText(points.back().minuteOfDay)))
+                       .arg(points.size())
+                       .arg(Text(quote::FormatPrice(points.back().price)));
+        if (previous) {
+            cell.tip += QStringLiteral("; previous close %1 (dashed)")
+                            .arg(Text(quote::FormatPrice(*previous)));
+        }
+    }
+    Model->SetDays(std::move(cells));
+    HoldingsTable->resizeColumnToContents(HoldingsModel::kTodayColumn);
+}
+
+std::optional<std::int64_t> HoldingsTab::PreviousCloseOf(const std::string& symbol) const {
+    if (!rows_) {
+        return std::nullopt;
+    }
+    for (const quote::DelayedFields& row : *rows_) {
+        if (QString::fromStdString(row.symbol)
+                    .compare(QString::fromStdString(symbol), Qt::CaseInsensitive) != 0 ||
+            !row.found || !row.available) {
+            continue;
+        }
+        const std::optional<std::int64_t> price =
+            quote::ReadScaled(row.price, quote::kMoneyDigits, quote::ExtraDigits::Round);
+        const std::optional<std::int64_t> change =
+            quote::ReadScaled(row.change, quote::kMoneyDigits, quote::ExtraDigits::Round);
+        if (price && change) {
+            return *price - *change;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace ui

@@ -5,12 +5,15 @@
 #include <QSortFilterProxyModel>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "quote/DayPathFetch.h"
 #include "quote/Holdings.h"
 #include "quote/HoldingsListing.h"
+#include "ui/Sparkline.h"
 
 class QLabel;
 class QPushButton;
@@ -28,9 +31,21 @@ class HoldingsModel : public QAbstractTableModel {
 
     using QAbstractTableModel::QAbstractTableModel;
 
+    // The "Today" column after the others, with the option: each position's day as a sparkline.
+    static constexpr int kTodayColumn = quote::kHoldingsColumnCount;
+    // A position's day: its line, or why there is none; the tooltip says which.
+    struct TodayCell {
+        std::optional<Sparkline> line;
+        QString tip;
+    };
+
     void SetReport(quote::HoldingsReport report);
     const quote::HoldingsReport& Report() const { return report_; }
     void SetColours(const QColor& rise, const QColor& fall);
+    void SetTodayColumn(bool shown);
+    bool TodayColumn() const { return today_; }
+    // The days by symbol; a position without one shows an empty cell.
+    void SetDays(std::map<std::string, TodayCell> days);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,11 +55,14 @@ class HoldingsModel : public QAbstractTableModel {
   private:
     // The exact figure behind a cell; empty for the texts and the unknown figures.
     std::optional<std::int64_t> FigureAt(int row, int column) const;
+    QVariant TodayData(int row, int role) const;
 
     quote::HoldingsReport report_;
     std::vector<quote::HoldingsCells> cells_;
     QColor rise_;
     QColor fall_;
+    bool today_ = false;
+    std::map<std::string, TodayCell> days_;
 };
 
 // Sorts the positions by the clicked column; the total row stays last in either order.
@@ -73,6 +91,7 @@ class HoldingsTab : public QWidget {
     QPushButton* EditButton = nullptr;  // "Edit Holdings..."
     HoldingsModel* Model = nullptr;
     HoldingsSortModel* Sorted = nullptr;
+    SparklineDelegate* Sparklines = nullptr;  // the "Today" column's painter
 
     // The delayed portfolio; the figures of another portfolio's load are forgotten. The same
     // portfolio again changes nothing.
@@ -83,6 +102,12 @@ class HoldingsTab : public QWidget {
     // Reads the holdings file again and shows its figures.
     void Refresh();
     void SetColours(const QColor& rise, const QColor& fall);
+    // The "Today" column of sparklines, shown or not.
+    void SetTodayColumn(bool shown);
+    // The symbols of the positions, in file order: whose days the column wants.
+    std::vector<std::string> Symbols() const;
+    // The days the quote site answered, each with the previous close of the latest load.
+    void ShowDays(const std::vector<quote::SymbolDay>& days);
 
   signals:
     void EditRequested();
@@ -92,8 +117,14 @@ class HoldingsTab : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // price less change of the symbol's row in the latest load.
+    std::optional<std::int64_t> PreviousCloseOf(const std::string& symbol) const;
+    // The days last fetched, drawn with the latest load's previous closes.
+    void ShowKeptDays();
+
     std::string portfolio_;
     std::optional<std::vector<quote::DelayedFields>> rows_;  // of the latest load of portfolio_
+    std::vector<quote::SymbolDay> days_;  // the latest days fetched for portfolio_
 };
 
 }  // namespace ui

@@ -152,6 +152,7 @@ void TFormQuote::closeEvent(QCloseEvent* event) {
     // step answered; the capture lines written so far are on disk.
     DelayedLoad.StopAndJoin();
     RtLoad.StopAndJoin();
+    StopDayPaths();
     QMainWindow::closeEvent(event);
 }
 

@@ -61,6 +61,8 @@ class TQuoteSourceForm;
 class AlertWatch;
 class HoldingsTab;
 class THoldingsForm;
+class DayPathWatch;
+class TChartForm;
 namespace look {
 struct CellStyle;
 }
@@ -107,6 +109,8 @@ class TFormQuote : public QMainWindow {
     QAction* MarkStaleQuotes1 = nullptr;
     QAction* ExportQuotes1 = nullptr;
     QAction* HoldingsTab1 = nullptr;  // "Holdings Tab": the tab also without a holdings file
+    QAction* TodayColumn1 = nullptr;  // "Today Column in Holdings": each position's day drawn
+    QAction* ChartWindow1 = nullptr;  // "Charts in Ticklane's Window": Display Details here
     QAction* QuoteSource1 = nullptr;  // Options > Quote Source...
 
     // ---- "Quotes" page ----
@@ -174,6 +178,10 @@ class TFormQuote : public QMainWindow {
     // "Holdings" page after "Portfolios", in the tabs only while it is wanted (TickformHoldings)
     HoldingsTab* HoldingsPage = nullptr;
     THoldingsForm* HoldingsForm = nullptr;  // "Edit Holdings" dialog, made on first use
+    // The day's path (TickformDayPath): the holdings' days fetched after each delayed load while
+    // the "Today" column is shown, and the chart window, made on first use.
+    DayPathWatch* HoldingsDays = nullptr;
+    TChartForm* ChartForm = nullptr;
 
     // ---- Private fields of the window definition ----
     int SavedHeight = 0;      // outer height at start: the Normal height
@@ -275,6 +283,8 @@ class TFormQuote : public QMainWindow {
     void MarkStaleQuotes1Click();
     void ExportQuotes1Click();
     void HoldingsTab1Click();  // remembers the choice and shows or hides the tab
+    void TodayColumn1Click();  // remembers the choice, shows or hides the column, fetches
+    void ChartWindow1Click();  // remembers the choice for the next "Display Details"
     void EditHoldingsClick();  // "Edit Holdings..." of the Holdings page
     void QuoteSource1Click();  // the dialog; the choice is saved and used from the next load
     // Saves a choice and has the next load (of either tab) use it.
@@ -288,10 +298,17 @@ class TFormQuote : public QMainWindow {
     void RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& rect);
 
     // Set up by the window constructor, implemented with their features:
-    void SetUpRefreshLists();  // the items of ComboBox and ComboBox1
-    void SetUpFileChooser();   // the file dialog behind ChooseFile, unless a test set one
-    void BuildOptionsMenu();   // the "Options" menu, after the other menus
-    void BuildHoldingsTab();   // the "Holdings" page and its Options item, after the menu
+    void SetUpRefreshLists();    // the items of ComboBox and ComboBox1
+    void SetUpFileChooser();     // the file dialog behind ChooseFile, unless a test set one
+    void BuildOptionsMenu();     // the "Options" menu, after the other menus
+    void BuildHoldingsTab();     // the "Holdings" page and its Options item, after the menu
+    void BuildDayPathOptions();  // the Options items of the day's path, after "Holdings Tab"
+    // Fetches the days of the holdings' positions while the "Today" column is shown.
+    void FetchHoldingsDays();
+    // "Display Details" in the chart window: the year and the day of the symbol.
+    void OpenChartWindow(const std::string& symbol);
+    // Stops the fetches of days' paths (the window closes).
+    void StopDayPaths();
 
     // The Holdings tab is in the tabs when the option is on or the delayed portfolio has a
     // holdings file; it follows the portfolio box and each completed delayed load.

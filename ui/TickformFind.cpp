@@ -13,6 +13,7 @@
 #include "platform/Browser.h"
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "quote/ChartAddress.h"
 #include "quote/QuoteTexts.h"
 #include "sort/SortAandR.h"
@@ -120,8 +121,15 @@ void TFormQuote::Edit2KeyDown(int key) {
 
 void TFormQuote::Button3Click() {
     const std::string address = quote::ChartPageAddress(Server, Edit1->text().toStdString());
+    if (address.empty()) {
+        return;
+    }
+    if (platform::ProgramSettings().chartWindow) {
+        OpenChartWindow(Edit1->text().trimmed().toStdString());
+        return;
+    }
     // Nothing else on the screen would tell that no browser came up.
-    if (!address.empty() && !platform::OpenUrl(address)) {
+    if (!platform::OpenUrl(address)) {
         platform::ShowMessage(quote::kErrorCaption,
                               NoBrowserText(address, "no way to open a web page is set up"));
     }

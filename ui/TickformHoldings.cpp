@@ -69,6 +69,7 @@ void TFormQuote::UpdateHoldingsTab() {
 void TFormQuote::HoldingsAfterLoad() {
     UpdateHoldingsTab();
     HoldingsPage->ShowLoad(PortfolioPath(*Portfolio), quote::ReadDelayedRows(Session.QuoteTbl));
+    FetchHoldingsDays();
 }
 
 void TFormQuote::HoldingsTab1Click() {

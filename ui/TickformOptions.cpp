@@ -34,6 +34,7 @@
 #include "ui/AlertStatus.h"
 #include "ui/AlertWatch.h"
 #include "ui/AlertsDialog.h"
+#include "ui/ChartWindow.h"
 #include "ui/HoldingsTab.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteSourceDialog.h"
@@ -91,7 +92,8 @@ void TFormQuote::BuildOptionsMenu() {
                 QString::fromLatin1(kExportFilter));
         };
     }
-    BuildHoldingsTab();  // its menu item comes last; it takes its colours below
+    BuildHoldingsTab();  // its menu item comes after these; it takes its colours below
+    BuildDayPathOptions();
     ApplyDisplayOptions();
 }
 
@@ -108,6 +110,9 @@ void TFormQuote::ApplyPalette(const quote::Palette& palette) {
     look::SetTextColour(Label1, fall);
     SetCellColours(rise, fall);
     HoldingsPage->SetColours(rise, fall);
+    if (ChartForm != nullptr) {
+        ChartForm->SetColours(rise, fall);
+    }
     QT1->viewport()->update();
     RT1->viewport()->update();
 }

@@ -129,12 +129,15 @@ TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
     for (const QAction* action : form_->Options1->actions()) {
         items.push_back(testsupport::Caption(action->text()));
     }
-    EXPECT_EQ(items, (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
-                                           "Stale Quotes in Italics", "Export Quotes...",
-                                           "Quote Source...", "Holdings Tab"}));
+    EXPECT_EQ(items, (std::vector<QString>{
+                         "Price Alerts...", "Colour-Blind Palette", "Stale Quotes in Italics",
+                         "Export Quotes...", "Quote Source...", "Holdings Tab",
+                         "Today Column in Holdings", "Charts in Ticklane's Window"}));
     EXPECT_TRUE(form_->ColourBlindPalette1->isCheckable());
     EXPECT_FALSE(form_->ColourBlindPalette1->isChecked());
     EXPECT_FALSE(form_->MarkStaleQuotes1->isChecked());
+    EXPECT_FALSE(form_->TodayColumn1->isChecked());
+    EXPECT_FALSE(form_->ChartWindow1->isChecked());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(home_.file("config/Ticklane/Ticklane.conf"))))
         << "nothing is written until an option is changed";
     EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), kGreen);
