@@ -17,11 +17,11 @@ namespace ui {
 
 void TFormQuote::BuildDayPathOptions() {
     const platform::Settings& settings = platform::ProgramSettings();
-    TodayColumn1 = Options1->addAction(QStringLiteral("Today Column in Holdings"));
+    TodayColumn1 = Options1->addAction(QStringLiteral("&Today Column in Holdings"));
     TodayColumn1->setObjectName(QStringLiteral("TodayColumn1"));
     TodayColumn1->setCheckable(true);
     TodayColumn1->setChecked(settings.todayColumn);
-    ChartWindow1 = Options1->addAction(QStringLiteral("Charts in Ticklane's Window"));
+    ChartWindow1 = Options1->addAction(QStringLiteral("Charts in Ticklane's &Window"));
     ChartWindow1->setObjectName(QStringLiteral("ChartWindow1"));
     ChartWindow1->setCheckable(true);
     ChartWindow1->setChecked(settings.chartWindow);

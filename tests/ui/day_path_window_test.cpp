@@ -28,6 +28,7 @@
 #include "quote/QuoteServer.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/ui/Captions.h"
 #include "ui/ChartWindow.h"
 #include "ui/DayPathWatch.h"
 #include "ui/HoldingsTab.h"
@@ -109,8 +110,8 @@ TEST_F(DayPathWindowTest, BothItemsAreOffByDefaultAndNothingChanges) {
         EXPECT_TRUE(item->isCheckable());
         EXPECT_FALSE(item->isChecked());
     }
-    EXPECT_EQ(form_->TodayColumn1->text(), "Today Column in Holdings");
-    EXPECT_EQ(form_->ChartWindow1->text(), "Charts in Ticklane's Window");
+    EXPECT_EQ(testsupport::Caption(form_->TodayColumn1->text()), "Today Column in Holdings");
+    EXPECT_EQ(testsupport::Caption(form_->ChartWindow1->text()), "Charts in Ticklane's Window");
     LoadQuotes();
     EXPECT_EQ(form_->HoldingsPage->Model->columnCount(), quote::kHoldingsColumnCount);
     EXPECT_FALSE(form_->HoldingsDays->Running()) << "no day's path is fetched";
