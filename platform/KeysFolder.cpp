@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -27,14 +28,18 @@ bool IsKeyName(const std::string& name) {
     });
 }
 
-std::filesystem::path FolderParent() {
+// Where the folder may go, best first: the user's runtime folder, then the temporary folder (for
+// a session without a runtime folder, or with one that is gone or not writable).
+std::vector<std::filesystem::path> FolderParents() {
+    std::vector<std::filesystem::path> parents;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] != '\0') {
-        return runtime;
+        parents.emplace_back(runtime);
     }
     std::error_code noTemp;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
-    return noTemp ? std::filesystem::path("/tmp") : temp;
+    parents.push_back(noTemp ? std::filesystem::path("/tmp") : temp);
+    return parents;
 }
 
 // Writes one new file of the folder; fails with the system's reason.
@@ -73,10 +78,19 @@ Result<KeysFolder> KeysFolder::Make(const std::map<std::string, std::string>& se
             return Result<KeysFolder>::Fail("the key of " + name + " is empty or not one line");
         }
     }
-    std::string pattern = (FolderParent() / kFolderPattern).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return Result<KeysFolder>::Fail("cannot make a keys folder in " + FolderParent().string() +
-                                        ": " + std::strerror(errno));
+    std::string pattern;
+    std::string tried;
+    for (const std::filesystem::path& parent : FolderParents()) {
+        pattern = (parent / kFolderPattern).string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            tried.clear();
+            break;
+        }
+        tried.append(tried.empty() ? "" : ", ").append(parent.string()).append(": ");
+        tried.append(std::strerror(errno));
+    }
+    if (!tried.empty()) {
+        return Result<KeysFolder>::Fail("cannot make a keys folder (" + tried + ")");
     }
     // mkdtemp makes it 0700 whatever the umask; from here on it is removed on every way out.
     KeysFolder folder(pattern);

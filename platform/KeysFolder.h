@@ -8,8 +8,8 @@
 // A folder only the user can read (mode 0700) with one file (mode 0600) per name, each holding
 // one secret on one line: how a program of ours is handed secrets without a command line or an
 // environment that other processes can read. Made in $XDG_RUNTIME_DIR when that is set (a
-// memory file system of the user's own), else in the temporary folder; removed with its files by
-// Remove(), or at the latest when its owner ends.
+// memory file system of the user's own), else (or when that folder cannot take it) in the
+// temporary folder; removed with its files by Remove(), or at the latest when its owner ends.
 namespace platform {
 
 class KeysFolder {

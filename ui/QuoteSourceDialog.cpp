@@ -345,13 +345,8 @@ void TQuoteSourceForm::OkClick() {
         return;
     }
     const bool runOnly = !KeepForThisRun->isHidden() && KeepForThisRun->isChecked();
-    if (typed != keys_->Keys() && !runOnly && !keys_->StoreAnswers()) {
-        ShowStoreState();
-        platform::ShowMessage(quote::kErrorCaption,
-                              NoStoreText(keys_->StoreProblem()).toStdString());
-        return;
-    }
-    // The store may first ask the user to unlock it: the dialog stays responsive meanwhile.
+    // The store is asked again even when it did not answer before (it may have been locked or
+    // slow); it may first ask the user to unlock it, and the dialog stays responsive meanwhile.
     OkButton->setEnabled(false);
     KeysNote->setText(QString::fromLatin1(kHandingKeysText));
     keys_->Apply(typed, runOnly,

@@ -184,7 +184,9 @@ TEST_F(SourceKeysWindow, WithoutASecretStoreTheDialogSaysSoAndKeepsTheKeyForThis
         EXPECT_FALSE(dialog.KeepForThisRun->isChecked());
         dialog.KeyEdits[0]->setText(QString::fromLatin1(kStooqKey));
         dialog.OkClick();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !messages_.empty(); }, 20000));
         EXPECT_NE(dialog.result(), QDialog::Accepted) << "a key is not dropped unsaid";
+        EXPECT_TRUE(dialog.OkButton->isEnabled());
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0].caption, "Alter");
         EXPECT_NE(messages_[0].text.find("Check \"Keep the keys for this run only\""),

@@ -85,9 +85,10 @@ TEST(KeysFolder, HoldsOneFileAKeyThatOnlyTheUserCanReadInTheRuntimeFolder) {
     EXPECT_TRUE(made.value().Remove()) << "removing twice is nothing to do";
 }
 
-TEST(KeysFolder, WithoutARuntimeFolderItIsAPrivateTemporaryOneAndGoesWithItsOwner) {
+TEST(KeysFolder, WithoutAUsableRuntimeFolderItIsAPrivateTemporaryOneAndGoesWithItsOwner) {
     testsupport::TempDir temp;
-    const RuntimeFolder unset(nullptr);
+    // Set, but gone: as good as none.
+    const RuntimeFolder unset((temp.path() + "/no-such-runtime-folder").c_str());
     const char* oldTemp = std::getenv("TMPDIR");
     const std::string keepTemp = oldTemp != nullptr ? oldTemp : "";
     ::setenv("TMPDIR", temp.path().c_str(), 1);
