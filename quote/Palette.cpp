@@ -1,6 +1,96 @@
 #include "quote/Palette.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace quote {
+namespace {
+
+constexpr double kChannelMax = 255.0;
+constexpr int kMixSteps = 100;
+// The share of yellow in a dark palette's find mark, and of white in its made-up alternate base.
+constexpr double kDarkFoundYellow = 0.22;
+constexpr double kDarkAlternateLift = 0.08;
+constexpr double kSameShade = 1.05;  // contrast below which two shades look the same
+constexpr RgbColour kBlack{0, 0, 0};
+constexpr RgbColour kWhite{255, 255, 255};
+
+// sRGB to linear light, one channel (WCAG 2.x).
+double Linear(int channel) {
+    const double c = channel / kChannelMax;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(RgbColour colour) {
+    return 0.2126 * Linear(colour.red) + 0.7152 * Linear(colour.green) +
+           0.0722 * Linear(colour.blue);
+}
+
+int MixChannel(int from, int to, double share) {
+    return static_cast<int>(std::lround(from + (to - from) * share));
+}
+
+RgbColour Mix(RgbColour from, RgbColour to, double share) {
+    return {MixChannel(from.red, to.red, share), MixChannel(from.green, to.green, share),
+            MixChannel(from.blue, to.blue, share)};
+}
+
+double WorstContrast(RgbColour colour, std::span<const RgbColour> backgrounds) {
+    double worst = std::numeric_limits<double>::max();
+    for (const RgbColour& background : backgrounds) {
+        worst = std::min(worst, ContrastRatio(colour, background));
+    }
+    return worst;
+}
+
+// The smallest share of `towards` that makes the colour readable, or none (above 1).
+double ShareNeeded(RgbColour wanted, RgbColour towards, std::span<const RgbColour> backgrounds) {
+    for (int step = 1; step <= kMixSteps; ++step) {
+        const double share = static_cast<double>(step) / kMixSteps;
+        if (WorstContrast(Mix(wanted, towards, share), backgrounds) >= kReadableContrast) {
+            return share;
+        }
+    }
+    return 2.0;
+}
+
+}  // namespace
+
+double ContrastRatio(RgbColour a, RgbColour b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+RgbColour ReadableOn(RgbColour wanted, std::span<const RgbColour> backgrounds) {
+    if (WorstContrast(wanted, backgrounds) >= kReadableContrast) {
+        return wanted;
+    }
+    const double darker = ShareNeeded(wanted, kBlack, backgrounds);
+    const double lighter = ShareNeeded(wanted, kWhite, backgrounds);
+    if (darker > 1.0 && lighter > 1.0) {
+        return WorstContrast(kBlack, backgrounds) >= WorstContrast(kWhite, backgrounds) ? kBlack
+                                                                                        : kWhite;
+    }
+    return darker <= lighter ? Mix(wanted, kBlack, darker) : Mix(wanted, kWhite, lighter);
+}
+
+RowShades DarkRows(RgbColour base, RgbColour alternateBase, RgbColour text) {
+    if (ContrastRatio(base, alternateBase) < kSameShade) {
+        alternateBase = Mix(base, kWhite, kDarkAlternateLift);
+    }
+    return {base, alternateBase, Mix(base, kFoundRowColour, kDarkFoundYellow), text};
+}
+
+bool IsDarkScheme(RgbColour window, RgbColour windowText) {
+    return Luminance(window) < Luminance(windowText);
+}
+
+Palette ReadablePalette(const Palette& wanted, std::span<const RgbColour> backgrounds) {
+    return {{ReadableOn(wanted.rise.rgb, backgrounds), wanted.rise.terminalCode},
+            {ReadableOn(wanted.fall.rgb, backgrounds), wanted.fall.terminalCode}};
+}
 
 std::string TerminalCode(const MoveColour& colour) {
     if (colour.terminalCode != 0) {

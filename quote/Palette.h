@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Every colour of the quote rows, written once: the grids, the count captions, the holdings tab,
@@ -48,6 +49,42 @@ inline constexpr RgbColour kReferenceLineColour{128, 128, 128};
 // The chart window's year: its price line and volume bars, as the chart page draws them.
 inline constexpr RgbColour kYearLineColour{0, 0, 128};
 inline constexpr RgbColour kVolumeBarColour{70, 130, 180};
+
+// ---- Readable on the background in use ----
+// The window follows the desktop's palette, light or dark, and every rise, fall and caption
+// colour is made readable on the backgrounds it is drawn on: at least kReadableContrast (WCAG's
+// 4.5:1 for text) against each, its hue kept, darker or lighter only as far as needed. So the
+// colours above are the wanted ones; on the spec's light rows the green and the red come out
+// a little darker (red on white is 4.0:1), on dark rows lighter.
+
+// The contrast ratio of two colours by their relative luminance (WCAG 2.x): 1 to 21.
+double ContrastRatio(RgbColour a, RgbColour b);
+inline constexpr double kReadableContrast = 4.5;
+
+// The colour nearest to `wanted` (mixed towards black or towards white, whichever needs less)
+// that reads at least kReadableContrast on every one of the backgrounds; black or white,
+// whichever reads better, when no mix does.
+RgbColour ReadableOn(RgbColour wanted, std::span<const RgbColour> backgrounds);
+
+// The shades a quote grid paints its rows in, and the colour of a row without a change.
+struct RowShades {
+    RgbColour even;
+    RgbColour odd;
+    RgbColour found;  // the row Find symbol marks
+    RgbColour plain;
+};
+inline constexpr RowShades kLightRows{kEvenRowColour, kOddRowColour, kFoundRowColour, kPlainColour};
+
+// The rows on a dark desktop palette: its base and alternate base (a shade lighter than the base
+// when they are the same), the find mark a dark yellow, plain text in the palette's text colour.
+RowShades DarkRows(RgbColour base, RgbColour alternateBase, RgbColour text);
+
+// True when a palette's window is darker than its text: a dark desktop palette.
+bool IsDarkScheme(RgbColour window, RgbColour windowText);
+
+// The palette's rise and fall made readable on every one of the backgrounds (their terminal
+// codes kept: the terminal listing follows the terminal's own theme).
+Palette ReadablePalette(const Palette& wanted, std::span<const RgbColour> backgrounds);
 
 // A colour as the row stores keep it: 0x00BBGGRR.
 constexpr std::uint32_t StoreColour(RgbColour colour) {

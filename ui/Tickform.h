@@ -327,10 +327,14 @@ class TFormQuote : public QMainWindow {
     bool MarksStaleQuotes() const { return markStale_; }
     // The text colours of rising and falling rows in both grids (cell painting).
     void SetCellColours(const QColor& rise, const QColor& fall);
+    // The shades of the grids' rows and their plain text (cell painting).
+    void SetRowShades(const quote::RowShades& rows);
 
   protected:
     // Running loads are stopped and joined before the window goes.
     void closeEvent(QCloseEvent* event) override;
+    // A new desktop palette: the grids, captions and holdings follow it.
+    void changeEvent(QEvent* event) override;
     // A window of another size than its sizing item's gives the grids the room it has more or
     // less (the user's resize, or a screen too small for it).
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPen>
 #include <QPushButton>
 
@@ -98,6 +99,18 @@ void TFormQuote::SetUpCellPainting() {
         const QFont& font = Rt1RowIsStale(*this, row) ? cellStyle_->staleFont : cellStyle_->font;
         return CutCellTip(*RT1, font, column, row, rect, kRt1TextLeft);
     });
+}
+
+void TFormQuote::SetRowShades(const quote::RowShades& rows) {
+    cellStyle_->evenRow.setColor(look::ColourOf(rows.even));
+    cellStyle_->oddRow.setColor(look::ColourOf(rows.odd));
+    cellStyle_->foundRow.setColor(look::ColourOf(rows.found));
+    cellStyle_->plain.setColor(look::ColourOf(rows.plain));
+    for (QuoteGrid* grid : {QT1, RT1}) {
+        QPalette palette = grid->palette();
+        palette.setColor(QPalette::Base, look::ColourOf(rows.even));
+        grid->setPalette(palette);
+    }
 }
 
 void TFormQuote::SetCellColours(const QColor& rise, const QColor& fall) {

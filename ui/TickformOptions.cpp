@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -103,18 +105,46 @@ void TFormQuote::ApplyDisplayOptions() {
     ApplyPalette(quote::PaletteFor(settings.colourBlindPalette));
 }
 
+// Follows the desktop's palette: the rows in its shades (the spec's on a light one), every rise,
+// fall and caption colour readable on what it is drawn on.
 void TFormQuote::ApplyPalette(const quote::Palette& palette) {
-    const QColor rise = look::ColourOf(palette.rise.rgb);
-    const QColor fall = look::ColourOf(palette.fall.rgb);
+    const QPalette desktop = this->palette();
+    const quote::RowShades rows = look::RowShadesFor(desktop);
+    // One rise and one fall colour for the grids, the captions and the holdings: readable on the
+    // rows and on the window behind the captions.
+    const quote::RgbColour window = look::RgbOf(desktop.color(QPalette::Window));
+    const quote::RgbColour backgrounds[] = {rows.even, rows.odd, rows.found, window};
+    const quote::Palette readable = quote::ReadablePalette(palette, backgrounds);
+    const QColor rise = look::ColourOf(readable.rise.rgb);
+    const QColor fall = look::ColourOf(readable.fall.rgb);
     look::SetTextColour(AdvLabel, rise);
     look::SetTextColour(Label1, fall);
+    const quote::RgbColour behindCaption[] = {window};
+    look::SetTextColour(
+        Label2, look::ColourOf(quote::ReadableOn(quote::kUnchangedCaptionColour, behindCaption)));
+    SetRowShades(rows);
     SetCellColours(rise, fall);
     HoldingsPage->SetColours(rise, fall);
     if (ChartForm != nullptr) {
         ChartForm->SetColours(rise, fall);
     }
+    for (QLineEdit* box : {Portfolio, Portfolio1, Adv, Decl, NoChg}) {
+        look::MarkReadOnly(box);
+    }
+    QPalette hint = RichEdit3->palette();
+    hint.setColor(QPalette::Base, desktop.color(QPalette::Button));
+    RichEdit3->setPalette(hint);
     QT1->viewport()->update();
     RT1->viewport()->update();
+}
+
+void TFormQuote::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The desktop's palette changed (a dark theme turned on): everything follows it.
+    if (event->type() == QEvent::PaletteChange && cellStyle_ != nullptr &&
+        HoldingsPage != nullptr) {
+        ApplyDisplayOptions();
+    }
 }
 
 void TFormQuote::ColourBlindPalette1Click() {

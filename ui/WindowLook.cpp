@@ -29,6 +29,16 @@ void SetTextColour(QWidget* control, const QColor& colour) {
     control->setPalette(palette);
 }
 
+quote::RowShades RowShadesFor(const QPalette& palette) {
+    if (!quote::IsDarkScheme(RgbOf(palette.color(QPalette::Window)),
+                             RgbOf(palette.color(QPalette::WindowText)))) {
+        return quote::kLightRows;
+    }
+    return quote::DarkRows(RgbOf(palette.color(QPalette::Base)),
+                           RgbOf(palette.color(QPalette::AlternateBase)),
+                           RgbOf(palette.color(QPalette::Text)));
+}
+
 void MarkReadOnly(QLineEdit* box) {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);

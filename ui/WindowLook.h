@@ -8,6 +8,7 @@
 #include "quote/Palette.h"
 
 class QLineEdit;
+class QPalette;
 class QWidget;
 
 namespace ui {
@@ -25,6 +26,14 @@ constexpr int kRt1RowHeight = 12;
 inline QColor ColourOf(const quote::RgbColour& colour) {
     return QColor(colour.red, colour.green, colour.blue);
 }
+
+inline quote::RgbColour RgbOf(const QColor& colour) {
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
+// The rows' shades for a desktop palette: the spec's white and grey on a light one, the
+// palette's own base colours on a dark one.
+quote::RowShades RowShadesFor(const QPalette& palette);
 
 // The colour of a label's caption.
 void SetTextColour(QWidget* control, const QColor& colour);

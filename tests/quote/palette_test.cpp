@@ -75,4 +75,56 @@ TEST(Palette, RowStoresKeepTheStandardPalettesColoursAsColourValues) {
               quote::StoreColour(quote::kPlainColour));
 }
 
+// Contrast as WCAG counts it: black on white 21:1, the spec's red on white 4.0:1 (too little
+// for text), a colour on itself 1:1.
+TEST(Palette, ContrastIsTheRatioOfRelativeLuminances) {
+    EXPECT_NEAR(quote::ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(quote::ContrastRatio({255, 0, 0}, {255, 255, 255}), 4.0, 0.01);
+    EXPECT_NEAR(quote::ContrastRatio({212, 212, 212}, {212, 212, 212}), 1.0, 1e-9);
+}
+
+// Both palettes on the light rows and on dark desktop palettes (one whose alternate base is its
+// base, one of mid-dark shades): every rise and fall reads at 4.5:1 on every shade of the rows
+// and keeps its hue; a colour that reads already stays as it is.
+TEST(Palette, RisesAndFallsReadOnEveryRowShadeOfLightAndDarkDesktops) {
+    const struct {
+        const char* name;
+        quote::RowShades rows;
+    } desktops[] = {
+        {"light", quote::kLightRows},
+        {"dark", quote::DarkRows({42, 42, 42}, {50, 50, 50}, {230, 230, 230})},
+        {"dark, one base", quote::DarkRows({35, 38, 41}, {35, 38, 41}, {252, 252, 252})},
+        {"mid-dark", quote::DarkRows({68, 71, 79}, {80, 84, 92}, {255, 255, 255})},
+    };
+    for (const auto& desktop : desktops) {
+        const quote::RgbColour shades[] = {desktop.rows.even, desktop.rows.odd, desktop.rows.found};
+        EXPECT_GE(quote::ContrastRatio(desktop.rows.even, desktop.rows.odd), 1.05)
+            << desktop.name << ": the rows are told apart";
+        for (const bool colourBlind : {false, true}) {
+            const quote::Palette& wanted = quote::PaletteFor(colourBlind);
+            const quote::Palette shown = quote::ReadablePalette(wanted, shades);
+            const std::pair<quote::RgbColour, quote::RgbColour> moves[] = {
+                {wanted.rise.rgb, shown.rise.rgb}, {wanted.fall.rgb, shown.fall.rgb}};
+            for (const auto& [want, got] : moves) {
+                SCOPED_TRACE(std::string(desktop.name) + (colourBlind ? ", colour-blind" : ""));
+                for (const quote::RgbColour& shade : shades) {
+                    EXPECT_GE(quote::ContrastRatio(got, shade), quote::kReadableContrast);
+                }
+                // The hue stays: the channel the wanted colour leads with still leads.
+                const auto lead = [](quote::RgbColour c) {
+                    return c.red >= c.green && c.red >= c.blue ? 0 : c.green >= c.blue ? 1 : 2;
+                };
+                EXPECT_EQ(lead(got), lead(want));
+            }
+            EXPECT_EQ(shown.rise.terminalCode, wanted.rise.terminalCode);
+        }
+    }
+    const quote::RgbColour light[] = {quote::kEvenRowColour, quote::kOddRowColour,
+                                      quote::kFoundRowColour};
+    EXPECT_EQ(quote::ReadableOn({0, 90, 181}, light), (quote::RgbColour{0, 90, 181}));
+    EXPECT_EQ(quote::ReadableOn({255, 0, 0}, light), (quote::RgbColour{186, 0, 0}));
+    EXPECT_TRUE(quote::IsDarkScheme({42, 42, 42}, {230, 230, 230}));
+    EXPECT_FALSE(quote::IsDarkScheme({239, 239, 239}, {0, 0, 0}));
+}
+
 }  // namespace

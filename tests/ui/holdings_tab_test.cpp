@@ -45,10 +45,11 @@ namespace {
 
 using enum quote::HoldingsColumn;
 
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
+// The palettes' colours as a light desktop shows them (readable at 4.5:1 on the grey rows).
+const QColor kGreen(0, 108, 0);
+const QColor kRed(186, 0, 0);
 const QColor kBlue(0, 90, 181);
-const QColor kOrange(220, 50, 32);
+const QColor kOrange(174, 40, 25);
 
 class HoldingsTabTest : public ::testing::Test {
   protected:

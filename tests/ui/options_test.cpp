@@ -62,8 +62,10 @@ using ui::TFormQuote;
 
 namespace {
 
+// The colour-blind palette on the light rows: its blue reads at 4.5:1 on the grey as it is, its
+// orange is made darker to.
 const QColor kBlindBlue(0, 90, 181);
-const QColor kBlindOrange(220, 50, 32);
+const QColor kBlindOrange(174, 40, 25);
 
 class OptionsTest : public ::testing::Test {
   protected:
@@ -264,9 +266,10 @@ TEST_F(OptionsTest, TheGridsAndCaptionsTakeTheirColoursFromThePalette) {
             form_->RT1->SetCell(column, row, kInk);
         }
     }
-    constexpr quote::Palette kEdited{{{10, 20, 30}, 0}, {{200, 100, 50}, 0}};
+    // An edited palette whose colours read on the rows as they are.
+    constexpr quote::Palette kEdited{{{10, 20, 30}, 0}, {{150, 60, 20}, 0}};
     const QColor rise(10, 20, 30);
-    const QColor fall(200, 100, 50);
+    const QColor fall(150, 60, 20);
     form_->ApplyPalette(kEdited);
 
     const QImage delayed = Render(*form_->QT1);

@@ -155,8 +155,9 @@ TEST_F(WindowTest, ControlsSitAtTheirBoundsWithTheirCaptions) {
             EXPECT_EQ(c.label->font().pixelSize(), 12);
         }
     }
-    EXPECT_EQ(f.AdvLabel->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Green, red and blue, each readable on the window (the rise and fall as the grids show them).
+    EXPECT_EQ(f.AdvLabel->palette().color(QPalette::WindowText), QColor(0, 108, 0));
+    EXPECT_EQ(f.Label1->palette().color(QPalette::WindowText), QColor(186, 0, 0));
     EXPECT_EQ(f.Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 

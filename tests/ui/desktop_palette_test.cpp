@@ -1,0 +1,103 @@
+// A dark desktop palette is followed everywhere: the grids' rows in its shades, and every rise,
+// fall and caption colour readable at 4.5:1 on what it is drawn on, with either palette.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "quote/Holdings.h"
+#include "quote/HoldingsListing.h"
+#include "quote/Palette.h"
+#include "tests/ui/GridImages.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/HoldingsTab.h"
+#include "ui/QuoteGrid.h"
+
+namespace {
+
+using testsupport::Ink;
+using testsupport::kInk;
+
+QPalette DarkDesktop() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    return dark;
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    return quote::ContrastRatio({a.red(), a.green(), a.blue()}, {b.red(), b.green(), b.blue()});
+}
+
+class DesktopPaletteTest : public testsupport::WindowInHomeFolder {
+  protected:
+    void SetUp() override {
+        saved_ = QApplication::palette();
+        WindowInHomeFolder::SetUp();
+    }
+    void TearDown() override {
+        WindowInHomeFolder::TearDown();
+        QApplication::setPalette(saved_);
+    }
+    QPalette saved_;
+};
+
+TEST_F(DesktopPaletteTest, ADarkPaletteIsFollowedWithReadableRisesFallsAndCaptions) {
+    QApplication::setPalette(DarkDesktop());
+    testsupport::SpinEvents(20);
+    const float changes[] = {1.5f, -2.0f};
+    for (int row = 0; row < 2; ++row) {
+        session_->QuoteTbl.PctChanges[row] = changes[row];
+        form_->QT1->SetCell(0, row, kInk);
+    }
+    const QColor window(45, 45, 45);
+    for (const bool colourBlind : {false, true}) {
+        SCOPED_TRACE(colourBlind ? "colour-blind" : "standard");
+        form_->ApplyPalette(quote::PaletteFor(colourBlind));
+        const QImage grid = testsupport::Render(*form_->QT1);
+        const QRect cell = testsupport::CellRect(*form_->QT1, 1, 0);
+        EXPECT_EQ(grid.pixelColor(cell.center()), QColor(30, 30, 30)) << "the even rows' shade";
+        const QRect odd = testsupport::CellRect(*form_->QT1, 1, 1);
+        EXPECT_EQ(grid.pixelColor(odd.center()), QColor(45, 45, 45)) << "the odd rows' shade";
+        const QColor rise = Ink(grid, *form_->QT1, 0, 0, 4);
+        const QColor fall = Ink(grid, *form_->QT1, 0, 1, 4);
+        EXPECT_GE(Contrast(rise, QColor(30, 30, 30)), quote::kReadableContrast);
+        EXPECT_GE(Contrast(fall, QColor(45, 45, 45)), quote::kReadableContrast);
+        EXPECT_GT(rise.green(), rise.red()) << "a rise stays green or blue";
+        EXPECT_GT(fall.red(), fall.blue()) << "a fall stays red or orange";
+        for (const QLabel* caption : {form_->AdvLabel, form_->Label1, form_->Label2}) {
+            EXPECT_GE(Contrast(caption->palette().color(QPalette::WindowText), window),
+                      quote::kReadableContrast)
+                << caption->objectName().toStdString();
+        }
+
+        // The holdings' figures in the same colours, on the same shades.
+        const quote::HoldingsFile file = quote::ParseHoldings("IBM 10 100\n");
+        quote::DelayedFields row;
+        row.symbol = "IBM";
+        row.time = "4:00pm";
+        row.price = "120.00";
+        row.change = "+2.00";
+        const std::vector<quote::DelayedFields> rows = {row};
+        form_->HoldingsPage->Model->SetReport(quote::ComputeHoldings(file.lots, &rows));
+        const QColor dayChange =
+            form_->HoldingsPage->Model
+                ->data(form_->HoldingsPage->Model->index(0, quote::kDayChange), Qt::ForegroundRole)
+                .value<QColor>();
+        EXPECT_GE(Contrast(dayChange, QColor(30, 30, 30)), quote::kReadableContrast);
+    }
+    // The boxes the user only reads sit on the dark window, as everything else.
+    EXPECT_EQ(form_->Portfolio->palette().color(QPalette::Base), window);
+}
+
+}  // namespace
