@@ -61,9 +61,7 @@ void TFormQuote::FetchHoldingsDays() {
 void TFormQuote::OpenChartWindow(const std::string& symbol) {
     if (ChartForm == nullptr) {
         ChartForm = new TChartForm(this);
-        const quote::Palette& palette =
-            quote::PaletteFor(platform::ProgramSettings().colourBlindPalette);
-        ChartForm->SetColours(look::ColourOf(palette.rise.rgb), look::ColourOf(palette.fall.rgb));
+        ApplyDisplayOptions();  // its rise and fall as the grids show them
     }
     ChartForm->ShowSymbol(Server, symbol);
 }

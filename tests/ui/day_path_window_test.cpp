@@ -29,6 +29,7 @@
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
 #include "tests/ui/Captions.h"
+#include "tests/ui/GridImages.h"
 #include "ui/ChartWindow.h"
 #include "ui/DayPathWatch.h"
 #include "ui/HoldingsTab.h"
@@ -92,8 +93,9 @@ class DayPathWindowTest : public ::testing::Test {
         return model.data(model.index(row, HoldingsModel::kTodayColumn), role);
     }
 
-    const QColor riseColour_ = ui::look::ColourOf(quote::kStandardPalette.rise.rgb);
-    const QColor fallColour_ = ui::look::ColourOf(quote::kStandardPalette.fall.rgb);
+    // The standard palette as the light desktop shows it (readable on the rows).
+    const QColor riseColour_ = testsupport::kGreen;
+    const QColor fallColour_ = testsupport::kRed;
     testsupport::TempDir home_;
     QString startFolder_;
     std::vector<platform::MessageRequest> messages_;
