@@ -142,8 +142,10 @@ inline constexpr qint64 kMaxHistoryBodyBytes = 8 << 20;
 // more than 4), and the body cap of one symbol's answer.
 inline constexpr int kDefaultMaxInFlight = 4;
 inline constexpr qint64 kMaxJsonQuoteBodyBytes = 256 << 10;
-// Bytes of a body searched for the marks of an HTML page (a block or challenge page).
+// Bytes of a body searched for the marks of an HTML page (a block or challenge page), and for
+// the texts by which a source refuses.
 inline constexpr qsizetype kHtmlSniffBytes = 1024;
+inline constexpr qsizetype kRefusalScanBytes = 64 << 10;
 
 // The day's path: where it is kept unless --history-db says (the service's state folder, else
 // the user's data folder), days and symbols kept by default and at most, how long a write waits
@@ -165,15 +167,21 @@ inline constexpr qint64 kHistoryPackRows = 50000;
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 inline constexpr char kListingsFileName[] = "listings.csv";
 
-// The live sources as the options name them, their default base addresses, and the chain that
-// "--source live" asks, in order of preference: first what still answers programs without a
-// key (Cboe's delayed quote files answer; Nasdaq's API refuses or stalls many programs, so it
-// comes second), then the sources that need a key, each only when its key is set (Stooq
-// answers programs without a key with a page asking for one, or with a browser check).
-inline constexpr char kDefaultStooqUpstream[] = "https://stooq.com";
-inline constexpr char kDefaultNasdaqUpstream[] = "https://api.nasdaq.com";
-inline constexpr char kDefaultCboeUpstream[] = "https://cdn.cboe.com";
+// The chain that "--source live" asks, in order of preference: first what still answers
+// programs without a key (Cboe's delayed quote files answer; Nasdaq's API refuses or stalls
+// many programs, so it comes second), then the sources that need a key, each only when its key
+// is set (Stooq answers programs without a key with a page asking for one, or with a browser
+// check). Each source's address, budget and forms are in its description.
 inline constexpr char kLiveChain[] = "cboe,nasdaq,stooq";
+
+// Sources as data: the folder of a user's own descriptions (in their settings folder) and the
+// office's, the largest description read, the longest title a page shows, and the zone of the
+// times a source writes without an offset unless its description names another.
+inline constexpr char kDescriptionsFolder[] = "sources";
+inline constexpr char kOfficeDescriptionsFolder[] = "/etc/quotesite/sources";
+inline constexpr qint64 kMaxDescriptionBytes = 64 << 10;
+inline constexpr qsizetype kMaxTitleChars = 40;
+inline constexpr char kMarketZone[] = "America/New_York";
 
 // Keys: the largest key file read, the symbol --check-sources asks for when none is named, and
 // the longest detail it writes for one source.

@@ -17,9 +17,17 @@ namespace {
 constexpr int kMaxPort = 65535;
 constexpr int kMaxRefreshSeconds = 86400;
 
+constexpr qsizetype kMaxSourceNameChars = 32;
+
+// A name a source description may have: lower-case letters, digits and "-". Whether such a
+// source is described is known once the descriptions are read.
 bool IsLiveName(const QString& name) {
-    return name == QLatin1String("stooq") || name == QLatin1String("nasdaq") ||
-           name == QLatin1String("cboe");
+    return !name.isEmpty() && name.size() <= kMaxSourceNameChars &&
+           name != QLatin1String("simulated") && name != QLatin1String("live") &&
+           !name.startsWith(QLatin1Char('-')) && std::all_of(name.begin(), name.end(), [](QChar c) {
+               return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+           });
 }
 
 QString ParseSource(const QString& text, SiteOptions& options) {
@@ -42,8 +50,8 @@ QString ParseSource(const QString& text, SiteOptions& options) {
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!IsLiveName(names[i]) || names.indexOf(names[i]) != i) {
             return QStringLiteral(
-                       "--source: \"%1\" is not simulated, csv:FILE, live, or a list of "
-                       "nasdaq, cboe and stooq each named once")
+                       "--source: \"%1\" is not simulated, csv:FILE, live, or a list of live "
+                       "sources (such as cboe,nasdaq,stooq) each named once")
                 .arg(text);
         }
     }
@@ -68,14 +76,11 @@ QString ParseUpstream(const QString& value, SiteOptions& options) {
     const qsizetype equals = value.indexOf(QLatin1Char('='));
     const QString name = equals > 0 ? value.left(equals) : QString();
     if (!IsLiveName(name)) {
-        options.upstream = value;
+        options.upstreams[QStringLiteral("stooq")] = value;
         return CheckUpstreamUrl(QStringLiteral("--upstream"), value);
     }
     const QString url = value.mid(equals + 1);
-    QString& target = name == QLatin1String("stooq")    ? options.upstream
-                      : name == QLatin1String("nasdaq") ? options.nasdaqUpstream
-                                                        : options.cboeUpstream;
-    target = url;
+    options.upstreams[name] = url;
     return CheckUpstreamUrl(QStringLiteral("--upstream ") + name, url);
 }
 
@@ -124,7 +129,7 @@ const char* SiteUsage() {
            "                 [--upstream [NAME=]URL] [--refresh-seconds N]\n"
            "                 [--upstream-per-minute N] [--max-cached-symbols N]\n"
            "                 [--max-connections N] [--max-connections-per-client N]\n"
-           "                 [--access-log FILE|-] [--keys-dir DIR]\n"
+           "                 [--access-log FILE|-] [--keys-dir DIR] [--sources-dir DIR]\n"
            "                 [--history-db FILE | --no-history] [--history-days N]\n"
            "                 [--history-symbols N] [--check-sources [SYMBOL] [--tsv]] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
@@ -145,7 +150,7 @@ const char* SiteUsage() {
            "                       cboe       cdn.cboe.com: 15 minutes delayed, with bid and ask\n"
            "                       stooq      stooq.com: delayed, no bid, ask or after hours;\n"
            "                                  it answers programs only with a key\n"
-           "                       A,B,...    any list of nasdaq, cboe and stooq, as a chain\n"
+           "                       A,B,...    any list of described sources, as a chain\n"
            "                     Live sources are cached, ask at most once per symbol at a time\n"
            "                     with a 10 s limit; a failing source rests 30 s, doubling to 10\n"
            "                     minutes while it keeps failing; no page waits more than 11 s.\n"
@@ -154,12 +159,14 @@ const char* SiteUsage() {
            "  --seed             seed of the simulated market (default 1)\n"
            "  --clock            fix the clock at this instant (no offset: New York time)\n"
            "  --upstream         base address of a live source, as NAME=URL (repeatable;\n"
-           "                     defaults https://api.nasdaq.com, https://cdn.cboe.com,\n"
-           "                     https://stooq.com); a bare URL is Stooq's\n"
+           "                     default: its description's); a bare URL is Stooq's\n"
            "  --refresh-seconds  live: serve a quote this young from the cache (default 60)\n"
            "  --upstream-per-minute  live: upstream requests in any minute per source, all\n"
-           "                     clients together (default 30); beyond it pages come from the\n"
-           "                     cache\n"
+           "                     clients together (default: what each source documents in its\n"
+           "                     description); beyond it pages come from the cache\n"
+           "  --sources-dir      a folder of more source descriptions (NAME.source; repeatable),\n"
+           "                     after those installed with quotesite, /etc/quotesite/sources\n"
+           "                     and ~/.config/Ticklane/sources\n"
            "  --max-cached-symbols  live: quotes kept in each cache (default 10000); the least\n"
            "                     recently asked for go first, and any nobody asked for in a day\n"
            "  --max-connections  open client connections in all (default 4096, and always\n"
@@ -209,13 +216,8 @@ const char* SiteUsage() {
 }
 
 QString UpstreamOf(const SiteOptions& options, const QString& sourceName) {
-    if (sourceName == QLatin1String("nasdaq")) {
-        return options.nasdaqUpstream;
-    }
-    if (sourceName == QLatin1String("cboe")) {
-        return options.cboeUpstream;
-    }
-    return options.upstream;
+    const auto it = options.upstreams.find(sourceName);
+    return it == options.upstreams.end() ? QString() : it->second;
 }
 
 namespace {
@@ -261,6 +263,11 @@ const ValueOption kValueOptions[] = {
      [](const QString& v, SiteOptions& o) {
          return ParseBounded(QStringLiteral("--upstream-per-minute"), v, 1, kMaxUpstreamPerMinute,
                              o.upstreamPerMinute);
+     }},
+    {"sources-dir",
+     [](const QString& v, SiteOptions& o) {
+         o.sourcesDirs.append(v);
+         return v.isEmpty() ? QStringLiteral("--sources-dir needs a folder") : QString();
      }},
     {"max-cached-symbols",
      [](const QString& v, SiteOptions& o) {

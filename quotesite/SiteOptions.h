@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 namespace quotesite {
 
 struct SiteOptions {
@@ -16,18 +18,19 @@ struct SiteOptions {
     quint32 seed = 1;
     QString clockText;  // empty: the real clock
     // "simulated", "csv", or the live sources in order of preference joined by commas
-    // ("stooq", "nasdaq,cboe,stooq").
+    // ("stooq", "cboe,nasdaq,stooq").
     QString source = QStringLiteral("simulated");
     QStringList liveSources;  // the same live names one by one; empty for simulated and csv
     // "--source live": the whole chain, whose sources that need a key join only with their key.
     bool wholeChain = false;
     QString csvPath;  // of --source csv:FILE
-    // Base addresses of the live sources; the bare --upstream URL sets Stooq's.
-    QString upstream = QLatin1String(kDefaultStooqUpstream);
-    QString nasdaqUpstream = QLatin1String(kDefaultNasdaqUpstream);
-    QString cboeUpstream = QLatin1String(kDefaultCboeUpstream);
+    // Base addresses of live sources in place of their descriptions', by source name; the bare
+    // --upstream URL sets Stooq's.
+    std::map<QString, QString> upstreams;
+    // More folders of source descriptions, after the built-in, the office's and the user's.
+    QStringList sourcesDirs;
     int refreshSeconds = 60;
-    int upstreamPerMinute = kDefaultUpstreamPerMinute;
+    int upstreamPerMinute = 0;  // 0: what each source documents
     int maxCachedSymbols = kDefaultMaxCachedSymbols;
     int maxConnections = kDefaultMaxConnections;
     int maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
@@ -50,7 +53,7 @@ struct SiteOptions {
 // Parses the command line (without the program name); a failure is the reason in words.
 platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments);
 
-// The base address of one live source ("stooq", "nasdaq", "cboe") as set.
+// The base address set for one live source ("stooq", "cboe", ...); empty: its description's.
 QString UpstreamOf(const SiteOptions& options, const QString& sourceName);
 
 // The usage text.

@@ -56,9 +56,9 @@ quotesite::ConnectionLimits ConnectionCaps(int total, int perClient) {
 // --check-sources: asks the symbol of every source of the chain once, prints the table and
 // says by its exit status whether any source answered.
 int CheckSources(const quotesite::SiteOptions& options, const quotesite::SiteClock& clock,
-                 const quotesite::SourceKeys& keys) {
+                 const quotesite::SourceSetup& setup) {
     platform::Result<std::vector<quotesite::CheckMember>> members =
-        quotesite::MakeCheckMembers(options, clock, keys);
+        quotesite::MakeCheckMembers(options, clock, setup);
     if (!members.ok()) {
         return Fail(QString::fromStdString(members.error()), platform::ExitStatus::Failure);
     }
@@ -137,18 +137,38 @@ int main(int argc, char** argv) {
     if (!options.clockText.isEmpty()) {
         clock.fixed = quotesite::ParseClockText(options.clockText);
     }
+    quotesite::SourceSetup setup;
+    if (!options.liveSources.isEmpty()) {
+        // Every description is read now: one that cannot be read stops the start, naming its
+        // file, line and reason.
+        platform::Result<quotesite::SourceDescriptions> descriptions =
+            quotesite::LoadSourceDescriptions(quotesite::DescriptionFolders(
+                QCoreApplication::applicationDirPath(), options.sourcesDirs));
+        if (!descriptions.ok()) {
+            return Fail(QStringLiteral("a source description cannot be used: ") +
+                            QString::fromStdString(descriptions.error()),
+                        platform::ExitStatus::Failure);
+        }
+        setup.descriptions = std::move(descriptions.value());
+        if (const std::string undescribed =
+                quotesite::UndescribedSource(options, setup.descriptions);
+            !undescribed.empty()) {
+            return Fail(QString::fromStdString(undescribed), platform::ExitStatus::Misuse);
+        }
+    }
     // Every key is read now, before the site says where it listens, and never again.
-    const platform::Result<quotesite::SourceKeys> keys = quotesite::ReadSourceKeys(
+    platform::Result<quotesite::SourceKeys> keys = quotesite::ReadSourceKeys(
         quotesite::KeysFolderOf(options.keysDir, qEnvironmentVariable("CREDENTIALS_DIRECTORY")),
-        quotesite::KeyedSourceNames());
+        quotesite::KeyedSourceNames(setup.descriptions));
     if (!keys.ok()) {
         return Fail(QString::fromStdString(keys.error()), platform::ExitStatus::Failure);
     }
+    setup.keys = std::move(keys.value());
     if (options.checkSources) {
-        return CheckSources(options, clock, keys.value());
+        return CheckSources(options, clock, setup);
     }
     platform::Result<std::unique_ptr<quotesite::QuoteSource>> made =
-        quotesite::MakeSource(options, clock, keys.value());
+        quotesite::MakeSource(options, clock, setup);
     if (!made.ok()) {
         return Fail(QString::fromStdString(made.error()), platform::ExitStatus::Failure);
     }

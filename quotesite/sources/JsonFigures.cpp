@@ -11,7 +11,7 @@ namespace {
 constexpr double kMaxChange = 1e9;  // dollars; beyond it a change is not a change
 constexpr double kMaxCount = 1e15;
 
-std::optional<double> NumberOf(const QJsonValue& value) {
+std::optional<double> NumberText(const QJsonValue& value) {
     if (value.isDouble()) {
         const double number = value.toDouble();
         return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
@@ -30,8 +30,12 @@ std::optional<double> NumberOf(const QJsonValue& value) {
 
 }  // namespace
 
+std::optional<double> DecimalOf(const QJsonValue& value) {
+    return NumberText(value);
+}
+
 std::optional<qint64> PriceCents(const QJsonValue& value) {
-    const std::optional<double> number = NumberOf(value);
+    const std::optional<double> number = NumberText(value);
     return number ? CentsOf(*number) : std::nullopt;
 }
 
@@ -40,7 +44,7 @@ std::optional<qint64> ChangeCents(const QJsonValue& value) {
         value.toString().trimmed().compare(QLatin1String("UNCH"), Qt::CaseInsensitive) == 0) {
         return 0;
     }
-    const std::optional<double> number = NumberOf(value);
+    const std::optional<double> number = NumberText(value);
     if (!number || std::fabs(*number) > kMaxChange) {
         return std::nullopt;
     }
@@ -48,7 +52,7 @@ std::optional<qint64> ChangeCents(const QJsonValue& value) {
 }
 
 std::optional<qint64> CountOf(const QJsonValue& value) {
-    const std::optional<double> number = NumberOf(value);
+    const std::optional<double> number = NumberText(value);
     if (!number || *number < 0 || *number > kMaxCount) {
         return std::nullopt;
     }

@@ -8,6 +8,9 @@
 // ("$1,234.50", "+1.02", "N/A", "").
 namespace quotesite {
 
+// The number a value holds, as a JSON number or as text ("$1,234.50", "+1.02", "0.5%");
+// nothing when absent, "N/A", empty or not a finite number.
+std::optional<double> DecimalOf(const QJsonValue& value);
 // A price in cents; nothing when absent, not a number, negative or out of range.
 std::optional<qint64> PriceCents(const QJsonValue& value);
 // A signed change in cents ("UNCH" is none); nothing when absent or not a number.

@@ -1,13 +1,11 @@
 #include "quotesite/sources/MakeSource.h"
 
 #include "quotesite/SiteLog.h"
-#include "quotesite/sources/CboeSource.h"
 #include "quotesite/sources/CsvFileSource.h"
+#include "quotesite/sources/DescribedSource.h"
 #include "quotesite/sources/Listing.h"
-#include "quotesite/sources/NasdaqSource.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/SourceChain.h"
-#include "quotesite/sources/StooqSource.h"
 
 #include <QUrl>
 
@@ -17,75 +15,43 @@ namespace {
 
 using SourceResult = platform::Result<std::unique_ptr<QuoteSource>>;
 
+constexpr char kNoKeyText[] = "no key: add it in Options > Quote Source";
+
 SourceResult Made(std::unique_ptr<QuoteSource> source) {
     return SourceResult::Ok(std::move(source));
 }
 
-// Whether a live source takes a key, and whether it can be asked without one.
-enum class KeyNeed { None, Optional, Required };
-
-struct KeyedSource {
-    const char* name;
-    KeyNeed need;
-};
-
-// Stooq answers programs without a key with a page asking for one; a stand-in need not.
-constexpr KeyedSource kKeyedSources[] = {{"stooq", KeyNeed::Optional}};
-
-KeyNeed KeyNeedOf(const QString& name) {
-    for (const KeyedSource& source : kKeyedSources) {
-        if (name == QLatin1String(source.name)) {
-            return source.need;
-        }
-    }
-    return KeyNeed::None;
+std::shared_ptr<const SourceDescription> DescriptionOf(const SourceSetup& setup,
+                                                       const QString& name) {
+    const auto it = setup.descriptions.find(name.toLatin1());
+    return it == setup.descriptions.end() ? nullptr : it->second;
 }
 
-constexpr char kNoKeyText[] = "no key: add it in Options > Quote Source";
-
-SourceResult MakeStooq(const SiteOptions& options, const SiteClock& clock, QByteArray key) {
-    StooqSettings settings;
-    settings.upstream = QUrl(UpstreamOf(options, QStringLiteral("stooq")));
-    settings.refreshSeconds = options.refreshSeconds;
-    settings.requestsPerMinute = options.upstreamPerMinute;
-    settings.maxCachedSymbols = options.maxCachedSymbols;
-    settings.key = std::move(key);
-    return Made(std::make_unique<StooqSource>(settings, clock));
+bool LacksKey(const SourceDescription& description, const SourceKeys& keys) {
+    return description.key != KeyNeed::None && !keys.has(description.name);
 }
 
-// The settings every live source takes from the options.
-void ApplyLimits(const SiteOptions& options, const QString& name, PerSymbolSettings& settings) {
-    settings.upstream = QUrl(UpstreamOf(options, name));
-    settings.refreshSeconds = options.refreshSeconds;
-    settings.requestsPerMinute = options.upstreamPerMinute;
-    settings.maxCachedSymbols = options.maxCachedSymbols;
-}
-
-SourceResult MakeNasdaq(const SiteOptions& options, const SiteClock& clock) {
-    NasdaqSettings settings;
-    ApplyLimits(options, QStringLiteral("nasdaq"), settings);
-    return Made(std::make_unique<NasdaqSource>(settings, clock));
-}
-
-SourceResult MakeCboe(const SiteOptions& options, const SiteClock& clock) {
-    CboeSettings settings;
-    ApplyLimits(options, QStringLiteral("cboe"), settings);
-    return Made(std::make_unique<CboeSource>(settings, clock));
-}
-
-// One maker per live source name; a new live source adds its line here.
+// The one maker of every live source: its description, with the settings of the options.
 SourceResult MakeLive(const QString& name, const SiteOptions& options, const SiteClock& clock,
-                      const SourceKeys& keys) {
-    if (name == QLatin1String("nasdaq")) {
-        return MakeNasdaq(options, clock);
+                      const SourceSetup& setup) {
+    const std::shared_ptr<const SourceDescription> description = DescriptionOf(setup, name);
+    if (description == nullptr) {
+        return SourceResult::Fail("no source is called \"" + name.toStdString() +
+                                  "\": no description " + name.toStdString() + ".source");
     }
-    if (name == QLatin1String("cboe")) {
-        return MakeCboe(options, clock);
+    if (description->key == KeyNeed::Required && !setup.keys.has(description->name)) {
+        return SourceResult::Fail("the source " + name.toStdString() +
+                                  " needs a key: a file named " + name.toStdString() +
+                                  " in --keys-dir");
     }
-    if (name == QLatin1String("stooq")) {
-        return MakeStooq(options, clock, keys.keyOf(name.toLatin1()));
-    }
-    return SourceResult::Fail("no live source is called \"" + name.toStdString() + "\"");
+    DescribedSettings settings;
+    settings.description = description;
+    settings.upstream = QUrl(UpstreamOf(options, name));
+    settings.key = setup.keys.keyOf(description->name);
+    settings.refreshSeconds = options.refreshSeconds;
+    settings.requestsPerMinute = options.upstreamPerMinute;
+    settings.maxCachedSymbols = options.maxCachedSymbols;
+    return Made(std::make_unique<DescribedSource>(settings, clock));
 }
 
 SourceResult MakeSimulated(const SiteOptions& options, const SiteClock& clock) {
@@ -110,10 +76,11 @@ SourceResult MakePriceFile(const SiteOptions& options, const SiteClock& clock) {
 
 // The live sources the options name that can be asked: in the whole chain, those that need a
 // key only with their key.
-QStringList AskableSources(const SiteOptions& options, const SourceKeys& keys) {
+QStringList AskableSources(const SiteOptions& options, const SourceSetup& setup) {
     QStringList names;
-    for (const QString& name : options.liveSources) {
-        if (options.wholeChain && KeyNeedOf(name) != KeyNeed::None && !keys.has(name.toLatin1())) {
+    for (const QString& name : ChainOf(options, setup.descriptions)) {
+        const std::shared_ptr<const SourceDescription> description = DescriptionOf(setup, name);
+        if (options.wholeChain && description != nullptr && LacksKey(*description, setup.keys)) {
             LogNote("source " + name.toLatin1() +
                     " is left out of the chain: it has no key (a file of that name in "
                     "--keys-dir)");
@@ -126,32 +93,66 @@ QStringList AskableSources(const SiteOptions& options, const SourceKeys& keys) {
 
 }  // namespace
 
-QStringList KeyedSourceNames() {
+QStringList ChainOf(const SiteOptions& options, const SourceDescriptions& descriptions) {
+    QStringList names = options.liveSources;
+    if (options.wholeChain) {
+        // A description of the user's or the office's own joins the chain after the built-in.
+        for (const auto& entry : descriptions) {
+            const QString name = QString::fromLatin1(entry.first);
+            if (!names.contains(name)) {
+                names.append(name);
+            }
+        }
+    }
+    return names;
+}
+
+std::string UndescribedSource(const SiteOptions& options, const SourceDescriptions& descriptions) {
+    // The whole chain's names are the built-in sources: a site whose descriptions lack one says
+    // so when it makes the chain.
+    if (!options.wholeChain) {
+        for (const QString& name : options.liveSources) {
+            if (descriptions.find(name.toLatin1()) == descriptions.end()) {
+                return "--source: no source is called \"" + name.toStdString() + "\"";
+            }
+        }
+    }
+    for (const auto& [name, url] : options.upstreams) {
+        if (descriptions.find(name.toLatin1()) == descriptions.end()) {
+            return "--upstream: no source is called \"" + name.toStdString() + "\"";
+        }
+    }
+    return {};
+}
+
+QStringList KeyedSourceNames(const SourceDescriptions& descriptions) {
     QStringList names;
-    for (const KeyedSource& source : kKeyedSources) {
-        names.append(QLatin1String(source.name));
+    for (const auto& [name, description] : descriptions) {
+        if (description->key != KeyNeed::None) {
+            names.append(QString::fromLatin1(name));
+        }
     }
     return names;
 }
 
 SourceResult MakeSource(const SiteOptions& options, const SiteClock& clock,
-                        const SourceKeys& keys) {
+                        const SourceSetup& setup) {
     if (options.source == QLatin1String("simulated")) {
         return MakeSimulated(options, clock);
     }
     if (options.source == QLatin1String("csv")) {
         return MakePriceFile(options, clock);
     }
-    const QStringList names = AskableSources(options, keys);
+    const QStringList names = AskableSources(options, setup);
     if (names.isEmpty()) {
         return SourceResult::Fail("no source of the chain can be asked");
     }
     if (names.size() == 1) {
-        return MakeLive(names.front(), options, clock, keys);
+        return MakeLive(names.front(), options, clock, setup);
     }
     std::vector<SourceChain::Member> members;
     for (const QString& name : names) {
-        SourceResult member = MakeLive(name, options, clock, keys);
+        SourceResult member = MakeLive(name, options, clock, setup);
         if (!member.ok()) {
             return member;
         }
@@ -162,26 +163,29 @@ SourceResult MakeSource(const SiteOptions& options, const SiteClock& clock,
 
 platform::Result<std::vector<CheckMember>> MakeCheckMembers(const SiteOptions& options,
                                                             const SiteClock& clock,
-                                                            const SourceKeys& keys) {
+                                                            const SourceSetup& setup) {
     using MembersResult = platform::Result<std::vector<CheckMember>>;
     std::vector<CheckMember> members;
     if (options.liveSources.isEmpty()) {
-        SourceResult made = MakeSource(options, clock, keys);
+        SourceResult made = MakeSource(options, clock, setup);
         if (!made.ok()) {
             return MembersResult::Fail(made.error());
         }
         members.push_back({options.source.toLatin1(), std::move(made.value()), {}});
         return MembersResult::Ok(std::move(members));
     }
-    for (const QString& name : options.liveSources) {
+    for (const QString& name : ChainOf(options, setup.descriptions)) {
         CheckMember member;
         member.name = name.toLatin1();
-        if (KeyNeedOf(name) != KeyNeed::None && !keys.has(member.name) && options.wholeChain) {
+        const std::shared_ptr<const SourceDescription> description = DescriptionOf(setup, name);
+        const bool notAsked = description != nullptr && LacksKey(*description, setup.keys) &&
+                              (options.wholeChain || description->key == KeyNeed::Required);
+        if (notAsked) {
             member.notAsked = kNoKeyText;
             members.push_back(std::move(member));
             continue;
         }
-        SourceResult made = MakeLive(name, options, clock, keys);
+        SourceResult made = MakeLive(name, options, clock, setup);
         if (!made.ok()) {
             return MembersResult::Fail(made.error());
         }

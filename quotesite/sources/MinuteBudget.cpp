@@ -3,6 +3,8 @@
 #include "quotesite/SiteConstants.h"
 #include "quotesite/SiteLog.h"
 
+#include <algorithm>
+
 namespace quotesite {
 
 MinuteBudget::MinuteBudget(QByteArray host, int perMinute)
@@ -22,6 +24,19 @@ bool MinuteBudget::spend(qint64 nowMs) {
                 " requests a minute is spent; pages are answered from the cache meanwhile");
     }
     return false;
+}
+
+qint64 MinuteBudget::nextRoomMs(qint64 nowMs) const {
+    // The starts within the window less those it still allows: the first of the rest frees
+    // the next place.
+    const auto inWindow =
+        std::count_if(recentStartsMs_.begin(), recentStartsMs_.end(),
+                      [nowMs](qint64 start) { return nowMs - start < kBudgetWindowMs; });
+    if (inWindow < perMinute_) {
+        return nowMs;
+    }
+    return recentStartsMs_[recentStartsMs_.size() - static_cast<size_t>(perMinute_)] +
+           kBudgetWindowMs;
 }
 
 }  // namespace quotesite

@@ -14,6 +14,8 @@ class MinuteBudget {
     MinuteBudget(QByteArray host, int perMinute);
     // Takes one request from the budget; false when it is spent.
     bool spend(qint64 nowMs);
+    // When the budget next has room for a request; nowMs when it has room now.
+    qint64 nextRoomMs(qint64 nowMs) const;
 
   private:
     QByteArray host_;

@@ -23,11 +23,15 @@ struct PageSource {
     // A price file's lines that could not be read, and the first few reasons ("line 4: ...").
     qint64 skippedLines = 0;
     QByteArray skippedWhy = {};
+    // The trouble is only that the request budget was spent ("request budget spent, next at
+    // ..."): the source did not fail, so a chain does not rest it.
+    bool budgetOnly = false;
 
     bool operator==(const PageSource& other) const {
         return std::strcmp(kind, other.kind) == 0 && name == other.name &&
                trouble == other.trouble && cached == other.cached &&
-               skippedLines == other.skippedLines && skippedWhy == other.skippedWhy;
+               skippedLines == other.skippedLines && skippedWhy == other.skippedWhy &&
+               budgetOnly == other.budgetOnly;
     }
 };
 
@@ -58,6 +62,8 @@ struct QuoteFigures {
     std::optional<qint64> bidCents;
     std::optional<qint64> askCents;
     std::optional<qint64> afterHoursChangeCents;  // after-hours price less the last price
+    // The currency of the prices as the source names it ("USD", "GBp"); empty: not given.
+    QByteArray currency;
     QByteArray source;  // page name of the source the figures came from, when a chain chose it
 
     bool operator==(const QuoteFigures& other) const = default;

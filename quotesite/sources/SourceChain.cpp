@@ -41,6 +41,7 @@ struct SourceChain::PageAsk {
     qint64 deadlineMs = 0;
     std::vector<QByteArray> used;  // page names of the sources that gave rows
     std::vector<size_t> failedOnPage;
+    std::vector<QByteArray> budgetNotes;  // "stooq: request budget spent, next at ..."
     int cached = 0;
     QDate sessionDate;
     QuotesDone done;
@@ -251,8 +252,11 @@ void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
         }
     }
     // A source in trouble fails even where its cache still served: its rows stay (counted as
-    // cached), but it rests so that the next pages ask a source that answers.
-    if (unavailable > 0 || !batch.source.trouble.isEmpty()) {
+    // cached), but it rests so that the next pages ask a source that answers. A spent budget is
+    // no failure: the next source answers the rest, and this one stays awake.
+    if (batch.source.budgetOnly) {
+        ask->budgetNotes.push_back(members_[member].name + ": " + batch.source.trouble);
+    } else if (unavailable > 0 || !batch.source.trouble.isEmpty()) {
         ask->failedOnPage.push_back(member);
         failed(member,
                batch.source.trouble.isEmpty()
@@ -280,6 +284,10 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
         batch.source.name = members_.empty() ? QByteArray("none") : members_.front().name;
     }
     batch.source.trouble = trouble(ask->failedOnPage);
+    batch.source.budgetOnly = batch.source.trouble.isEmpty() && !ask->budgetNotes.empty();
+    for (const QByteArray& note : ask->budgetNotes) {
+        batch.source.trouble.append(batch.source.trouble.isEmpty() ? "" : "; ").append(note);
+    }
     batch.source.cached = ask->cached;
     // A symbol still asked for when the limit came, or one some source failed for, may well
     // exist: it is listed without figures rather than called unknown.

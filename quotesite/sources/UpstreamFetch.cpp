@@ -14,13 +14,26 @@ namespace quotesite {
 
 namespace {
 
-constexpr int kHttpTooManyRequests = 429;
-constexpr int kHttpForbidden = 403;
 constexpr int kFirstHttpError = 400;
 constexpr int kFirstRedirect = 300;
 
-const char* FormatName(BodyFormat format) {
-    return format == BodyFormat::Json ? "JSON" : "CSV";
+// The network errors of a reply that never began: nothing answered at all.
+bool NoAnswerAtAll(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::UnknownNetworkError:
+            return true;
+        default:
+            return false;
+    }
 }
 
 constexpr int kHttpPort = 80;
@@ -51,14 +64,16 @@ const char* FetchResultName(FetchResult result) {
             return "timeout";
         case FetchResult::BadFormat:
             return "bad_format";
-        case FetchResult::Blocked:
-            return "blocked";
+        case FetchResult::Refused:
+            return "refused";
         case FetchResult::TooLarge:
             return "too_large";
         case FetchResult::Redirect:
             return "redirect";
         case FetchResult::Budget:
             return "budget";
+        case FetchResult::Unreachable:
+            return "unreachable";
     }
     return "?";
 }
@@ -77,8 +92,10 @@ bool LooksLikeHtml(const QByteArray& body) {
 }
 
 void CountResult(SourceCounters& counters, FetchResult result, const QByteArray& cause,
-                 const QDateTime& now) {
-    ++counters.upstreamResults[FetchResultName(result)];
+                 const QDateTime& now, const char* refusalName) {
+    ++counters.upstreamResults[result == FetchResult::Refused && refusalName != nullptr
+                                   ? refusalName
+                                   : FetchResultName(result)];
     if (result == FetchResult::Ok || result == FetchResult::NotKnown) {
         counters.lastAnswer = now;
     } else if (result != FetchResult::Budget) {
@@ -96,6 +113,7 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
     bool timedOut = false;
     bool tooLarge = false;
     bool finished = false;
+    bool requestSent = false;
 
     // Takes what has arrived, never more than one byte past the cap; past it, the reply ends.
     void readCapped() {
@@ -133,7 +151,19 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
     }
 
     FetchOutcome failure(FetchResult result, QByteArray cause) const {
-        return {result, status(), {}, std::move(cause)};
+        FetchOutcome outcome;
+        outcome.result = result;
+        outcome.status = status();
+        outcome.cause = std::move(cause);
+        outcome.requestSent = requestSent;
+        return outcome;
+    }
+    FetchOutcome answered(FetchResult result, QByteArray cause) const {
+        FetchOutcome outcome = failure(result, std::move(cause));
+        outcome.body = body;
+        outcome.contentType =
+            reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+        return outcome;
     }
     int status() const {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -146,12 +176,6 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
                    reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
                    kMaxReasonPhraseChars);
     }
-    bool htmlAnswer() const {
-        return reply->header(QNetworkRequest::ContentTypeHeader)
-                   .toString()
-                   .contains(QLatin1String("text/html"), Qt::CaseInsensitive) ||
-               LooksLikeHtml(body);
-    }
 
     FetchOutcome refusedRedirectOutcome() const {
         QUrl target = refusedRedirect;
@@ -160,20 +184,11 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
                 reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
         }
         const int code = refusedStatus != 0 ? refusedStatus : status();
-        return {FetchResult::Redirect,
-                code,
-                {},
-                "HTTP " + QByteArray::number(code) + ", a redirect to " +
-                    target.toEncoded().left(kMaxLoggedUrlChars) + " (not followed)"};
-    }
-
-    FetchOutcome httpOutcome() const {
-        const int code = status();
-        FetchOutcome outcome{FetchResult::HttpError, code, body, statusLine().trimmed()};
-        // A 429, or a refusal dressed as a web page, is the source pushing back on us.
-        if (code == kHttpTooManyRequests || (code == kHttpForbidden && htmlAnswer())) {
-            outcome.result = FetchResult::Blocked;
-        }
+        FetchOutcome outcome =
+            failure(FetchResult::Redirect, "HTTP " + QByteArray::number(code) + ", a redirect to " +
+                                               target.toEncoded().left(kMaxLoggedUrlChars) +
+                                               " (not followed)");
+        outcome.status = code;
         return outcome;
     }
 
@@ -200,21 +215,17 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
                            "more than " + QByteArray::number(kMaxUpstreamRedirects) + " redirects");
         }
         if (code >= kFirstHttpError) {
-            return httpOutcome();
+            return answered(FetchResult::HttpError, statusLine().trimmed());
         }
         if (reply->error() != QNetworkReply::NoError) {
-            // A successful status with an error is a fault in the body (a compression bomb, a
-            // cut transfer): the error says what, the status would not.
-            return failure(FetchResult::HttpError,
+            // Without a status nothing answered; with a successful one the error is a fault in
+            // the body (a compression bomb, a cut transfer): the error says what.
+            return failure(code == 0 && NoAnswerAtAll(reply->error()) ? FetchResult::Unreachable
+                                                                      : FetchResult::HttpError,
                            "network error: " + CleanOutsideText(reply->errorString().toUtf8(),
                                                                 kMaxNetworkErrorChars));
         }
-        if (htmlAnswer()) {
-            return failure(
-                FetchResult::Blocked,
-                QByteArray("it answered an HTML page instead of ") + FormatName(request.format));
-        }
-        return {FetchResult::Ok, code, body, {}};
+        return answered(FetchResult::Ok, {});
     }
 
     void finish() {
@@ -270,6 +281,8 @@ std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& netwo
             state->readCapped();
         }
     });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                     [state] { state->requestSent = true; });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state] { state->finish(); });
     // The whole answer, not only each wait for bytes, is bounded: a body that never ends too.
     const std::weak_ptr<State> weak = state;

@@ -15,26 +15,23 @@ namespace quotesite {
 
 // How an upstream request ended; the names are those of SourceCounters.
 enum class FetchResult {
-    Ok,         // an answer in the expected format (a reader may still find it bad)
-    NotKnown,   // the source does not know the symbol
-    HttpError,  // an HTTP error status, or no answer at all (refused, reset)
-    Timeout,    // no complete answer within the time limit
-    BadFormat,  // an answer that is not the source's format
-    Blocked,    // HTTP 429, or a block or challenge page where data was expected
-    TooLarge,   // a body past the cap
-    Redirect,   // a redirect to another scheme, host or port (not followed)
-    Budget,     // not sent: the minute's budget was spent
+    Ok,           // an answer with a successful status (a reader may still find it bad)
+    NotKnown,     // the source does not know the symbol
+    HttpError,    // an HTTP error status, or an answer cut short
+    Timeout,      // no complete answer within the time limit
+    BadFormat,    // an answer that is not the source's format
+    Refused,      // the source refuses to serve this client (a named SourceRefusal)
+    TooLarge,     // a body past the cap
+    Redirect,     // a redirect to another scheme, host or port (not followed)
+    Budget,       // not sent: the minute's budget was spent
+    Unreachable,  // no answer at all: no connection, the host not found, reset before a reply
 };
 
 // "ok", "not_known", "http_error", ...
 const char* FetchResultName(FetchResult result);
 
-// What a good answer is: anything else (an HTML page above all) is a fault of the source.
-enum class BodyFormat { Csv, Json };
-
 struct FetchRequest {
     QUrl url;
-    BodyFormat format = BodyFormat::Csv;
     qint64 maxBytes = 0;
     int timeoutMs = 0;
     QByteArray accept;  // the Accept header; empty: none
@@ -42,9 +39,13 @@ struct FetchRequest {
 
 struct FetchOutcome {
     FetchResult result = FetchResult::Ok;
-    int status = 0;    // HTTP status; 0 when none came
-    QByteArray body;   // the answer, also with an HTTP error status (never past the cap)
-    QByteArray cause;  // empty when Ok; otherwise why it failed, for the log
+    int status = 0;          // HTTP status; 0 when none came
+    QByteArray body;         // the answer, also with an HTTP error status (never past the cap)
+    QByteArray contentType;  // as the answer gave it
+    QByteArray cause;        // empty when Ok; otherwise why it failed, for the log
+    // The request went out on a connection: a time-out after it is a source that stalls, one
+    // before it a source that could not be reached.
+    bool requestSent = false;
 };
 
 // "Ticklane-quotesite/1.5": sent with every upstream request.
@@ -53,14 +54,16 @@ QByteArray UpstreamUserAgent();
 // True when a body is a web page (a block or challenge page) rather than data.
 bool LooksLikeHtml(const QByteArray& body);
 
-// Counts one upstream result into a source's counters, with its time when it is a good answer.
+// Counts one upstream result into a source's counters, with its time when it is a good answer;
+// a refusal is counted by its own name.
 void CountResult(SourceCounters& counters, FetchResult result, const QByteArray& cause,
-                 const QDateTime& now);
+                 const QDateTime& now, const char* refusalName = nullptr);
 
 // One GET under way. It reads the body as it arrives and ends the reply once it passes the cap
 // (an announced length past it ends it at once), so a compressed body is never expanded past the
 // cap either; it bounds the whole answer in time, and follows a redirect only within the same
-// scheme, host and port (a refused one is named in the cause).
+// scheme, host and port (a refused one is named in the cause). What the answer means (data, a
+// refusal, an unknown symbol) is the source's to read.
 class UpstreamFetch {
   public:
     using Done = std::function<void(FetchOutcome)>;

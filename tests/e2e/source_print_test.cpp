@@ -121,12 +121,12 @@ TEST(SourcePrint, AFailingLiveSourceIsNamedAndItsUnansweredSymbolsAreUnavailable
     const QJsonObject source = load["source"].toObject();
     EXPECT_EQ(source["kind"].toString(), "live");
     EXPECT_EQ(source["name"].toString(), "Stooq");
-    EXPECT_TRUE(source["trouble"].toString().contains("127.0.0.1 unreachable since"))
+    EXPECT_TRUE(source["trouble"].toString().contains("127.0.0.1 has failed since"))
         << troubled.out;
     EXPECT_EQ(RowOf(load, "KO"),
               (QJsonObject{{"symbol", "KO"}, {"found", true}, {"available", false}}));
     EXPECT_EQ(RowOf(load, "IBM")["price"].toDouble(), 182.34);
-    EXPECT_NE(troubled.err.find("Ticklane: Live prices: Stooq: 127.0.0.1 unreachable since"),
+    EXPECT_NE(troubled.err.find("Ticklane: Live prices: Stooq: 127.0.0.1 has failed since"),
               std::string::npos)
         << troubled.err;
     EXPECT_NE(troubled.err.find("(1 unavailable, 1 from the cache)"), std::string::npos)
@@ -139,7 +139,7 @@ TEST(SourcePrint, AFailingLiveSourceIsNamedAndItsUnansweredSymbolsAreUnavailable
     dir.write("input.txt", "KO\nMSFT\n");
     const PrintRun none = Print(dir.path(), site.hostPort(), {});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_NE(none.err.find("Live prices unavailable: 127.0.0.1 unreachable since"),
+    EXPECT_NE(none.err.find("Live prices unavailable: 127.0.0.1 has failed since"),
               std::string::npos)
         << none.err;
     EXPECT_EQ(none.out.find("symbol not"), std::string::npos)

@@ -1,7 +1,8 @@
-// Cboe's delayed quote file read into figures: numbers as JSON numbers (or text), the trade time
-// in New York time, zero bids and asks as none, no trade yet, and answers that are not a file.
+// Cboe's delayed quote file read by its description: numbers as JSON numbers (or text), the
+// trade time in New York time, zero bids and asks as none, no trade yet, unknown symbols, and
+// answers that are not a file; and its daily historical chart file.
 #include "quotesite/SiteClock.h"
-#include "quotesite/sources/CboeJson.h"
+#include "tests/quotesite/SourceAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,21 @@
 
 namespace {
 
+using quotesite::FetchResult;
 using quotesite::QuoteState;
 
-std::string File(const std::string& fields) {
-    return R"({"timestamp":"2026-12-16 16:22:05","data":{"symbol":"IBM","security_type":"stock",)" +
-           fields + "},\"symbol\":\"IBM\"}";
+std::string File(const std::string& fields, const char* symbol = "IBM") {
+    return std::string(R"({"timestamp":"2026-12-16 16:22:05","data":{"symbol":")") + symbol +
+           R"(","security_type":"stock",)" + fields + "},\"symbol\":\"" + symbol + "\"}";
 }
 
-TEST(CboeJson, ReadsTheFiguresOfAFile) {
+quotesite::QuotesReading Read(const std::string& body, int status = 200,
+                              const char* type = "application/json") {
+    return quotesite::ReadQuotesAnswer(sourcetest::BuiltIn("cboe"),
+                                       sourcetest::Answer(body, status, type), {"IBM"});
+}
+
+TEST(CboeAnswers, ReadsTheFiguresOfAFile) {
     struct Case {
         const char* name;
         std::string body;
@@ -52,13 +60,17 @@ TEST(CboeJson, ReadsTheFiguresOfAFile) {
         {"no price at all", File(R"("current_price":null,"prev_day_close":0)"),
          QuoteState::Unavailable, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          QDateTime()},
+        {"an index file", File(R"("current_price":6012.5,"prev_day_close":6000)", "_SPX"),
+         QuoteState::Trades, 601250, 600000, std::nullopt, std::nullopt, std::nullopt, QDateTime()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = quotesite::ReadCboeQuote(QByteArray::fromStdString(c.body), "IBM");
-        ASSERT_TRUE(read.ok()) << read.error();
-        const quotesite::QuoteFigures& figures = read.value();
-        EXPECT_EQ(figures.symbol, "IBM");
+        const quotesite::QuotesReading read =
+            quotesite::ReadQuotesAnswer(sourcetest::BuiltIn("cboe"), sourcetest::Answer(c.body),
+                                        {std::string(c.name) == "an index file" ? "_SPX" : "IBM"});
+        ASSERT_EQ(read.result, FetchResult::Ok) << read.cause.toStdString();
+        ASSERT_EQ(read.figures.size(), 1u);
+        const quotesite::QuoteFigures& figures = read.figures[0];
         EXPECT_EQ(figures.state, c.state);
         EXPECT_EQ(figures.lastCents, c.last);
         EXPECT_EQ(figures.previousCloseCents, c.previous);
@@ -71,20 +83,76 @@ TEST(CboeJson, ReadsTheFiguresOfAFile) {
     }
 }
 
-TEST(CboeJson, RefusesWhatIsNotAQuoteFile) {
-    const char* foreign[] = {
-        "",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Error><Code>AccessDenied</Code></Error>)",
-        "<html><body>Request blocked</body></html>",
-        "[]",
-        R"({"timestamp":"2026-12-16 16:22:05"})",
-        R"({"data":null})",
-        R"({"data":{"symbol":"IBM","bid":1}})",
-        R"({"data":{"current_price":)",
+TEST(CboeAnswers, TellsUnknownSymbolsRefusalsAndWhatIsNotAQuoteFile) {
+    // A symbol Cboe has no file for.
+    const std::string denied =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Error><Code>AccessDenied</Code></Error>)";
+    EXPECT_EQ(Read(denied, 403, "application/xml").result, FetchResult::NotKnown);
+    EXPECT_EQ(Read("", 404, "text/plain").result, FetchResult::NotKnown);
+
+    struct Faulty {
+        std::string body;
+        int status;
+        FetchResult result;
+        quotesite::SourceRefusal refusal;
     };
-    for (const char* body : foreign) {
-        EXPECT_FALSE(quotesite::ReadCboeQuote(body, "IBM").ok()) << body;
+    using quotesite::SourceRefusal;
+    const Faulty faulty[] = {
+        {"", 200, FetchResult::BadFormat, SourceRefusal::None},
+        {"<html><body>Request blocked</body></html>", 200, FetchResult::Refused,
+         SourceRefusal::BlockPage},
+        {"slow down", 429, FetchResult::Refused, SourceRefusal::TooManyRequests},
+        {"oops", 500, FetchResult::HttpError, SourceRefusal::None},
+        {"[]", 200, FetchResult::BadFormat, SourceRefusal::None},
+        {R"({"timestamp":"2026-12-16 16:22:05"})", 200, FetchResult::BadFormat,
+         SourceRefusal::None},
+        {R"({"data":null})", 200, FetchResult::BadFormat, SourceRefusal::None},
+        {R"({"data":{"symbol":"IBM","bid":1}})", 200, FetchResult::BadFormat, SourceRefusal::None},
+        {R"({"data":{"current_price":)", 200, FetchResult::BadFormat, SourceRefusal::None},
+        {File(R"("current_price":150.12)", "XOM"), 200, FetchResult::BadFormat,
+         SourceRefusal::None},
+        {File(R"("current_price":-3,"prev_day_close":149.1)"), 200, FetchResult::BadFormat,
+         SourceRefusal::None},
+    };
+    for (const Faulty& f : faulty) {
+        SCOPED_TRACE(f.body);
+        const quotesite::QuotesReading read = Read(f.body, f.status);
+        EXPECT_EQ(read.result, f.result) << read.cause.toStdString();
+        EXPECT_EQ(read.refusal, f.refusal);
+        EXPECT_TRUE(read.figures.empty());
     }
+}
+
+TEST(CboeAnswers, TheDailyHistoricalChartFileGivesAYearOfBars) {
+    std::string bars;
+    for (QDate day(2025, 11, 1); day <= QDate(2026, 12, 16); day = day.addDays(1)) {
+        if (day.dayOfWeek() <= 5) {
+            bars.append(bars.empty() ? "" : ",");
+            bars += R"({"date":")" + day.toString(Qt::ISODate).toStdString() +
+                    R"(","open":1,"high":2,"low":1,"close":150.25,"volume":1000})";
+        }
+    }
+    const auto read = quotesite::ReadHistoryAnswer(
+        sourcetest::BuiltIn("cboe"),
+        sourcetest::Answer(R"({"symbol":"IBM","data":[)" + bars + "]}"), QDate(2026, 12, 15));
+    ASSERT_EQ(read.result, FetchResult::Ok) << read.cause.toStdString();
+    EXPECT_TRUE(read.known);
+    ASSERT_FALSE(read.bars.empty());
+    EXPECT_EQ(read.bars.front().date, QDate(2025, 12, 16));
+    EXPECT_EQ(read.bars.back().date, QDate(2026, 12, 15)) << "none after today";
+    EXPECT_EQ(read.bars.back().closeCents, 15025);
+    EXPECT_EQ(read.bars.back().volume, 1000);
+
+    const auto unknown = quotesite::ReadHistoryAnswer(
+        sourcetest::BuiltIn("cboe"), sourcetest::Answer("", 403, "application/xml"));
+    EXPECT_EQ(unknown.result, FetchResult::Ok);
+    EXPECT_FALSE(unknown.known);
+    const auto empty = quotesite::ReadHistoryAnswer(sourcetest::BuiltIn("cboe"),
+                                                    sourcetest::Answer(R"({"data":[]})"));
+    EXPECT_FALSE(empty.known);
+    const auto garbage = quotesite::ReadHistoryAnswer(
+        sourcetest::BuiltIn("cboe"), sourcetest::Answer(R"({"data":[{"date":"x","close":"y"}]})"));
+    EXPECT_EQ(garbage.result, FetchResult::BadFormat);
 }
 
 }  // namespace

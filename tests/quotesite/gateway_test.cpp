@@ -2,6 +2,7 @@
 // to a stand-in upstream on 127.0.0.1 that replays recorded-shape answers and faults.
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
+#include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
 #include "tests/quotesite/SiteProbe.h"
 
@@ -72,37 +73,83 @@ struct UpstreamCase {
     testsupport::RawReply reply;
     std::map<QByteArray, QByteArray> prices;  // quoted symbols and their price; others left out
     const char* logged;                       // in the site's log; empty: no fault logged
+    const char* trouble;                      // the start of the page's trouble; empty: none
 };
+
+// The trouble the page's source statement states, decoded.
+QByteArray TroubleOf(const QByteArray& page) {
+    const qsizetype at = page.indexOf(" trouble=");
+    if (at < 0 || at > page.indexOf("-->")) {
+        return {};
+    }
+    const qsizetype from = at + 9;
+    return QByteArray::fromPercentEncoding(page.mid(from, page.indexOf(' ', from) - from));
+}
 
 // The shapes of a readable answer (column order, names' case, line ends) are read in-process by
 // the StooqCsv tests; here the site serves what the reader gives and says why an answer failed.
 TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
     const std::string normal = std::string(kHeader) + kIbmRow + kMsftRow + kUnknownRow + kDowRow;
+    // A source that answered is never "unreachable": its refusal is named, or its fault.
     const std::vector<UpstreamCase> cases = {
         {"normal",
          {Http(200, "OK", normal)},
          {{"IBM", "182.34"}, {"MSFT", "412.50"}, {"^DJI", "48000.12"}},
+         "",
          ""},
         {"an HTML page",
          {Http(200, "OK", "<!DOCTYPE html><html><body>Service unavailable</body></html>",
                "text/html")},
          {},
-         "an HTML page instead of CSV"},
+         "an HTML page instead of CSV",
+         "Stooq answered with a web page instead of data"},
+        {"the API key page",
+         {testsupport::FixtureAnswer("stooq", "api-key-page")},
+         {},
+         "a page asking for an API key",
+         "Stooq asks for an API key (free from stooq.com); add it in Options > Quote Source"},
+        {"the browser check",
+         {testsupport::FixtureAnswer("stooq", "browser-check")},
+         {},
+         "a browser check",
+         "Stooq answers programs with a browser check and cannot be used without a key"},
         {"the daily limit text",
          {Http(200, "OK", "Exceeded the daily hits limit")},
          {},
-         "daily request limit"},
-        {"an empty body", {Http(200, "OK", "")}, {}, "an empty answer"},
-        {"garbage", {Http(200, "OK", "\x01\x02\x03 not, a, quote\n\x7f\x7f")}, {}, "not quote CSV"},
+         "daily request limit",
+         "Stooq's request allowance is used up for today"},
+        {"an empty body",
+         {Http(200, "OK", "")},
+         {},
+         "an empty answer",
+         "127.0.0.1 has failed since "},
+        {"garbage",
+         {Http(200, "OK", "\x01\x02\x03 not, a, quote\n\x7f\x7f")},
+         {},
+         "not quote CSV",
+         "127.0.0.1 has failed since "},
         {"markup in a figure",
          {Http(200, "OK",
                std::string(kHeader) + kIbmRow +
                    "MSFT.US,2026-12-15,22:00:05,1,2,1,<script>x</script>,411,100\r\n")},
          {{"IBM", "182.34"}},
-         "skipped 1 unreadable row"},
-        {"500", {Http(500, "Internal Server Error", "oops")}, {}, "HTTP 500"},
-        {"429", {Http(429, "Too Many Requests", "slow down")}, {}, "HTTP 429"},
-        {"a reset connection", {"", 0, true, true}, {}, "network error"},
+         "skipped 1 unreadable row",
+         ""},
+        {"500",
+         {Http(500, "Internal Server Error", "oops")},
+         {},
+         "HTTP 500",
+         "127.0.0.1 has failed since "},
+        {"429",
+         {Http(429, "Too Many Requests", "slow down")},
+         {},
+         "HTTP 429",
+         "Stooq asks for fewer requests"},
+        {"a reset connection",
+         {"", 0, true, true},
+         {},
+         "network error",
+         "127.0.0.1 unreachable since "},
     };
     for (const UpstreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +162,8 @@ TEST(Gateway, RecordedShapeAnswersAndFaultsOfTheUpstream) {
         // A failed upstream leaves every symbol listed without figures, and says why.
         const bool upstreamFailed = c.prices.empty() && *c.logged != '\0';
         EXPECT_TRUE(reply.body.startsWith("<!--quote-source kind=live name=Stooq"));
-        EXPECT_EQ(reply.body.contains(" trouble=127.0.0.1%20unreachable%20since%20"),
-                  upstreamFailed);
+        EXPECT_TRUE(TroubleOf(reply.body).startsWith(c.trouble)) << TroubleOf(reply.body).data();
+        EXPECT_EQ(TroubleOf(reply.body).isEmpty(), *c.trouble == '\0');
         for (const QByteArray& symbol : kPageSymbols) {
             const QList<QByteArray> words = DelayedWords(reply.body, symbol);
             const auto expected = c.prices.find(symbol);
@@ -513,12 +560,17 @@ TEST(Gateway, UpstreamRequestsStayWithinTheBudgetPerMinute) {
     testsupport::RawServer upstream(options);
     auto site = Gateway(upstream.port(), {"--upstream-per-minute", "3"});
     ASSERT_TRUE(site->started()) << site->failure().toStdString();
-    // Pages of never-seen symbols, one each: three are asked upstream, the rest are left out.
+    // Pages of never-seen symbols, one each: three are asked upstream; the rest are listed
+    // without figures, and the page says the budget is spent and when it has room again.
     for (int i = 0; i < 8; ++i) {
         const HttpReply reply = ParseReply(
             Exchange(site->port(), ReaderRequest("/q/cq?s=" + Symbol(i) + "&d=v1")).bytes);
         ASSERT_EQ(reply.status, 200);
-        EXPECT_EQ(DelayedWords(reply.body, Symbol(i)).isEmpty(), i >= 3) << i;
+        const QList<QByteArray> words = DelayedWords(reply.body, Symbol(i));
+        ASSERT_GE(words.size(), 4) << i;
+        EXPECT_EQ(words[3], i < 3 ? QByteArray("10.50") : QByteArray("N/A")) << i;
+        EXPECT_EQ(TroubleOf(reply.body).startsWith("request budget spent, next at "), i >= 3)
+            << i << ": " << TroubleOf(reply.body).data();
     }
     EXPECT_EQ(upstream.connections(), 3);
     site->stop();

@@ -1,6 +1,7 @@
 // Ticklane's real-time listing through a chain of live sources: the first source (Nasdaq's
 // stand-in on 127.0.0.1, after hours) gives trade, bid, ask and the after-hours trade, so every
-// figure of the row is the stand-in's and none is "N/A"; the later sources are never asked.
+// figure of the row is the stand-in's and none is "N/A"; the later sources are never asked for
+// IBM.
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
@@ -35,7 +36,14 @@ constexpr char kAfterHours[] =
     R"("N/A","volume":"2,000,000"}},"status":{"rCode":200}})";
 
 TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
-    testsupport::RawServer nasdaq(testsupport::RawReply{Json(kAfterHours)});
+    // Nasdaq knows IBM alone.
+    testsupport::RawServerOptions answers;
+    answers.responder = [](int, const std::string& request) {
+        return testsupport::RawReply{Json(request.find("/api/quote/IBM/") != std::string::npos
+                                              ? kAfterHours
+                                              : R"({"data":null,"status":{"rCode":400}})")};
+    };
+    testsupport::RawServer nasdaq(answers);
     const testsupport::RawReply failing{
         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
     testsupport::RawServer cboe(failing);
@@ -78,8 +86,14 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
         EXPECT_TRUE(row[key].isDouble()) << key << " in " << out.toStdString();
     }
     EXPECT_GE(nasdaq.connections(), 1);
-    EXPECT_EQ(cboe.connections(), 0);
-    EXPECT_EQ(stooq.connections(), 0);
+    // The later sources may be asked for the loader's filler symbol, which Nasdaq does not
+    // know; never for IBM.
+    for (const testsupport::RawServer* later : {&cboe, &stooq}) {
+        for (const std::string& request : later->requests()) {
+            EXPECT_EQ(request.find("IBM"), std::string::npos) << request;
+            EXPECT_EQ(request.find("ibm"), std::string::npos) << request;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "quotesite/SiteOptions.h"
 #include "quotesite/sources/MakeSource.h"
 #include "support/TestSupport.h"
+#include "tests/quotesite/SourceAnswers.h"
 
 #include <QFile>
 
@@ -51,12 +52,16 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
           "cboe=http://127.0.0.1:8"},
          "chain of stooq (upstream http://127.0.0.1:9), cboe",
          ""},
+        {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
+        {{"--source", "cboe,nosuch"}, "", "no source is called \"nosuch\""},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();
         const auto options = quotesite::ParseSiteOptions(c.arguments);
         ASSERT_TRUE(options.ok()) << line << ": " << options.error();
-        const auto made = quotesite::MakeSource(options.value(), {});
+        quotesite::SourceSetup setup;
+        setup.descriptions = sourcetest::BuiltInDescriptions();
+        const auto made = quotesite::MakeSource(options.value(), {}, setup);
         if (*c.described != '\0') {
             ASSERT_TRUE(made.ok()) << line << ": " << made.error();
             EXPECT_TRUE(made.value()->describe().startsWith(c.described))
@@ -73,9 +78,10 @@ TEST(MakeSource, TheWholeChainTakesASourceThatNeedsAKeyOnlyWithItsKey) {
     const auto options =
         quotesite::ParseSiteOptions({"--source", "live", "--upstream", "stooq=http://127.0.0.1:9"});
     ASSERT_TRUE(options.ok()) << options.error();
-    quotesite::SourceKeys keys;
-    keys.set("stooq", "secret");
-    const auto made = quotesite::MakeSource(options.value(), {}, keys);
+    quotesite::SourceSetup setup;
+    setup.descriptions = sourcetest::BuiltInDescriptions();
+    setup.keys.set("stooq", "secret");
+    const auto made = quotesite::MakeSource(options.value(), {}, setup);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_TRUE(made.value()->describe().endsWith(", stooq (upstream http://127.0.0.1:9)"))
         << made.value()->describe().toStdString();
@@ -84,10 +90,11 @@ TEST(MakeSource, TheWholeChainTakesASourceThatNeedsAKeyOnlyWithItsKey) {
     // Named on its own it is asked as it is.
     const auto alone = quotesite::ParseSiteOptions({"--source", "stooq"});
     ASSERT_TRUE(alone.ok());
-    const auto stooq = quotesite::MakeSource(alone.value(), {});
+    setup.keys = {};
+    const auto stooq = quotesite::MakeSource(alone.value(), {}, setup);
     ASSERT_TRUE(stooq.ok()) << stooq.error();
 
-    const auto members = quotesite::MakeCheckMembers(options.value(), {}, {});
+    const auto members = quotesite::MakeCheckMembers(options.value(), {}, setup);
     ASSERT_TRUE(members.ok()) << members.error();
     ASSERT_EQ(members.value().size(), 3u);
     EXPECT_EQ(members.value()[2].name, "stooq");

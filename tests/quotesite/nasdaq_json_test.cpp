@@ -1,7 +1,8 @@
-// Nasdaq's quote answer read into figures: the regular session, the extended hours around it,
-// figures written as text ("$1,234.50", "+1.02", "N/A"), unknown symbols and foreign answers.
+// Nasdaq's quote answer read by its description: the regular session, the extended hours around
+// it, figures written as text ("$1,234.50", "+1.02", "N/A"), unknown symbols, an answer for
+// another symbol, prices that are not positive, and answers that are not Nasdaq's.
 #include "quotesite/SiteClock.h"
-#include "quotesite/sources/NasdaqJson.h"
+#include "tests/quotesite/SourceAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 namespace {
 
+using quotesite::FetchResult;
 using quotesite::QuoteState;
 
 struct Trade {
@@ -32,15 +34,21 @@ std::string Side(const std::optional<Trade>& trade) {
            "\"askSize\":\"N/A\",\"volume\":\"" + trade->volume + "\"}";
 }
 
-std::string Answer(const char* status, const Trade& primary,
-                   const std::optional<Trade>& secondary = std::nullopt) {
-    return std::string(
-               "{\"data\":{\"symbol\":\"IBM\",\"companyName\":\"International Business "
-               "Machines Corporation Common Stock\",\"stockType\":\"Common Stock\","
-               "\"exchange\":\"NYSE\",\"marketStatus\":\"") +
+std::string NasdaqAnswer(const char* status, const Trade& primary,
+                         const std::optional<Trade>& secondary = std::nullopt,
+                         const char* symbol = "IBM") {
+    return std::string("{\"data\":{\"symbol\":\"") + symbol +
+           "\",\"companyName\":\"International Business "
+           "Machines Corporation Common Stock\",\"stockType\":\"Common Stock\","
+           "\"exchange\":\"NYSE\",\"marketStatus\":\"" +
            status + "\",\"primaryData\":" + Side(primary) +
            ",\"secondaryData\":" + Side(secondary) +
            "},\"message\":null,\"status\":{\"rCode\":200,\"bCodeMessage\":null}}";
+}
+
+quotesite::QuotesReading Read(const std::string& body) {
+    return quotesite::ReadQuotesAnswer(sourcetest::BuiltIn("nasdaq"), sourcetest::Answer(body),
+                                       {"IBM"});
 }
 
 QDateTime NewYork(int hour, int minute) {
@@ -58,7 +66,7 @@ struct Expected {
     QDateTime time;
 };
 
-TEST(NasdaqJson, ReadsEachSessionAndFiguresWrittenAsText) {
+TEST(NasdaqAnswers, ReadsEachSessionAndFiguresWrittenAsText) {
     struct Case {
         const char* name;
         std::string body;
@@ -70,40 +78,42 @@ TEST(NasdaqJson, ReadsEachSessionAndFiguresWrittenAsText) {
                         "N/A",     "N/A",   "2,000,000"};
     const Case cases[] = {
         {"regular hours",
-         Answer("Open", open),
+         NasdaqAnswer("Open", open),
          {QuoteState::Trades, 15012, 14910, std::nullopt, 15010, 15014, 1234567, NewYork(11, 22)}},
         // The extended-hours trade comes first: the row keeps the regular close, and the
         // after-hours change is measured from it.
         {"after hours",
-         Answer("After-Hours",
-                {"$151.00", "+1.90", "Dec 16, 2026 7:59 PM ET", "$150.95", "$151.05", "12,000"},
-                closeAt),
+         NasdaqAnswer(
+             "After-Hours",
+             {"$151.00", "+1.90", "Dec 16, 2026 7:59 PM ET", "$150.95", "$151.05", "12,000"},
+             closeAt),
          {QuoteState::Trades, 14910, 14960, 190, 15095, 15105, 2000000, NewYork(16, 0)}},
         {"pre-market below the close",
-         Answer("Pre-Market", {"$148.00", "-1.10", "Dec 16, 2026 8:15 AM ET"}, closeAt),
+         NasdaqAnswer("Pre-Market", {"$148.00", "-1.10", "Dec 16, 2026 8:15 AM ET"}, closeAt),
          {QuoteState::Trades, 14910, 14960, -110, std::nullopt, std::nullopt, 2000000,
           NewYork(16, 0)}},
         {"closed without a second trade",
-         Answer("Closed", {"$1,234.50", "UNCH", "Dec 16, 2026 4:00 PM ET", "", "$0.00", "0"}),
+         NasdaqAnswer("Closed", {"$1,234.50", "UNCH", "Dec 16, 2026 4:00 PM ET", "", "$0.00", "0"}),
          {QuoteState::Trades, 123450, 123450, std::nullopt, std::nullopt, std::nullopt, 0,
           NewYork(16, 0)}},
         {"N/A and empty figures",
-         Answer("Open", {"$150.12", "N/A", "N/A", "N/A", "", ""}),
+         NasdaqAnswer("Open", {"$150.12", "N/A", "N/A", "N/A", "", ""}),
          {QuoteState::Trades, 15012, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
           std::nullopt, QDateTime()}},
         {"open with a stray second trade",
-         Answer("Open", open, closeAt),
+         NasdaqAnswer("Open", open, closeAt),
          {QuoteState::Trades, 15012, 14910, std::nullopt, 15010, 15014, 1234567, NewYork(11, 22)}},
         {"no price at all",
-         Answer("Open", {"N/A", "N/A", ""}),
+         NasdaqAnswer("Open", {"N/A", "N/A", ""}),
          {QuoteState::Unavailable, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
           std::nullopt, QDateTime()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = quotesite::ReadNasdaqQuote(QByteArray::fromStdString(c.body), "IBM");
-        ASSERT_TRUE(read.ok()) << read.error();
-        const quotesite::QuoteFigures& figures = read.value();
+        const quotesite::QuotesReading read = Read(c.body);
+        ASSERT_EQ(read.result, FetchResult::Ok) << read.cause.toStdString();
+        ASSERT_EQ(read.figures.size(), 1u);
+        const quotesite::QuoteFigures& figures = read.figures[0];
         EXPECT_EQ(figures.symbol, "IBM");
         EXPECT_EQ(figures.state, c.expected.state);
         if (figures.state == QuoteState::Unavailable) {
@@ -118,33 +128,57 @@ TEST(NasdaqJson, ReadsEachSessionAndFiguresWrittenAsText) {
         EXPECT_EQ(figures.volume, c.expected.volume);
         EXPECT_EQ(figures.tradeTime, c.expected.time);
         EXPECT_EQ(figures.timeKnown, c.expected.time.isValid());
+        EXPECT_TRUE(figures.currency.isEmpty()) << "Nasdaq names no currency";
     }
 }
 
-TEST(NasdaqJson, TellsAnUnknownSymbolFromAnAnswerThatIsNotItsFormat) {
-    const auto unknown = quotesite::ReadNasdaqQuote(
-        R"({"data":null,"message":null,"status":{"rCode":400,"bCodeMessage":[{"code":1001,)"
-        R"("errorMessage":"Symbol not exists."}],"developerMessage":null}})",
-        "NOSUCH");
-    ASSERT_TRUE(unknown.ok()) << unknown.error();
-    EXPECT_EQ(unknown.value().state, QuoteState::NotKnown);
-    EXPECT_EQ(unknown.value().symbol, "NOSUCH");
+TEST(NasdaqAnswers, TellsAnUnknownSymbolFromAFaultyAnswer) {
+    const quotesite::QuotesReading unknown =
+        Read(R"({"data":null,"message":null,"status":{"rCode":400,"bCodeMessage":[{"code":1001,)"
+             R"("errorMessage":"Symbol not exists."}],"developerMessage":null}})");
+    ASSERT_EQ(unknown.result, FetchResult::NotKnown) << unknown.cause.toStdString();
+    ASSERT_EQ(unknown.figures.size(), 1u);
+    EXPECT_EQ(unknown.figures[0].state, QuoteState::NotKnown);
+    EXPECT_EQ(unknown.figures[0].symbol, "IBM");
 
-    const char* foreign[] = {
-        "",
-        "<!DOCTYPE html><html><body>Access Denied</body></html>",
-        "[1,2,3]",
-        "{}",
-        R"({"data":null,"status":{"rCode":200}})",
-        R"({"data":"IBM","status":{"rCode":200}})",
-        R"({"data":{"primaryData":)",
+    struct Faulty {
+        std::string body;
+        FetchResult result;
+        const char* cause;
     };
-    for (const char* body : foreign) {
-        EXPECT_FALSE(quotesite::ReadNasdaqQuote(body, "IBM").ok()) << body;
+    const Trade open{"$150.12", "+1.02", "Dec 16, 2026 11:22 AM ET"};
+    const Faulty faulty[] = {
+        {"", FetchResult::BadFormat, "an empty answer"},
+        {"[1,2,3]", FetchResult::BadFormat, "not its quote JSON"},
+        {"{}", FetchResult::BadFormat, "not its quote JSON"},
+        {R"({"data":null,"status":{"rCode":200}})", FetchResult::BadFormat, "not its quote JSON"},
+        {R"({"data":"IBM","status":{"rCode":200}})", FetchResult::BadFormat, "not its quote JSON"},
+        {R"({"data":{"symbol":"IBM","marketStatus":"Open"}})", FetchResult::BadFormat,
+         "no primaryData"},
+        {R"({"data":{"primaryData":)", FetchResult::BadFormat, "not JSON"},
+        // Another symbol's quote is never taken for the asked one.
+        {NasdaqAnswer("Open", open, std::nullopt, "XOM"), FetchResult::BadFormat,
+         "for another symbol (XOM)"},
+        // A price that is not a positive number is no trade at 0.00.
+        {NasdaqAnswer("Open", {"$0.00", "-150.12", "Dec 16, 2026 11:22 AM ET"}),
+         FetchResult::BadFormat, "not a positive number"},
+        {NasdaqAnswer("Open", {"-0", "N/A", "Dec 16, 2026 11:22 AM ET"}), FetchResult::BadFormat,
+         "not a positive number"},
+        {NasdaqAnswer("Open", {"0.004", "N/A", "Dec 16, 2026 11:22 AM ET"}), FetchResult::BadFormat,
+         "not a positive number"},
+        {NasdaqAnswer("Open", {"$-5.00", "N/A", "Dec 16, 2026 11:22 AM ET"}),
+         FetchResult::BadFormat, "not a positive number"},
+    };
+    for (const Faulty& f : faulty) {
+        SCOPED_TRACE(f.body);
+        const quotesite::QuotesReading read = Read(f.body);
+        EXPECT_EQ(read.result, f.result) << read.cause.toStdString();
+        EXPECT_TRUE(read.cause.contains(f.cause)) << read.cause.toStdString();
+        EXPECT_TRUE(read.figures.empty());
     }
 }
 
-TEST(NasdaqJson, ReadsTheTimeForms) {
+TEST(NasdaqAnswers, ReadsTheTimeForms) {
     struct Case {
         const char* text;
         QDateTime expected;  // invalid: no time read
@@ -166,7 +200,9 @@ TEST(NasdaqJson, ReadsTheTimeForms) {
     };
     for (const Case& c : cases) {
         bool timeKnown = !c.timeKnown;
-        EXPECT_EQ(quotesite::ReadNasdaqTime(c.text, &timeKnown), c.expected) << c.text;
+        EXPECT_EQ(quotesite::ReadMonthNameTime(c.text, quotesite::NewYorkZone(), &timeKnown),
+                  c.expected)
+            << c.text;
         EXPECT_EQ(timeKnown, c.timeKnown) << c.text;
     }
 }

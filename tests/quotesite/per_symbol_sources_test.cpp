@@ -1,10 +1,11 @@
-// The Nasdaq and Cboe sources in-process against stand-in upstreams on 127.0.0.1 that replay
-// recorded-shape answers and faults: the figures and states a page gets, what each request is
-// counted as, the cache and the pause after a failure, and the bounds on requests in flight.
-#include "quotesite/sources/CboeSource.h"
-#include "quotesite/sources/NasdaqSource.h"
+// The described source serving Nasdaq's and Cboe's descriptions in-process against stand-in
+// upstreams on 127.0.0.1 that replay recorded-shape answers, refusals and faults: the figures and
+// states a page gets, what each request is counted as, the cache and the pause after a failure,
+// and the bounds on requests in flight.
+#include "quotesite/sources/DescribedSource.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/quotesite/SourceAnswers.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -83,18 +84,12 @@ struct SourceCase {
 
 enum class Which { Nasdaq, Cboe };
 
-std::unique_ptr<quotesite::PerSymbolSource> MakeSource(Which which, quint16 port) {
-    const QUrl upstream(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    if (which == Which::Nasdaq) {
-        quotesite::NasdaqSettings settings;
-        settings.upstream = upstream;
-        settings.timeoutMs = kTestTimeoutMs;
-        return std::make_unique<quotesite::NasdaqSource>(settings, quotesite::SiteClock{});
-    }
-    quotesite::CboeSettings settings;
-    settings.upstream = upstream;
+std::unique_ptr<quotesite::DescribedSource> MakeSource(Which which, quint16 port) {
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared(which == Which::Nasdaq ? "nasdaq" : "cboe");
+    settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     settings.timeoutMs = kTestTimeoutMs;
-    return std::make_unique<quotesite::CboeSource>(settings, quotesite::SiteClock{});
+    return std::make_unique<quotesite::DescribedSource>(settings, quotesite::SiteClock{});
 }
 
 quotesite::QuoteBatch Ask(quotesite::QuoteSource& source, const std::vector<QByteArray>& symbols) {
@@ -153,20 +148,25 @@ std::vector<SourceCase> CommonFaults() {
         {"an HTML block page",
          Replying(Http(200, "OK", kBlockPage, "text/html")),
          unavailable,
-         {{"blocked", 1}},
+         {{"access_denied", 1}},
          true},
         {"HTML sent as JSON",
          Replying(Http(200, "OK", "<!DOCTYPE html><html><body>Just a moment...</body></html>")),
          unavailable,
-         {{"blocked", 1}},
+         {{"block_page", 1}},
          true},
-        {"429", Replying(Http(429, "Too Many Requests", "")), unavailable, {{"blocked", 1}}, true},
+        {"429",
+         Replying(Http(429, "Too Many Requests", "")),
+         unavailable,
+         {{"too_many_requests", 1}},
+         true},
         {"500",
          Replying(Http(500, "Internal Server Error", "")),
          unavailable,
          {{"http_error", 1}},
          true},
-        {"a stall", stall, unavailable, {{"timeout", 1}}, true},
+        // Connected and asked, then silence: a source that stalls programs refuses them.
+        {"a stall", stall, unavailable, {{"stalled", 1}}, true},
         {"a body past the cap",
          Replying(Http(200, "OK", std::string(quotesite::kMaxJsonQuoteBodyBytes + 1, ' '))),
          unavailable,
@@ -220,7 +220,7 @@ TEST(NasdaqSource, RecordedShapeAnswersAndFaults) {
         {"403 block page",
          Replying(Http(403, "Forbidden", kBlockPage, "text/html")),
          {QuoteState::Unavailable, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         {{"blocked", 1}},
+         {{"access_denied", 1}},
          true},
     };
     for (SourceCase& fault : CommonFaults()) {
@@ -251,7 +251,7 @@ TEST(CboeSource, RecordedShapeAnswersAndFaults) {
     RunCases(Which::Cboe, cases);
 }
 
-TEST(PerSymbolSources, AskTheirOwnPathsAndNameThemselves) {
+TEST(DescribedSources, AskTheirOwnPathsAndNameThemselves) {
     struct Case {
         Which which;
         std::vector<QByteArray> symbols;
@@ -298,7 +298,7 @@ TEST(PerSymbolSources, AskTheirOwnPathsAndNameThemselves) {
     }
 }
 
-TEST(PerSymbolSources, FollowRedirectsOnlyWithinTheSameOrigin) {
+TEST(DescribedSources, FollowRedirectsOnlyWithinTheSameOrigin) {
     RawServer elsewhere(RawReply{Http(200, "OK", kCboeFile)});
     const std::string away = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/x.json";
     struct Case {
@@ -364,7 +364,7 @@ class SlowUpstream {
     int maxOpen_ = 0;
 };
 
-TEST(PerSymbolSources, KeepAtMostFourRequestsInFlight) {
+TEST(DescribedSources, KeepAtMostFourRequestsInFlight) {
     SlowUpstream upstream;
     const auto source = MakeSource(Which::Nasdaq, upstream.port());
     std::vector<QByteArray> symbols;

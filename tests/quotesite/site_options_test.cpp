@@ -36,14 +36,15 @@ TEST(SiteOptions, ReadsEveryOption) {
         Parse("--source stooq --upstream http://127.0.0.1:9/base --refresh-seconds 5");
     ASSERT_TRUE(gateway.ok()) << gateway.error();
     EXPECT_EQ(gateway.value().source, QStringLiteral("stooq"));
-    EXPECT_EQ(gateway.value().upstream, QStringLiteral("http://127.0.0.1:9/base"));
+    EXPECT_EQ(quotesite::UpstreamOf(gateway.value(), "stooq"),
+              QStringLiteral("http://127.0.0.1:9/base"));
     EXPECT_EQ(gateway.value().refreshSeconds, 5);
     const auto file = Parse("--source csv:/tmp/my:prices.csv");
     EXPECT_EQ(file.value().source, QStringLiteral("csv"));
     EXPECT_EQ(file.value().csvPath, QStringLiteral("/tmp/my:prices.csv"));
 
     // The limits: defaults, and each as set.
-    EXPECT_EQ(defaults.value().upstreamPerMinute, 30);
+    EXPECT_EQ(defaults.value().upstreamPerMinute, 0) << "each source's own budget";
     EXPECT_EQ(defaults.value().maxCachedSymbols, 10000);
     EXPECT_EQ(defaults.value().maxConnections, 4096);
     EXPECT_EQ(defaults.value().maxConnectionsPerClient, 256);
@@ -85,6 +86,10 @@ TEST(SiteOptions, RefusesBadOptionsWithAReason) {
                              "--source live,simulated",
                              "--source stooq,stooq",
                              "--source nasdaq,",
+                             "--source Cboe",
+                             "--source cboe,live",
+                             "--source a_b",
+                             "--sources-dir",
                              "--upstream cboe=ftp://x",
                              "--upstream nasdaq=",
                              "--source csv:",
@@ -130,11 +135,11 @@ TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
         EXPECT_EQ(parsed.value().liveSources, c.chain) << c.line;
     }
 
+    // Without --upstream every source asks the address of its description.
     const auto defaults = Parse("");
     ASSERT_TRUE(defaults.ok());
-    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "nasdaq"), "https://api.nasdaq.com");
-    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "cboe"), "https://cdn.cboe.com");
-    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "stooq"), "https://stooq.com");
+    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "nasdaq"), "");
+    EXPECT_EQ(quotesite::UpstreamOf(defaults.value(), "stooq"), "");
     const auto named = Parse(
         "--upstream http://127.0.0.1:1/s --upstream nasdaq=http://127.0.0.1:2 "
         "--upstream cboe=http://127.0.0.1:3/c");
@@ -142,9 +147,16 @@ TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
     EXPECT_EQ(quotesite::UpstreamOf(named.value(), "stooq"), "http://127.0.0.1:1/s");
     EXPECT_EQ(quotesite::UpstreamOf(named.value(), "nasdaq"), "http://127.0.0.1:2");
     EXPECT_EQ(quotesite::UpstreamOf(named.value(), "cboe"), "http://127.0.0.1:3/c");
-    const auto stooqNamed = Parse("--upstream stooq=http://127.0.0.1:4");
+    const auto stooqNamed = Parse("--upstream stooq=http://127.0.0.1:4 --upstream my-src=http://h");
     ASSERT_TRUE(stooqNamed.ok()) << stooqNamed.error();
-    EXPECT_EQ(stooqNamed.value().upstream, "http://127.0.0.1:4");
+    EXPECT_EQ(quotesite::UpstreamOf(stooqNamed.value(), "stooq"), "http://127.0.0.1:4");
+    // Any source a description may add is named the same way; whether it is described is
+    // known once the descriptions are read.
+    EXPECT_EQ(quotesite::UpstreamOf(stooqNamed.value(), "my-src"), "http://h");
+    const auto listed = Parse("--source cboe,my-src --sources-dir /a --sources-dir /b");
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed.value().liveSources, (QStringList{"cboe", "my-src"}));
+    EXPECT_EQ(listed.value().sourcesDirs, (QStringList{"/a", "/b"}));
 }
 
 TEST(SiteOptions, TheWholeChainKeysAndTheChecks) {

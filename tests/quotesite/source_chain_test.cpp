@@ -1,13 +1,15 @@
-// The chain of live sources, in-process: real Stooq sources (and the file and simulated sources)
-// in a chain, each Stooq source talking to a stand-in upstream on 127.0.0.1 that answers,
-// fails, stalls or does not know a symbol; short page limits and a steady clock the test moves.
+// The chain of live sources, in-process: real described sources by Stooq's description (and the
+// file and simulated sources) in a chain, each talking to a stand-in upstream on 127.0.0.1 that
+// answers, fails, stalls or does not know a symbol; short page limits and a steady clock the test
+// moves.
 #include "quotesite/sources/CsvFileSource.h"
+#include "quotesite/sources/DescribedSource.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/SourceChain.h"
-#include "quotesite/sources/StooqSource.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/quotesite/SourceAnswers.h"
 
 #include <QElapsedTimer>
 
@@ -42,12 +44,13 @@ const testsupport::RawReply kGood{Http(200, "OK", std::string(kHeader) + kIbmRow
 
 // A Stooq source that asks upstream on every page: no cache time, no pause of its own.
 std::unique_ptr<quotesite::QuoteSource> Stooq(std::uint16_t port) {
-    quotesite::StooqSettings settings;
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared("stooq");
     settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     settings.refreshSeconds = 0;
     settings.backoffSeconds = 0;
     settings.requestsPerMinute = 1000;
-    return std::make_unique<quotesite::StooqSource>(settings, quotesite::SiteClock{});
+    return std::make_unique<quotesite::DescribedSource>(settings, quotesite::SiteClock{});
 }
 
 std::unique_ptr<SourceChain> Chain(std::vector<std::unique_ptr<quotesite::QuoteSource>> sources,

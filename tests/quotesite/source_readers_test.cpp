@@ -1,7 +1,5 @@
-// How the live and file sources name and read symbols: the mapping to the upstream's own names,
-// and the user's price file served by the real site as it changes.
+// The user's price file served by the real site as it changes.
 #include "quotesite/sources/CsvFileSource.h"
-#include "quotesite/sources/StooqSymbols.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
 #include "tests/quotesite/SiteProbe.h"
@@ -25,42 +23,6 @@
 namespace {
 
 using namespace sitetest;
-
-TEST(StooqSymbols, MapsStocksIndicesAndTheSourcesOwnForms) {
-    struct Case {
-        const char* ours;
-        const char* theirs;  // empty: cannot be mapped, so an unknown symbol
-    };
-    const Case cases[] = {
-        {"IBM", "ibm.us"},
-        {"T", "t.us"},
-        {"BRK.B", "brk-b.us"},
-        {"BF.B", "bf-b.us"},
-        {"GOOGL", "googl.us"},
-        {"^DJI", "^dji"},
-        {"^GSPC", "^spx"},
-        {"^IXIC", "^ndq"},
-        {"^NDX", "^ndx"},
-        {"IBM.US", "ibm.us"},
-        {"BRK-B.US", "brk-b.us"},
-        {"^SPX", "^spx"},
-        {"^DJI.US", ""},
-        {"^RUT", ""},
-        {"^FOO", ""},
-        {"A&B", ""},
-        {"<B>", ""},
-        {"", ""},
-        {".US", ""},
-        {"X..Y", ""},
-        {"ABCDEFGHIJK", ""},
-        {"-A", ""},
-        {"A B", ""},
-        {"ÄB", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(quotesite::StooqSymbol(QByteArray(c.ours)), QByteArray(c.theirs)) << c.ours;
-    }
-}
 
 QList<QByteArray> DelayedWords(const QByteArray& page, const QByteArray& symbol) {
     const QByteArray text = FilterText(page, 0, page.size());

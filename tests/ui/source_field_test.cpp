@@ -151,13 +151,13 @@ TEST_F(SourceField, ALiveSourceInTroubleSaysWhyAndHowManyQuotesItCouldNotGive) {
 
     LoadDelayed(gateway.hostPort(), "IBM\n");
     EXPECT_EQ(form_->windowTitle(), "Ticklane - Live prices: Stooq");
-    EXPECT_FALSE(form_->SourceField1->toolTip().contains("unreachable"));
+    EXPECT_FALSE(form_->SourceField1->toolTip().contains("has failed since"));
 
     LoadDelayed(gateway.hostPort(), "IBM\nKO\n");
     EXPECT_EQ(form_->windowTitle(), "Ticklane - Live prices: Stooq");
     const QString field = form_->SourceField1->toolTip();
     EXPECT_TRUE(field.contains("Live prices: Stooq, ")) << field.toStdString();
-    EXPECT_TRUE(field.contains(" - 127.0.0.1 unreachable since ")) << field.toStdString();
+    EXPECT_TRUE(field.contains(" - 127.0.0.1 has failed since ")) << field.toStdString();
     EXPECT_TRUE(field.contains("(1 unavailable, 1 from the cache)")) << field.toStdString();
     EXPECT_EQ(form_->StatusBar1->currentMessage(), "Done getting quotes");
     // KO is listed without figures, not "symbol not found".
