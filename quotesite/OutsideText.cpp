@@ -17,7 +17,7 @@ QByteArray CleanOutsideText(const QByteArray& text, qsizetype maxChars) {
         char out = c;
         if (byte < 0x20 || byte == 0x7f) {
             out = ' ';
-        } else if (byte > 0x7f || c == '<' || c == '>') {
+        } else if (byte > 0x7f || c == '<') {
             out = '?';
         }
         // A run of blanks or of strange bytes says no more than one of them.

@@ -7,8 +7,9 @@
 namespace quotesite {
 
 // Printable ASCII only: each run of blanks, control characters (an escape sequence's ESC too)
-// and bytes beyond ASCII becomes one blank or one "?", "<" and ">" become "?" so that no markup
-// passes, and a text longer than maxChars is cut and ends in "...".
+// and bytes beyond ASCII becomes one blank or one "?", "<" becomes "?" so that no markup opens
+// (a ">" alone opens none, and the site's own texts name menus with it: "Options > Quote
+// Source"), and a text longer than maxChars is cut and ends in "...".
 QByteArray CleanOutsideText(const QByteArray& text, qsizetype maxChars);
 
 }  // namespace quotesite

@@ -1,5 +1,6 @@
 #include "quotesite/sources/AnswerReader.h"
 
+#include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/CsvText.h"
 #include "quotesite/sources/JsonFigures.h"
@@ -567,8 +568,8 @@ void Finish(QuotesReading& reading, const Matcher& matcher, const RequestDescrip
     reading.figures.clear();
     reading.result = FetchResult::BadFormat;
     if (!otherSymbol.isEmpty() && one) {
-        reading.cause =
-            "it answered for another symbol (" + otherSymbol.left(kMaxEchoedSymbolChars) + ")";
+        reading.cause = "it answered for another symbol (" +
+                        CleanOutsideText(otherSymbol, kMaxEchoedSymbolChars) + ")";
     } else if (reading.badRows > 0) {
         reading.cause = "it answered something that is not quote " + FormatName(request.format) +
                         " (no row could be read)";

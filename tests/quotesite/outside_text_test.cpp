@@ -21,7 +21,8 @@ TEST(OutsideText, KeepsPrintableAsciiAndNoMarkup) {
     } cases[] = {
         {"Service Unavailable", 80, "Service Unavailable"},
         {"\x1b[2J\x1b[31mdown\x1b[0m", 80, "[2J [31mdown [0m"},
-        {"<script>alert(1)</script>", 80, "?script?alert(1)?/script?"},
+        {"<script>alert(1)</script>", 80, "?script>alert(1)?/script>"},
+        {"add it in Options > Quote Source", 80, "add it in Options > Quote Source"},
         {"bad \xff\xfe\xfd bytes \xc3\xa9", 80, "bad ? bytes ?"},
         {"line\r\nbreak\tand\x7f  blanks  ", 80, "line break and blanks"},
         {"  what?  ", 80, "what?"},
@@ -35,7 +36,8 @@ TEST(OutsideText, KeepsPrintableAsciiAndNoMarkup) {
 }
 
 // An upstream whose reason phrase is made to harm: an escape sequence that clears a terminal,
-// markup, bytes that are no text, a line break in what was one line.
+// markup (which no longer opens: its "<" is gone), bytes that are no text, a line break in what
+// was one line.
 TEST(OutsideText, AHostileReasonPhraseReachesPagesReadinessAndLogCleaned) {
     const std::string reason = "\x1b[2J<b>gone</b> \xff\xfe\x01 away";
     testsupport::RawServer upstream(testsupport::RawReply{
@@ -49,17 +51,17 @@ TEST(OutsideText, AHostileReasonPhraseReachesPagesReadinessAndLogCleaned) {
         ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=IBM&d=v1")).bytes).body;
     const QByteArray statement = page.left(page.indexOf("-->"));
     EXPECT_TRUE(statement.contains(
-        QByteArray("HTTP 503 [2J?b?gone?/b? ? away").toPercentEncoding(QByteArray(), "-")))
+        QByteArray("HTTP 503 [2J?b>gone?/b> ? away").toPercentEncoding(QByteArray(), "-")))
         << statement.toStdString();
     const HttpReply ready = ParseReply(Exchange(site.port(), ReaderRequest("/readyz")).bytes);
     EXPECT_EQ(ready.status, 503);
-    EXPECT_TRUE(ready.body.contains("HTTP 503 [2J?b?gone?/b? ? away")) << ready.body.toStdString();
+    EXPECT_TRUE(ready.body.contains("HTTP 503 [2J?b>gone?/b> ? away")) << ready.body.toStdString();
     for (const char bad : {'\x1b', '<', '\xff', '\x01'}) {
         EXPECT_FALSE(ready.body.contains(bad)) << int(bad);
     }
     ASSERT_EQ(site.stop(), 0);
     const QByteArray log = site.standardError().toUtf8();
-    EXPECT_TRUE(log.contains("HTTP 503 [2J?b?gone?/b? ? away")) << log.toStdString();
+    EXPECT_TRUE(log.contains("HTTP 503 [2J?b>gone?/b> ? away")) << log.toStdString();
     EXPECT_FALSE(log.contains('\x1b'));
     EXPECT_FALSE(log.contains("<b>"));
 }
