@@ -166,11 +166,14 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
 
     // Dependencies come from dpkg-shlibdeps: the Qt libraries the programs link, with versions.
     const Outcome depends = RunProgram("dpkg-deb", {"--field", deb, "Depends"});
-    for (const char* library :
-         {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libqt6dbus6 (>=",
-          "libstdc++6 (>=", "libqt6sql6 (>=", "libqt6sql6-sqlite"}) {
+    for (const char* library : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=",
+                                "libqt6dbus6 (>=", "libstdc++6 (>=", "libqt6sql6 (>=",
+                                "libqt6sql6-sqlite", "libqt6keychain1 (>=", "libsecret-1-0"}) {
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
     }
+    // The window's keys need a secret store to answer, which the desktop provides.
+    EXPECT_NE(RunProgram("dpkg-deb", {"--field", deb, "Recommends"}).out.find("gnome-keyring"),
+              std::string::npos);
     // The quote site speaks HTTP on its own descriptors: no HTTP server library is needed.
     EXPECT_EQ(depends.out.find("libqt6httpserver6"), std::string::npos) << depends.out;
 }
