@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -309,6 +310,9 @@ TChartForm::TChartForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(SourceLabel);
     Watch = new DayPathWatch(this);
     connect(Watch, &DayPathWatch::Fetched, this, &TChartForm::ShowFetched);
+    // A window to look at and put away: Escape closes it, as it does a dialog.
+    auto* close = new QShortcut(QKeySequence::Cancel, this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TChartForm::ShowSymbol(const quote::QuoteServer& server, const std::string& symbol) {

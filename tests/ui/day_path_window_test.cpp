@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,10 @@ TEST_F(DayPathWindowTest, DisplayDetailsOpensTheChartWindowWithTheYearAndTheDay)
                !chart->Watch->Running();
     }));
     EXPECT_EQ(chart->windowTitle(), "NOSUCH - Chart");
+
+    chart->activateWindow();
+    QTest::keyClick(chart, Qt::Key_Escape);
+    EXPECT_FALSE(chart->isVisible()) << "Escape puts it away";
 
     MakeForm();
     EXPECT_TRUE(form_->ChartWindow1->isChecked()) << "remembered";
