@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace quote {
@@ -9,10 +10,13 @@ namespace {
 
 constexpr double kChannelMax = 255.0;
 constexpr int kMixSteps = 100;
-// The share of yellow in a dark palette's find mark, and of white in its made-up alternate base.
-constexpr double kDarkFoundYellow = 0.22;
-constexpr double kDarkAlternateLift = 0.08;
+// A dark palette's odd rows: its alternate base when that is a shade near the base, else the
+// base a little towards the text colour, so that the rise and fall colours need not turn pale to
+// read on them; its find mark the base with a touch of yellow.
+constexpr double kDarkFoundYellow = 0.10;
+constexpr double kDarkOddLift = 0.06;
 constexpr double kSameShade = 1.05;  // contrast below which two shades look the same
+constexpr double kNearShade = 1.25;  // an alternate base no further from the base than this
 constexpr RgbColour kBlack{0, 0, 0};
 constexpr RgbColour kWhite{255, 255, 255};
 
@@ -55,6 +59,33 @@ double ShareNeeded(RgbColour wanted, RgbColour towards, std::span<const RgbColou
     return 2.0;
 }
 
+// The colour at full intensity, its hue and saturation kept: (0, 128, 0) is (0, 255, 0).
+RgbColour FullIntensity(RgbColour colour) {
+    const int peak = std::max({colour.red, colour.green, colour.blue});
+    if (peak == 0) {
+        return kWhite;
+    }
+    const double scale = kChannelMax / peak;
+    return {static_cast<int>(std::lround(colour.red * scale)),
+            static_cast<int>(std::lround(colour.green * scale)),
+            static_cast<int>(std::lround(colour.blue * scale))};
+}
+
+// Lighter and still of its hue: first towards its full intensity, which keeps it saturated, and
+// only then towards white. The way there as one share from 0 to 2, or none (above 2).
+double LighterShareNeeded(RgbColour wanted, std::span<const RgbColour> backgrounds) {
+    const double brighter = ShareNeeded(wanted, FullIntensity(wanted), backgrounds);
+    if (brighter <= 1.0) {
+        return brighter;
+    }
+    return 1.0 + ShareNeeded(FullIntensity(wanted), kWhite, backgrounds);
+}
+
+RgbColour Lighter(RgbColour wanted, double share) {
+    return share <= 1.0 ? Mix(wanted, FullIntensity(wanted), share)
+                        : Mix(FullIntensity(wanted), kWhite, share - 1.0);
+}
+
 }  // namespace
 
 double ContrastRatio(RgbColour a, RgbColour b) {
@@ -68,19 +99,20 @@ RgbColour ReadableOn(RgbColour wanted, std::span<const RgbColour> backgrounds) {
         return wanted;
     }
     const double darker = ShareNeeded(wanted, kBlack, backgrounds);
-    const double lighter = ShareNeeded(wanted, kWhite, backgrounds);
-    if (darker > 1.0 && lighter > 1.0) {
+    const double lighter = LighterShareNeeded(wanted, backgrounds);
+    if (darker > 1.0 && lighter > 2.0) {
         return WorstContrast(kBlack, backgrounds) >= WorstContrast(kWhite, backgrounds) ? kBlack
                                                                                         : kWhite;
     }
-    return darker <= lighter ? Mix(wanted, kBlack, darker) : Mix(wanted, kWhite, lighter);
+    // Darker where that needs less of a change (on light rows), else lighter (on dark rows).
+    return darker <= lighter ? Mix(wanted, kBlack, darker) : Lighter(wanted, lighter);
 }
 
 RowShades DarkRows(RgbColour base, RgbColour alternateBase, RgbColour text) {
-    if (ContrastRatio(base, alternateBase) < kSameShade) {
-        alternateBase = Mix(base, kWhite, kDarkAlternateLift);
-    }
-    return {base, alternateBase, Mix(base, kFoundRowColour, kDarkFoundYellow), text};
+    const double apart = ContrastRatio(base, alternateBase);
+    const RgbColour odd =
+        apart >= kSameShade && apart <= kNearShade ? alternateBase : Mix(base, text, kDarkOddLift);
+    return {base, odd, Mix(base, kFoundRowColour, kDarkFoundYellow), text};
 }
 
 bool IsDarkScheme(RgbColour window, RgbColour windowText) {

@@ -61,9 +61,10 @@ inline constexpr RgbColour kVolumeBarColour{70, 130, 180};
 double ContrastRatio(RgbColour a, RgbColour b);
 inline constexpr double kReadableContrast = 4.5;
 
-// The colour nearest to `wanted` (mixed towards black or towards white, whichever needs less)
-// that reads at least kReadableContrast on every one of the backgrounds; black or white,
-// whichever reads better, when no mix does.
+// The colour nearest to `wanted` that reads at least kReadableContrast on every one of the
+// backgrounds: darker (mixed towards black) or lighter (towards its full intensity, then white,
+// so that it stays of its hue), whichever needs less; black or white, whichever reads better,
+// when neither does.
 RgbColour ReadableOn(RgbColour wanted, std::span<const RgbColour> backgrounds);
 
 // The shades a quote grid paints its rows in, and the colour of a row without a change.
@@ -75,8 +76,9 @@ struct RowShades {
 };
 inline constexpr RowShades kLightRows{kEvenRowColour, kOddRowColour, kFoundRowColour, kPlainColour};
 
-// The rows on a dark desktop palette: its base and alternate base (a shade lighter than the base
-// when they are the same), the find mark a dark yellow, plain text in the palette's text colour.
+// The rows on a dark desktop palette: its base, and for the odd rows its alternate base when that
+// is near the base (else the base a shade towards the text colour), the find mark the base with a
+// touch of yellow, plain text in the palette's text colour.
 RowShades DarkRows(RgbColour base, RgbColour alternateBase, RgbColour text);
 
 // True when a palette's window is darker than its text: a dark desktop palette.

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <optional>
 #include <string>
@@ -125,6 +126,11 @@ void TFormQuote::ApplyPalette(const quote::Palette& palette) {
     SetRowShades(rows);
     SetCellColours(rise, fall);
     HoldingsPage->SetColours(rise, fall);
+    // The holdings' rows in the grids' shades, on which their colours were made to read.
+    QPalette table = HoldingsPage->HoldingsTable->palette();
+    table.setColor(QPalette::Base, look::ColourOf(rows.even));
+    table.setColor(QPalette::AlternateBase, look::ColourOf(rows.odd));
+    HoldingsPage->HoldingsTable->setPalette(table);
     if (ChartForm != nullptr) {
         ChartForm->SetColours(rise, fall);
     }

@@ -60,8 +60,9 @@ QRect ScaledBounds(const QRect& bounds, int percent) {
 }
 
 // Where a control of a page goes when the page's grid (grown by dx and dy) takes the room: the
-// grid grows, what lies below it moves down (and grows with the page when it spans it), a header
-// above it keeps its place among the grid's columns, which widen in proportion.
+// grid grows, what lies below it moves down (and grows with the page when it spans it, or closes
+// up when the page is narrower), a header above it keeps its place among the grid's columns,
+// which widen in proportion.
 QRect Fitted(QRect control, const QRect& grid, bool isGrid, int dx, int dy, int pageWidth) {
     if (isGrid) {
         control.setWidth(control.width() + dx);
@@ -70,6 +71,11 @@ QRect Fitted(QRect control, const QRect& grid, bool isGrid, int dx, int dy, int 
         control.translate(0, dy);
         if (control.width() * kWholePercent >= pageWidth * kSpanningPercent) {
             control.setWidth(control.width() + dx);
+        } else if (dx < 0 && grid.width() > 0) {
+            // A window narrower than its size (a small screen): the row closes up with the grid,
+            // so that its last button stays whole.
+            control.moveLeft(grid.left() + ScaleRounded(control.left() - grid.left(),
+                                                        grid.width() + dx, grid.width()));
         }
     } else if (control.top() + control.height() <= grid.top() && grid.width() > 0) {
         control.moveLeft(grid.left() + ScaleRounded(control.left() - grid.left(), grid.width() + dx,
