@@ -170,9 +170,11 @@ inline constexpr char kListingsFileName[] = "listings.csv";
 // The chain that "--source live" asks, in order of preference: first what still answers
 // programs without a key (Cboe's delayed quote files answer; Nasdaq's API refuses or stalls
 // many programs, so it comes second), then the sources that need a key, each only when its key
-// is set (Stooq answers programs without a key with a page asking for one, or with a browser
-// check). Each source's address, budget and forms are in its description.
-inline constexpr char kLiveChain[] = "cboe,nasdaq,stooq";
+// is set: Tiingo (real-time bid and ask for US stocks), Stooq (delayed; without a key it
+// answers programs with a page asking for one, or with a browser check), and last Twelve Data,
+// whose 8 credits a minute are kept for what only it has, the quotes beyond the US. Each
+// source's address, budget and forms are in its description.
+inline constexpr char kLiveChain[] = "cboe,nasdaq,tiingo,stooq,twelvedata";
 
 // Sources as data: the folder of a user's own descriptions (in their settings folder) and the
 // office's, the largest description read, the longest title a page shows, and the zone of the

@@ -4,6 +4,7 @@
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/CsvText.h"
 #include "quotesite/sources/JsonFigures.h"
+#include "quotesite/sources/SourceKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,7 +118,10 @@ int MonthOf(const QString& name) {
 }
 
 QDateTime ReadIsoTime(const QJsonValue& value, const QTimeZone& zone, bool& timeKnown) {
+    // Fractions past the millisecond ("05.123456789-05:00") say nothing a quote shows.
+    static const QRegularExpression finer(QStringLiteral("(\\.\\d{1,3})\\d*"));
     QString text = value.toString().trimmed();
+    text.replace(finer, QStringLiteral("\\1"));
     if (text.size() > 10 && text[10] == QLatin1Char(' ')) {
         text[10] = QLatin1Char('T');
     }
@@ -568,8 +572,7 @@ void Finish(QuotesReading& reading, const Matcher& matcher, const RequestDescrip
     reading.figures.clear();
     reading.result = FetchResult::BadFormat;
     if (!otherSymbol.isEmpty() && one) {
-        reading.cause = "it answered for another symbol (" +
-                        CleanOutsideText(otherSymbol, kMaxEchoedSymbolChars) + ")";
+        reading.otherSymbol = otherSymbol;
     } else if (reading.badRows > 0) {
         reading.cause = "it answered something that is not quote " + FormatName(request.format) +
                         " (no row could be read)";
@@ -582,7 +585,9 @@ void ReadJsonQuotes(const RequestDescription& request, const QJsonValue& root,
                     const std::vector<QByteArray>& asked, const QTimeZone& zone,
                     QuotesReading& reading) {
     const std::vector<JsonRow> rows = JsonRows(At(root, request.rows), request.symbolPath);
-    if (rows.empty()) {
+    // No rows at all: an answer of no symbol where a left-out symbol is unknown (an empty
+    // array), and no quote data otherwise.
+    if (rows.empty() && !(request.missingIsUnknown && At(root, request.rows).isArray())) {
         reading.result = FetchResult::BadFormat;
         reading.cause = "it answered something that is not its quote JSON (no quote data)";
         return;
@@ -794,7 +799,8 @@ QDateTime ReadMonthNameTime(const QByteArray& text, const QTimeZone& zone, bool*
 }
 
 QuotesReading ReadQuotesAnswer(const SourceDescription& description, const FetchOutcome& outcome,
-                               const std::vector<QByteArray>& askedNames) {
+                               const std::vector<QByteArray>& askedNames,
+                               const QByteArray& secret) {
     QuotesReading reading;
     const RequestDescription& request = description.quotes;
     LazyJson json(outcome.body);
@@ -814,6 +820,12 @@ QuotesReading ReadQuotesAnswer(const SourceDescription& description, const Fetch
         ReadJsonQuotes(request, json.root(), askedNames, zone, reading);
     } else {
         ReadCsvQuotes(request, outcome.body, askedNames, zone, reading);
+    }
+    if (!reading.otherSymbol.isEmpty()) {
+        // Another symbol's answer, named from the answer itself: without the key, then cut.
+        reading.cause =
+            "it answered for another symbol (" +
+            CleanOutsideText(WithoutKey(reading.otherSymbol, secret), kMaxEchoedSymbolChars) + ")";
     }
     return reading;
 }

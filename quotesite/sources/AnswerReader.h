@@ -29,12 +29,15 @@ struct QuotesReading : AnswerReading {
     // One entry per asked name, in the asked order, when the answer was read: Trades,
     // NoTradeToday, Unavailable (listed without a price) or NotKnown. symbol is the asked name.
     std::vector<QuoteFigures> figures;
-    int badRows = 0;  // rows that could not be read (markup, a price that is not positive)
+    int badRows = 0;         // rows that could not be read (markup, a price that is not positive)
+    QByteArray otherSymbol;  // the one row was another symbol's: this one's (as it came)
 };
 
-// Reads a quotes answer for the names asked (the source's own names).
+// Reads a quotes answer for the names asked (the source's own names). secret, a key the request
+// carried, is taken out of whatever the reading quotes of the answer.
 QuotesReading ReadQuotesAnswer(const SourceDescription& description, const FetchOutcome& outcome,
-                               const std::vector<QByteArray>& askedNames);
+                               const std::vector<QByteArray>& askedNames,
+                               const QByteArray& secret = {});
 
 struct HistoryReading : AnswerReading {
     bool known = true;           // false: the source does not know the symbol

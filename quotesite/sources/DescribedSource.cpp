@@ -300,6 +300,7 @@ void DescribedSource::send(const std::shared_ptr<Fetch>& fetch) {
     get.maxBytes = request.maxBytes;
     get.timeoutMs = settings_.timeoutMs;
     get.accept = request.accept;
+    get.secret = settings_.key;
     ++running_;
     ++upstreamRequests_;
     const std::weak_ptr<Fetch> weak = fetch;
@@ -319,7 +320,10 @@ void DescribedSource::finish(const std::shared_ptr<Fetch>& fetch, FetchOutcome o
         readHistoryOnWorker(fetch, std::move(outcome));
         return;
     }
-    QuotesReading reading = ReadQuotesAnswer(*settings_.description, outcome, fetch->names);
+    QuotesReading reading =
+        ReadQuotesAnswer(*settings_.description, outcome, fetch->names, settings_.key);
+    // The reading may quote the answer (another symbol's name), which may quote the key.
+    reading.cause = WithoutKey(reading.cause, settings_.key);
     const auto& retry = settings_.description->quotes.retryUnknown;
     const bool unknown = reading.result == FetchResult::NotKnown ||
                          (reading.result == FetchResult::Ok && reading.figures.size() == 1 &&
@@ -377,6 +381,7 @@ void DescribedSource::readHistoryOnWorker(const std::shared_ptr<Fetch>& fetch,
 }
 
 void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, HistoryReading reading) {
+    reading.cause = WithoutKey(reading.cause, settings_.key);
     CountResult(counters_, reading.result, reading.cause, clock_.now(), to_string(reading.refusal));
     if (reading.result == FetchResult::Ok) {
         histories_.insert(fetch->names.front(),

@@ -2,6 +2,7 @@
 
 #include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
+#include "quotesite/sources/SourceKeys.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -173,7 +174,9 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
     QByteArray statusLine() const {
         return "HTTP " + QByteArray::number(status()) + " " +
                CleanOutsideText(
-                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+                   WithoutKey(
+                       reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(),
+                       request.secret),
                    kMaxReasonPhraseChars);
     }
 
@@ -185,9 +188,10 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
         }
         const int code = refusedStatus != 0 ? refusedStatus : status();
         FetchOutcome outcome =
-            failure(FetchResult::Redirect, "HTTP " + QByteArray::number(code) + ", a redirect to " +
-                                               target.toEncoded().left(kMaxLoggedUrlChars) +
-                                               " (not followed)");
+            failure(FetchResult::Redirect,
+                    "HTTP " + QByteArray::number(code) + ", a redirect to " +
+                        WithoutKey(target.toEncoded(), request.secret).left(kMaxLoggedUrlChars) +
+                        " (not followed)");
         outcome.status = code;
         return outcome;
     }
@@ -220,10 +224,12 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
         if (reply->error() != QNetworkReply::NoError) {
             // Without a status nothing answered; with a successful one the error is a fault in
             // the body (a compression bomb, a cut transfer): the error says what.
-            return failure(code == 0 && NoAnswerAtAll(reply->error()) ? FetchResult::Unreachable
-                                                                      : FetchResult::HttpError,
-                           "network error: " + CleanOutsideText(reply->errorString().toUtf8(),
-                                                                kMaxNetworkErrorChars));
+            return failure(
+                code == 0 && NoAnswerAtAll(reply->error()) ? FetchResult::Unreachable
+                                                           : FetchResult::HttpError,
+                "network error: " +
+                    CleanOutsideText(WithoutKey(reply->errorString().toUtf8(), request.secret),
+                                     kMaxNetworkErrorChars));
         }
         return answered(FetchResult::Ok, {});
     }

@@ -35,6 +35,9 @@ struct FetchRequest {
     qint64 maxBytes = 0;
     int timeoutMs = 0;
     QByteArray accept;  // the Accept header; empty: none
+    // A key the request carries: taken out of every text of the outcome (a reason phrase, an
+    // error, a redirect's target) before that text is cut, so that no part of it remains.
+    QByteArray secret;
 };
 
 struct FetchOutcome {

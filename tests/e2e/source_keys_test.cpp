@@ -288,23 +288,27 @@ TEST_F(SourceKeysWindow, TestShowsWhatEverySourceOfTheChainAnswered) {
 
         runTest();
         auto rows = table();
-        ASSERT_EQ(rows.size(), 3u) << dialog.TestNote->text().toStdString();
+        ASSERT_EQ(rows.size(), 5u) << dialog.TestNote->text().toStdString();
         EXPECT_EQ(rows[0].first, "cboe");
         EXPECT_EQ(rows[0].second.rfind("answered in ", 0), 0u) << rows[0].second;
         EXPECT_EQ(rows[1].first, "nasdaq");
         EXPECT_EQ(rows[1].second.rfind("answered", 0), std::string::npos) << rows[1].second;
-        EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{
-                               "stooq", "not asked (no key: add it in Options > Quote Source)"}));
-        EXPECT_EQ(dialog.TestNote->text(), "IBM: 1 of 3 sources answered.");
+        for (const auto& [index, name] : std::vector<std::pair<size_t, const char*>>{
+                 {2, "tiingo"}, {3, "stooq"}, {4, "twelvedata"}}) {
+            EXPECT_EQ(rows[index],
+                      (std::pair<std::string, std::string>{
+                          name, "not asked (no key: add it in Options > Quote Source)"}));
+        }
+        EXPECT_EQ(dialog.TestNote->text(), "IBM: 1 of 5 sources answered.");
         EXPECT_TRUE(stooq.requests().empty());
 
         // A key typed, not yet kept: the test asks Stooq with it, and shows it nowhere.
         dialog.KeyEdits[0]->setText(QString::fromLatin1(kStooqKey));
         runTest();
         rows = table();
-        ASSERT_EQ(rows.size(), 3u) << dialog.TestNote->text().toStdString();
-        EXPECT_EQ(rows[2].first, "stooq");
-        EXPECT_EQ(rows[2].second.rfind("answered in ", 0), 0u) << rows[2].second;
+        ASSERT_EQ(rows.size(), 5u) << dialog.TestNote->text().toStdString();
+        EXPECT_EQ(rows[3].first, "stooq");
+        EXPECT_EQ(rows[3].second.rfind("answered in ", 0), 0u) << rows[3].second;
         ASSERT_EQ(stooq.requests().size(), 1u);
         EXPECT_NE(stooq.requests()[0].find(kStooqKey), std::string::npos);
         for (const auto& [source, result] : rows) {

@@ -144,6 +144,8 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/lib/ticklane/cboe.source",
         "/usr/lib/ticklane/nasdaq.source",
         "/usr/lib/ticklane/stooq.source",
+        "/usr/lib/ticklane/tiingo.source",
+        "/usr/lib/ticklane/twelvedata.source",
         "/usr/lib/ticklane/uninstall",
         "/usr/lib/ticklane/input.txt",
         "/usr/share/applications/ticklane.desktop",

@@ -85,7 +85,7 @@ TEST(CheckSources, AsksEverySourceOfTheChainOnceInChainOrder) {
                    nasdaq.upstream("nasdaq"), "--check-sources", "--tsv"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto lines = TsvLines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out.toStdString();
+    ASSERT_EQ(lines.size(), 5u) << run.out.toStdString();
     EXPECT_EQ(lines[0].mid(0, 2), (QList<QByteArray>{"cboe", "answered"}));
     bool numeric = false;
     EXPECT_GE(lines[0].value(2).toInt(&numeric), 0);
@@ -93,8 +93,14 @@ TEST(CheckSources, AsksEverySourceOfTheChainOnceInChainOrder) {
     EXPECT_EQ(lines[0].value(3), "IBM 150.12 at 12/16 11:07am ET");
     EXPECT_EQ(lines[1].value(0), "nasdaq");
     EXPECT_NE(lines[1].value(1), "answered");
-    EXPECT_EQ(lines[2], (QList<QByteArray>{"stooq", "not_asked", "",
-                                           "no key: add it in Options > Quote Source"}));
+    for (size_t i = 2; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].value(1), "not_asked") << lines[i].value(0).toStdString();
+        EXPECT_EQ(lines[i].mid(2),
+                  (QList<QByteArray>{"", "no key: add it in Options > Quote Source"}));
+    }
+    EXPECT_EQ(lines[2].value(0), "tiingo");
+    EXPECT_EQ(lines[3].value(0), "stooq");
+    EXPECT_EQ(lines[4].value(0), "twelvedata");
     // Each source was asked for the symbol once.
     EXPECT_EQ(cboe.connections(), 1);
     EXPECT_EQ(nasdaq.connections(), 1);
@@ -120,10 +126,10 @@ TEST(CheckSources, AKeyedSourceIsAskedWithItsKeyWhichNoOutputShows) {
                    "--check-sources", "ibm"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QByteArray> lines = run.out.split('\n');
-    ASSERT_GE(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith("SOURCE  RESULT")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[3].startsWith("stooq   answered")) << lines[3].toStdString();
-    EXPECT_TRUE(lines[3].endsWith("IBM 182.34 at 12/15 4:00pm ET")) << lines[3].toStdString();
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("SOURCE      RESULT")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("stooq       answered")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith("IBM 182.34 at 12/15 4:00pm ET")) << lines[4].toStdString();
     ASSERT_EQ(stooq.requests().size(), 1u);
     EXPECT_NE(stooq.requests()[0].find("&apikey=Zq7-stooq-key HTTP/1.1"), std::string::npos)
         << stooq.requests()[0];

@@ -54,6 +54,8 @@ TEST(MakeSource, BuildsTheNamedSourceOrSaysWhyNot) {
          ""},
         {{"--source", "cboe"}, "cboe (upstream https://cdn.cboe.com)", ""},
         {{"--source", "cboe,nosuch"}, "", "no source is called \"nosuch\""},
+        // Named on its own, a source that needs a key is refused without one.
+        {{"--source", "tiingo"}, "", "the source tiingo needs a key: a file named tiingo"},
     };
     for (const FactoryCase& c : cases) {
         const std::string line = c.arguments.join(' ').toStdString();
@@ -96,10 +98,10 @@ TEST(MakeSource, TheWholeChainTakesASourceThatNeedsAKeyOnlyWithItsKey) {
 
     const auto members = quotesite::MakeCheckMembers(options.value(), {}, setup);
     ASSERT_TRUE(members.ok()) << members.error();
-    ASSERT_EQ(members.value().size(), 3u);
-    EXPECT_EQ(members.value()[2].name, "stooq");
-    EXPECT_EQ(members.value()[2].source, nullptr);
-    EXPECT_EQ(members.value()[2].notAsked, "no key: add it in Options > Quote Source");
+    ASSERT_EQ(members.value().size(), 5u);
+    EXPECT_EQ(members.value()[3].name, "stooq");
+    EXPECT_EQ(members.value()[3].source, nullptr);
+    EXPECT_EQ(members.value()[3].notAsked, "no key: add it in Options > Quote Source");
 }
 
 }  // namespace

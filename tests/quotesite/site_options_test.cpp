@@ -122,7 +122,9 @@ TEST(SiteOptions, LiveSourcesAndTheirAddresses) {
         QStringList chain;
     };
     const Case cases[] = {
-        {"--source live", "cboe,nasdaq,stooq", {"cboe", "nasdaq", "stooq"}},
+        {"--source live",
+         "cboe,nasdaq,tiingo,stooq,twelvedata",
+         {"cboe", "nasdaq", "tiingo", "stooq", "twelvedata"}},
         {"--source cboe,stooq", "cboe,stooq", {"cboe", "stooq"}},
         {"--source nasdaq", "nasdaq", {"nasdaq"}},
         {"--source live --source simulated", "simulated", {}},

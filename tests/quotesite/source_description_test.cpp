@@ -244,8 +244,8 @@ TEST(SourceDescription, TheSiteStartsWithTheDescriptionsItCanReadOnly) {
          "cboe=" + nowhere, "--upstream", "nasdaq=" + nowhere, "--check-sources", "--tsv"});
     EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
     const QList<QByteArray> lines = checked.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4) << checked.out.toStdString();
-    EXPECT_TRUE(lines[3].startsWith("mine\tanswered\t")) << lines[3].toStdString();
+    ASSERT_EQ(lines.size(), 6) << checked.out.toStdString();
+    EXPECT_TRUE(lines[5].startsWith("mine\tanswered\t")) << lines[5].toStdString();
     EXPECT_EQ(mine.requests().size(), 1u);
 
     const DescribedRun unknown = RunDescribedSite({"--source", "cboe,nosuch", "--check-sources"});

@@ -12,13 +12,17 @@ RefusingChain::RefusingChain()
           return RawReply{HttpAnswer(429, "Too Many Requests", "slow down", "text/plain")};
       }),
       nasdaq_("nasdaq", "access-denied"),
-      stooq_("stooq", "api-key-page") {
+      stooq_("stooq", "api-key-page"),
+      tiingo_("tiingo", "invalid-token"),
+      twelvedata_("twelvedata", "invalid-key") {
     if (::mkdir(keys_.file("keys").c_str(), 0700) != 0) {
         return;
     }
-    keys_.write("keys/stooq", "a-key-stooq-refuses\n");
-    if (::chmod(keys_.file("keys/stooq").c_str(), 0600) != 0) {
-        return;
+    for (const char* source : {"stooq", "tiingo", "twelvedata"}) {
+        keys_.write(std::string("keys/") + source, std::string("a-key-") + source + "-refuses\n");
+        if (::chmod(keys_.file(std::string("keys/") + source).c_str(), 0600) != 0) {
+            return;
+        }
     }
     site_ = std::make_unique<QuoteSiteProcess>(QString::fromLatin1(kDefaultClock), kDefaultSeed,
                                                SourceOptions());
@@ -29,6 +33,8 @@ QStringList RefusingChain::SourceOptions() const {
             QStringLiteral("--upstream"), cboe_.upstream("cboe"),
             QStringLiteral("--upstream"), nasdaq_.upstream("nasdaq"),
             QStringLiteral("--upstream"), stooq_.upstream("stooq"),
+            QStringLiteral("--upstream"), tiingo_.upstream("tiingo"),
+            QStringLiteral("--upstream"), twelvedata_.upstream("twelvedata"),
             QStringLiteral("--keys-dir"), QString::fromStdString(keys_.file("keys"))};
 }
 

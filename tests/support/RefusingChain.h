@@ -15,8 +15,9 @@
 
 // quotesite's whole live chain with every source a stand-in that refuses programs as the real
 // ones do: Cboe with 429 (too many requests; its 403 means a symbol it has no file for), Nasdaq
-// with an "Access Denied" page, and Stooq, given a key so that it joins the chain, with its page
-// asking for an API key. Every page it serves then states a trouble
+// with an "Access Denied" page, and the sources that need a key, each given one so that it joins
+// the chain: Stooq with its page asking for an API key, Tiingo and Twelve Data saying the key is
+// not valid. Every page it serves then states a trouble
 // that names every source of the chain, longer than one line of the window.
 namespace testsupport {
 
@@ -51,6 +52,8 @@ class RefusingChain {
     SourceStandIn cboe_;
     SourceStandIn nasdaq_;
     SourceStandIn stooq_;
+    SourceStandIn tiingo_;
+    SourceStandIn twelvedata_;
     std::unique_ptr<QuoteSiteProcess> site_;
 };
 

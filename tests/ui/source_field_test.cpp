@@ -173,7 +173,7 @@ TEST_F(SourceField, EveryRefusalOfTheChainIsShownWhole) {
     ASSERT_TRUE(chain.started()) << chain.failure().toStdString();
     const QString trouble = QString::fromStdString(chain.SettledTrouble("IBM,KO"));
     const std::vector<std::string> sources = chain.Sources();
-    ASSERT_EQ(sources.size(), 3u);
+    ASSERT_EQ(sources.size(), 5u);
     EXPECT_GT(trouble.size(), 200) << "longer than a line: " << trouble.toStdString();
     for (const std::string& source : sources) {
         EXPECT_TRUE(trouble.contains(QString::fromStdString(source), Qt::CaseInsensitive))
