@@ -74,16 +74,11 @@ class HeadlessRtView : public quote::RtQuoteView {
         : portfolio_(std::move(portfolio)), wait_(wait) {}
 
     void SetQuoteButtonEnabled(bool) override {}
-    void ClearRowStore() override {
-        lines_.clear();
-        rows_.clear();
-    }
+    void ClearRowStore() override { lines_.clear(); }
     std::string PortfolioName() override { return portfolio_; }
     void FocusPortfolio() override {}
     void ShowStatus(const char*) override {}
     void AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t, bool notAvailable) override {
-        rows_.push_back(quote::ReadRtFields(
-            row.Text, notAvailable ? quote::kIndicatorNotAvailable : quote::kIndicatorNoChange));
         std::string text = row.Text;
         if (notAvailable) {
             const quote::RowSlice symbol = quote::kRt1Slices[0];
@@ -98,13 +93,11 @@ class HeadlessRtView : public quote::RtQuoteView {
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const std::vector<std::string>& lines() const { return lines_; }
-    const std::vector<quote::RtFields>& rows() const { return rows_; }
 
   private:
     std::string portfolio_;
     LoadWait& wait_;
     std::vector<std::string> lines_;
-    std::vector<quote::RtFields> rows_;
 };
 
 // The message of a failed load; the box of an unopened portfolio has already said it.
@@ -182,18 +175,16 @@ std::optional<quote::TerminalColours> TerminalColoursFor(std::FILE* out) {
 }
 
 // The end both listings share once their load has run: a failed load is reported; else the
-// source is said, the rows are marked with its states and their alerts checked, and
-// write(rows, source, alerts) lists them. A source that gave no quote at all fails the listing,
-// else a fired alert sets its status.
-template <typename Fields, typename Write>
-ExitStatus FinishListing(const LoadWait& wait, std::vector<Fields> rows,
+// source is said, the quotes' alerts checked, and write(rows, source, alerts) lists them. A
+// source that gave no quote at all fails the listing, else a fired alert sets its status.
+template <typename Write>
+ExitStatus FinishListing(const LoadWait& wait, const std::vector<quote::Quote>& rows,
                          const std::optional<quote::AlertRules>& rules, std::FILE* err,
                          Write write) {
     if (wait.outcome != quote::LoadOutcome::Completed) {
         return ReportFailure(wait, err);
     }
     const bool quoted = ReportSource(wait.report, err);
-    quote::MarkSourceStates(rows, wait.report.unavailable, wait.report.delisted);
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     write(rows, SourceNow(wait.report), alerts);
     return StatusOf(quoted, alerts);
@@ -211,8 +202,8 @@ ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote:
         .RunInline();
     const quote::QuoteTable& table = session.QuoteTbl;
     return FinishListing(
-        wait, quote::ReadDelayedRows(table), rules, err,
-        [&](const std::vector<quote::DelayedFields>& rows, const quote::LoadSource& source,
+        wait, quote::QuotesOf(table), rules, err,
+        [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
             const AlertsOfLoad& alerts) {
             if (!holdings) {
                 quote::WriteDelayedListing({out, err}, request.format, table, rows, view.counts(),
@@ -236,9 +227,9 @@ ExitStatus ListRealTime(const ListingRequest& request,
     HeadlessRtView view(request.portfolio, wait);
     quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
         .RunInline();
-    return FinishListing(wait, view.rows(), rules, err,
-                         [&](const std::vector<quote::RtFields>& rows,
-                             const quote::LoadSource& source, const AlertsOfLoad& alerts) {
+    return FinishListing(wait, quote::QuotesOf(session.RtQuoteTbl), rules, err,
+                         [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
+                             const AlertsOfLoad& alerts) {
                              if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl);
                                  leftOut > 0) {
                                  std::fprintf(err, "%s: %s\n", app::kProgramName,

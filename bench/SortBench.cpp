@@ -54,11 +54,11 @@ void StdSortAndShow(quote::QuoteTable& table, sort::SortedQuotesView& view, Less
         const int from = order[static_cast<std::size_t>(r)];
         std::memcpy(gathered.Symbols[r], table.Symbols[from], quote::kSlotSize);
         gathered.Rows[r] = table.Rows[from];
-        gathered.PctChanges[r] = table.PctChanges[from];
+        gathered.Quotes[r] = std::move(table.Quotes[from]);
     }
     std::memcpy(table.Symbols, gathered.Symbols, sizeof(table.Symbols[0]) * rows);
     std::memcpy(table.Rows, gathered.Rows, sizeof(table.Rows[0]) * rows);
-    std::memcpy(table.PctChanges, gathered.PctChanges, sizeof(table.PctChanges[0]) * rows);
+    std::move(gathered.Quotes, gathered.Quotes + rows, table.Quotes);
     sort::ShowSortedQuotes(table, view, true);
 }
 
@@ -68,7 +68,10 @@ bool SymbolLess(const quote::QuoteTable& table, int a, int b) {
 }
 
 bool ChangeLess(const quote::QuoteTable& table, int a, int b) {
-    return table.PctChanges[a] < table.PctChanges[b];
+    // Rows without a percent change last, as the program's sort puts them.
+    const auto& left = table.Quotes[a].percentChange.value;
+    const auto& right = table.Quotes[b].percentChange.value;
+    return left && (!right || *left < *right);
 }
 
 // Each run sorts the same scrambled table; restoring it is not timed.
@@ -76,7 +79,7 @@ template <typename Run>
 void SortRuns(benchmark::State& state, quote::QuoteTable& table, Run run) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(&table, &unsorted, sizeof table);
+        table = unsorted;
         state.ResumeTiming();
         run();
         benchmark::ClobberMemory();
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     form = &window;
     // The grid holds the loaded rows before a sort, as after a load.
-    std::memcpy(&session->QuoteTbl, &unsorted, sizeof unsorted);
+    session->QuoteTbl = unsorted;
     window.QT1->SetRowCount(bench::kSortRows);
     SortView view(window);
     sort::ShowSortedQuotes(session->QuoteTbl, view, false);

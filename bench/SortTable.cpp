@@ -37,7 +37,7 @@ bool FillSortTable(quote::QuoteTable& table, int rows, const std::string& listin
     std::uniform_int_distribution<int> pick(0, static_cast<int>(symbols.size()) - 1);
     // Hundredths of a percent in a narrow band, so that many rows share a percent change.
     std::uniform_int_distribution<int> hundredths(-500, 500);
-    std::memset(&table, 0, sizeof table);
+    table.RowsStored = 0;
     for (int r = 0; r < rows; ++r) {
         const std::string& symbol = symbols[static_cast<std::size_t>(pick(random))];
         const float pct = static_cast<float>(hundredths(random)) / 100.0f;
@@ -51,7 +51,10 @@ bool FillSortTable(quote::QuoteTable& table, int rows, const std::string& listin
         std::memset(table.Rows[r].Text, ' ', quote::kQuoteRowLastColumn + 1);
         std::memcpy(table.Rows[r].Text, text, std::min(std::strlen(text), std::size_t{79}));
         table.Rows[r].Text[quote::kQuoteRowLastColumn + 1] = '\0';
-        table.PctChanges[r] = pct;
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%+.2f%%", static_cast<double>(pct));
+        table.Quotes[r] = quote::Quote{};
+        table.Quotes[r].percentChange = quote::Figure::Of(percent, true);
     }
     table.QuoteCount = rows;
     table.RowsStored = rows;

@@ -9,11 +9,19 @@
 
 namespace {
 
-bool ValidIndicator(float value) {
-    return value == static_cast<float>(quote::kIndicatorRise) ||
-           value == static_cast<float>(quote::kIndicatorFall) ||
-           value == static_cast<float>(quote::kIndicatorNoChange) ||
-           value == static_cast<float>(quote::kIndicatorNotAvailable);
+// A quote whose row shows figures has the direction of its change; a figure's value is never
+// that of a text the row does not show.
+bool ConsistentQuote(const quote::Quote& quote) {
+    if (quote.HasFigures() && quote.changeDirection == quote::Quote::Direction::NotGiven) {
+        return false;
+    }
+    for (const quote::Figure* figure : {&quote.price, &quote.change, &quote.percentChange,
+                                        &quote.afterHours, &quote.bid, &quote.ask}) {
+        if (figure->value && figure->text == quote::kFigureTooLong) {
+            return false;
+        }
+    }
+    return quote.HasFigures() || (!quote.price.value && !quote.change.value);
 }
 
 // Accepts every row and checks that it is a terminated text of the row width.
@@ -55,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (int row = 0; row < rowsFilled; ++row) {
-        if (!ValidIndicator(table.ChangeIndicators[row]) ||
-            !ValidIndicator(table.AfterHoursIndicators[row])) {
+        if (!ConsistentQuote(table.Quotes[row])) {
             std::abort();
         }
     }

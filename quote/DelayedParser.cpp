@@ -53,18 +53,20 @@ void ReadQuoteText(const SlotSearch& search, PageText& pageText, Snippet& snippe
 
 bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int batchIndex,
                     QuoteTable& table, std::int32_t& rowsFilled, std::FILE* captureFile,
-                    DelayedQuoteView& view) {
+                    DelayedQuoteView& view, const SourceStatement* statement) {
     Snippet snippet;
     QuoteText quoteText;
+    RowContext context;
     return WalkBatchSlots(
         state.PagePos, page, pageLength, batchIndex, table, rowsFilled,
         [&](const SlotSearch& search, PageText& pageText) {
             ReadQuoteText(search, pageText, snippet, quoteText);
-            FormatRow(quoteText, table, captureFile, view);
+            context = ContextOf(search, statement);
+            FormatRow(quoteText, context, table, captureFile, view);
         },
         [&](int row) {
             table.Rows[row] = table.NewRow;
-            table.PctChanges[row] = static_cast<float>(table.NewPctChange);
+            table.Quotes[row] = table.NewQuote;
         });
 }
 

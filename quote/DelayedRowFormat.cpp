@@ -2,72 +2,60 @@
 #include "quote/AsciiChars.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
-#include <system_error>
 
 namespace quote {
 
-bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
-                  int figureRoom, bool& figureTooLong) {
+LaidWord CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
+                      int figureRoom) {
     int wordEnd = readPos;
     while (wordEnd < quoteText.Length && quoteText.Text[wordEnd] != ' ') {
         ++wordEnd;
     }
-    const bool cut = wordEnd > kQuoteTextReadLimit;
-    figureTooLong =
-        figureRoom != delayed_row::kNotAFigure && (cut || wordEnd - readPos > figureRoom);
+    LaidWord laid;
+    laid.whole = wordEnd <= kQuoteTextReadLimit;
+    const int readEnd = std::min(wordEnd, kQuoteTextReadLimit);
+    laid.text = std::string_view(quoteText.Text + std::min(readPos, readEnd),
+                                 static_cast<size_t>(std::max(readEnd - readPos, 0)));
+    laid.tooLong = figureRoom != delayed_row::kNotAFigure &&
+                   (!laid.whole || static_cast<int>(laid.text.size()) > figureRoom);
     int column = first;
-    if (figureTooLong) {
+    if (laid.tooLong) {
         for (const char* c = kFigureTooLong; *c != '\0'; ++c) {
             row.Text[column++] = *c;
         }
-        readPos = std::min(wordEnd, kQuoteTextReadLimit);
     } else {
-        for (; readPos < wordEnd && readPos < kQuoteTextReadLimit; ++readPos, ++column) {
+        for (const char c : laid.text) {
             if (column <= kQuoteRowLastColumn) {
-                row.Text[column] = quoteText.Text[readPos];
+                row.Text[column] = c;
             }
+            ++column;
         }
     }
+    readPos = readEnd;
     for (; column <= last; ++column) {
         row.Text[column] = ' ';
     }
-    if (cut) {
-        return false;
-    }
-    if (readPos < quoteText.Length) {
+    if (laid.whole && readPos < quoteText.Length) {
         ++readPos;  // the blank after the word
     }
-    return true;
+    return laid;
 }
 
-double ReadPercentChange(const char* text, int count) {
-    int i = 0;
-    while (i < count && text[i] == ' ') {
-        ++i;
+namespace {
+
+// A figure as the row shows it: "N/A" for one too long for its field.
+Figure FigureOf(const LaidWord& word, bool percent = false) {
+    if (word.tooLong) {
+        return {kFigureTooLong, std::nullopt};
     }
-    bool negative = false;
-    if (i < count && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Only a plain decimal number counts: no "inf", "nan" or hexadecimal forms.
-    const bool number = i < count && (IsDigit(text[i]) ||
-                                      (text[i] == '.' && i + 1 < count && IsDigit(text[i + 1])));
-    if (!number) {
-        return kNoPctChange;
-    }
-    double value = 0.0;
-    const auto result = std::from_chars(text + i, text + count, value, std::chars_format::general);
-    if (result.ec != std::errc()) {
-        return kNoPctChange;
-    }
-    return negative ? -value : value;
+    return Figure::Of(word.text, percent);
 }
 
-void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* captureFile,
-               DelayedQuoteView& view) {
+}  // namespace
+
+void FormatRow(const QuoteText& quoteText, const RowContext& context, QuoteTable& table,
+               std::FILE* captureFile, DelayedQuoteView& view) {
     if (captureFile != nullptr) {
         std::fwrite(quoteText.Text, 1, static_cast<std::size_t>(quoteText.Length), captureFile);
         std::fputc('\n', captureFile);
@@ -77,32 +65,67 @@ void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* capture
     std::memset(row.Text, ' ', kQuoteRowLastColumn + 1);
     row.Text[kQuoteRowSize - 1] = '\0';
 
-    table.NewPctChange = 0.0;
+    LaidWord words[std::size(delayed_row::kPageOrder)] = {};
     int readPos = 1;  // after the leading blank
-    int field = 0;
-    bool changeTooLong = false;
+    int laid = 0;
     for (const RowField& columns : delayed_row::kPageOrder) {
-        const bool hasWord = readPos < quoteText.Length;
-        bool tooLong = false;
-        const bool whole = CopyRowField(quoteText, readPos, row, columns.first, columns.last(),
-                                        delayed_row::kFigureRoom[field], tooLong);
-        if (field == delayed_row::kPercentInPageOrder && hasWord) {
-            table.NewPctChange = ReadPercentChange(row.Text + delayed_row::kPercent.first,
-                                                   delayed_row::kPercentReadLength);
-        }
-        changeTooLong = changeTooLong || (tooLong && columns.first == delayed_row::kChange.first);
-        if (!whole) {
+        if (readPos >= quoteText.Length) {
             break;
         }
-        ++field;
+        words[laid] = CopyRowField(quoteText, readPos, row, columns.first, columns.last(),
+                                   delayed_row::kFigureRoom[laid]);
+        if (!words[laid++].whole) {
+            break;
+        }
     }
-    // A row without a percent change gets no sign: "N/A" stands alone; so does a change too
-    // long to show.
-    if (row.Text[0] != ' ' && HasPctChange(table.NewPctChange) && !changeTooLong) {
-        row.Text[delayed_row::kSignColumn] = table.NewPctChange >= 0.0 ? '+' : '-';
+    const LaidWord& percentWord = words[delayed_row::kPercentInPageOrder];
+    const LaidWord& changeWord = words[delayed_row::kChangeInPageOrder];
+    const bool hasPercentWord = laid > delayed_row::kPercentInPageOrder;
+
+    Quote& quote = table.NewQuote;
+    quote = Quote{};
+    quote.symbol = std::string(words[0].text);
+    quote.state = context.state;
+    quote.source = context.source;
+    if (quote.state == Quote::State::NotFound || quote.state == Quote::State::Unavailable) {
+        quote.figuresShown = false;
+    } else {
+        quote.time = std::string(words[1].text);
+        quote.zone = std::string(words[2].text);
+        quote.price = FigureOf(words[delayed_row::kPriceInPageOrder]);
+        quote.percentChange = FigureOf(percentWord, true);
+        quote.volume = FigureOf(words[delayed_row::kVolumeInPageOrder]);
+        quote.stale = IsStaleTime(quote.time);
     }
 
-    view.AddRowToViews(row, DelayedRowColour(table.NewPctChange));
+    // The sign column shows the sign of the percent change (a row without a percent word reads
+    // as no change); a percent change that is no number, and a change too long to show, stand
+    // without one.
+    char sign = ' ';
+    if (row.Text[0] != ' ' && !changeWord.tooLong) {
+        if (!hasPercentWord) {
+            sign = '+';
+        } else if (const std::optional<Decimal>& percent = FigureOf(percentWord, true).value) {
+            sign = percent->Sign() < 0 ? '-' : '+';
+        }
+    }
+    row.Text[delayed_row::kSignColumn] = sign;
+    if (quote.figuresShown) {
+        // The change as the row shows it, after the sign column; its value carries the sign of
+        // the percent change when its word has none of its own.
+        Figure change = FigureOf(changeWord);
+        if (!changeWord.tooLong && !change.text.empty() && sign != ' ') {
+            change.text.insert(change.text.begin(), sign);
+        }
+        const bool ownSign = !changeWord.text.empty() &&
+                             (changeWord.text.front() == '+' || changeWord.text.front() == '-');
+        if (change.value && !ownSign && sign == '-') {
+            change.value = change.value->Negated();
+        }
+        quote.change = std::move(change);
+    }
+
+    view.AddRowToViews(row, DelayedRowColour(quote));
 }
 
 }  // namespace quote

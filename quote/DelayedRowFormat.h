@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "quote/PageScan.h"
+#include "quote/Quote.h"
 #include "quote/QuoteTable.h"
 #include "quote/QuoteView.h"
 
@@ -18,22 +21,24 @@ struct QuoteText {
     int Length;
 };
 
-// Writes the capture line (when captureFile is not null), builds table.NewRow and
-// table.NewPctChange from the words and hands the row to the view in its colour.
-void FormatRow(const QuoteText& quoteText, QuoteTable& table, std::FILE* captureFile,
-               DelayedQuoteView& view);
+// Writes the capture line (when captureFile is not null), builds table.NewRow and, from the same
+// words, table.NewQuote, and hands the row to the view in its colour.
+void FormatRow(const QuoteText& quoteText, const RowContext& context, QuoteTable& table,
+               std::FILE* captureFile, DelayedQuoteView& view);
+
+// A word laid into a row: the word as read, whether it was cut at the read limit (no later
+// field is read then), and whether it is a figure too long for its field.
+struct LaidWord {
+    std::string_view text;
+    bool whole = true;
+    bool tooLong = false;
+};
 
 // Copies the word at readPos into row columns first.. (running on past last up to column 78
 // when it is longer), blanks the rest of the field and moves readPos past the word and its
-// blank. False when the word reached the read limit: it is cut there and no later field is read.
-// A figure (figureRoom not kNotAFigure) longer than its room, or cut, is written as
-// kFigureTooLong instead; true is then returned in figureTooLong.
-bool CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
-                  int figureRoom, bool& figureTooLong);
-
-// The number at the start of at most `count` characters: leading blanks, an optional sign,
-// decimal digits with an optional point and exponent; kNoPctChange when they do not begin with
-// a number (such as "N/A"), since the page then gave no percent change.
-double ReadPercentChange(const char* text, int count);
+// blank. A word that reaches the read limit is cut there. A figure (figureRoom not kNotAFigure)
+// longer than its room, or cut, is written as kFigureTooLong instead.
+LaidWord CopyRowField(const QuoteText& quoteText, int& readPos, QuoteRow& row, int first, int last,
+                      int figureRoom);
 
 }  // namespace quote

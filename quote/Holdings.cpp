@@ -106,24 +106,25 @@ std::optional<std::int64_t> PercentOfSize(const std::optional<std::int64_t>& par
 }
 
 // The first row of each symbol of the load, by upper-case symbol.
-std::map<std::string, const DelayedFields*> FirstRows(const std::vector<DelayedFields>& rows) {
-    std::map<std::string, const DelayedFields*> first;
-    for (const DelayedFields& row : rows) {
+std::map<std::string, const Quote*> FirstRows(const std::vector<Quote>& rows) {
+    std::map<std::string, const Quote*> first;
+    for (const Quote& row : rows) {
         first.try_emplace(AsciiUpper(row.symbol), &row);
     }
     return first;
 }
 
 // The figures of a position from its quote row, of a load whose last session is `last`.
-void Price(HoldingPosition& position, const DelayedFields& row, const LastSession& last) {
-    if (!row.found) {
+void Price(HoldingPosition& position, const Quote& row, const LastSession& last) {
+    if (!row.Found()) {
         position.state = QuoteState::NotFound;
         return;
     }
     const std::optional<std::int64_t> price =
-        ReadScaled(row.price, kMoneyDigits, ExtraDigits::Round);
-    const std::optional<std::int64_t> change =
-        ReadScaled(row.change, kMoneyDigits, ExtraDigits::Round);
+        row.HasFigures() && row.price.value ? row.price.value->Scaled(kMoneyDigits) : std::nullopt;
+    const std::optional<std::int64_t> change = row.HasFigures() && row.change.value
+                                                   ? row.change.value->Scaled(kMoneyDigits)
+                                                   : std::nullopt;
     if (!price || !change) {
         position.state = QuoteState::Unavailable;
         return;
@@ -187,7 +188,7 @@ const char* QuoteStateText(QuoteState state) {
 }
 
 HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
-                               const std::vector<DelayedFields>* rows) {
+                               const std::vector<Quote>* rows) {
     HoldingsReport report;
     std::map<std::string, size_t> indexOf;
     for (const HoldingLot& lot : lots) {
@@ -211,11 +212,11 @@ HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
     std::optional<std::int64_t> cost = 0;
     std::optional<std::int64_t> gain = 0;
     int withCost = 0;
-    const std::map<std::string, const DelayedFields*> quoteRows =
-        rows ? FirstRows(*rows) : std::map<std::string, const DelayedFields*>();
+    const std::map<std::string, const Quote*> quoteRows =
+        rows ? FirstRows(*rows) : std::map<std::string, const Quote*>();
     LastSession last;
     for (const auto& [symbol, row] : quoteRows) {
-        if (row->found && row->available) {
+        if (row->HasFigures()) {
             last.Add(TradeSessionOf(row->time));
         }
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Result.h"
-#include "quote/QuoteFields.h"
+#include "quote/Quote.h"
 
 // Holdings: the lots the user owns, in a file beside the portfolio ("IBM 100 150.25 2024-03-01",
 // one lot a line, "#" comments), and what they are worth by the rows of a delayed load: market
@@ -105,7 +105,6 @@ struct HoldingsReport {
 // weekend the last trading day's, whose change is the day's change); only older ones are stale. Row
 // figures are exact to a hundredth of a cent; the totals add them exactly, so a total shown to the
 // cent may differ by a cent from the sum of the rows shown.
-HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots,
-                               const std::vector<DelayedFields>* rows);
+HoldingsReport ComputeHoldings(const std::vector<HoldingLot>& lots, const std::vector<Quote>* rows);
 
 }  // namespace quote

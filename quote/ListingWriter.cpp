@@ -69,7 +69,7 @@ void WriteListing(ListingStreams streams, ListingFormat format,
 }  // namespace
 
 void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
-                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                         const std::vector<Quote>& rows, const MoveCounts& counts,
                          const LoadSource& source, const std::optional<TerminalColours>& colours,
                          const std::vector<std::string>* alerts) {
     const auto writeText = [&](std::FILE* out) {
@@ -77,8 +77,9 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
             // Printed from the table in place: no copy per row.
             const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
             const int length = static_cast<int>(text.size());
-            if (colours && HasPctChange(table.PctChanges[row])) {
-                const std::string& ansi = table.PctChanges[row] < 0 ? colours->fall : colours->rise;
+            const Move move = DelayedMove(table.Quotes[row]);
+            if (colours && move != Move::Plain) {
+                const std::string& ansi = move == Move::Fall ? colours->fall : colours->rise;
                 std::fprintf(out, "%s%.*s%s\n", ansi.c_str(), length, text.data(), kAnsiReset);
             } else {
                 std::fprintf(out, "%.*s\n", length, text.data());
@@ -93,7 +94,7 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
 }
 
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
+                    const std::vector<std::string>& lines, const std::vector<Quote>& rows,
                     const LoadSource& source, const std::vector<std::string>* alerts) {
     const auto writeText = [&](std::FILE* out) {
         for (const std::string& line : lines) {

@@ -37,16 +37,16 @@ struct ListingStreams {
     std::FILE* err;
 };
 
-// rows: the table's rows by field, marked with the source's states (CSV and JSON write them; the
-// text form prints the table in place). alerts: null when no alerts were asked for.
+// rows: the quotes of the table's rows (CSV and JSON write them; the text form prints the table's
+// rows in place, coloured by their quotes). alerts: null when no alerts were asked for.
 void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
-                         const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+                         const std::vector<Quote>& rows, const MoveCounts& counts,
                          const LoadSource& source, const std::optional<TerminalColours>& colours,
                          const std::vector<std::string>* alerts);
 
-// lines: the text rows as the listing prints them; rows: the same rows by field.
+// lines: the text rows as the listing prints them; rows: their quotes.
 void WriteRtListing(ListingStreams streams, ListingFormat format,
-                    const std::vector<std::string>& lines, const std::vector<RtFields>& rows,
+                    const std::vector<std::string>& lines, const std::vector<Quote>& rows,
                     const LoadSource& source, const std::vector<std::string>* alerts);
 
 }  // namespace quote

@@ -12,7 +12,6 @@
 #include "platform/WorkerThread.h"
 #include "quote/EntryLines.h"
 #include "quote/PortfolioReader.h"
-#include "quote/QuoteFields.h"
 #include "quote/QuoteLog.h"
 #include "quote/QuoteTexts.h"
 #include "quote/RequestPath.h"
@@ -55,14 +54,6 @@ void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files,
     TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
     CloseFiles(files);
     EndLoad(worker, view, LoadOutcome::ConnectionLost, {}, report);
-}
-
-// The symbol as the site took it from the request: upper case, blanks around it dropped.
-bool Answered(std::string symbol, const SourceReport& report) {
-    const auto first = symbol.find_first_not_of(' ');
-    const auto last = symbol.find_last_not_of(' ');
-    symbol = first == std::string::npos ? std::string() : symbol.substr(first, last - first + 1);
-    return !report.unavailable.contains(symbol);
 }
 
 // The box of a portfolio a load cannot open: the text the window has always shown, then which
@@ -144,28 +135,25 @@ void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
     });
 }
 
-int QuotedRows(const QuoteTable& table, const SourceReport& report) {
+namespace {
+
+template <typename Table>
+int QuotedRowsOf(const Table& table) {
     int quoted = 0;
     for (int row = 0; row < table.RowsStored && row < kTableCapacity; ++row) {
-        const DelayedFields fields = ReadDelayedFields(table.Rows[row]);
-        if (fields.found && Answered(fields.symbol, report)) {
-            ++quoted;
-        }
+        quoted += table.Quotes[row].state == Quote::State::Found ? 1 : 0;
     }
     return quoted;
 }
 
-int QuotedRows(const RtQuoteTable& table, const SourceReport& report) {
-    int quoted = 0;
-    for (int row = 0; row < table.RowsStored && row < kTableCapacity; ++row) {
-        if (table.ChangeIndicators[row] > kIndicatorThreshold &&
-            Answered(
-                AsciiUpper({table.Symbols[row], ::strnlen(table.Symbols[row], kSlotMaxLength)}),
-                report)) {
-            ++quoted;
-        }
-    }
-    return quoted;
+}  // namespace
+
+int QuotedRows(const QuoteTable& table) {
+    return QuotedRowsOf(table);
+}
+
+int QuotedRows(const RtQuoteTable& table) {
+    return QuotedRowsOf(table);
 }
 
 bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
@@ -241,7 +229,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
                 EndAsConnectionLost(worker, view, files, &report);
                 return false;
             }
-            if (parse(batchIndex++, 0)) {
+            if (parse(batchIndex++, 0, nullptr)) {
                 break;
             }
             continue;
@@ -291,11 +279,13 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             }
             page.length = 0;  // give up on this batch: its symbols get not-found rows
         }
+        SourceStatement statement;
         if (page.length > 0) {
             // Read before the parser, which lower-cases the page's head in place.
-            AddPageStatement(report, ReadSourceStatement(page.bytes, page.length));
+            statement = ReadSourceStatement(page.bytes, page.length);
+            AddPageStatement(report, statement);
         }
-        if (parse(batchIndex++, page.length)) {
+        if (parse(batchIndex++, page.length, page.length > 0 ? &statement : nullptr)) {
             break;
         }
     }

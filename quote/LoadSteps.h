@@ -54,8 +54,10 @@ struct BatchPlan {
 };
 
 // Parses the page of one batch (length 0: no page) on the window thread and shows its rows;
-// true when the symbol list is exhausted.
-using ParseBatch = std::function<bool(int batchIndex, int length)>;
+// true when the symbol list is exhausted. statement: the page's source statement (null: no
+// page).
+using ParseBatch =
+    std::function<bool(int batchIndex, int length, const SourceStatement* statement)>;
 
 // Fetches and parses the batches in turn: the "Getting quotes..." and "Connecting to remote
 // server" texts, a short page fetched again up to kShortPageAttempts times, an unresolvable
@@ -70,7 +72,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
                 LoadFiles& files, const ParseBatch& parse, SourceReport& report);
 
 // Rows of the last load that hold a quote: found, and answered by the source.
-int QuotedRows(const QuoteTable& table, const SourceReport& report);
-int QuotedRows(const RtQuoteTable& table, const SourceReport& report);
+int QuotedRows(const QuoteTable& table);
+int QuotedRows(const RtQuoteTable& table);
 
 }  // namespace quote

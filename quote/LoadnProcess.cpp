@@ -30,11 +30,11 @@ void LoadnProcess::Execute() {
     }
     RowsFilled = 0;
 
-    const ParseBatch parse = [&](int batchIndex, int length) {
+    const ParseBatch parse = [&](int batchIndex, int length, const SourceStatement* statement) {
         bool exhausted = false;
         TThread::Synchronize([&] {
             exhausted = ParseQuotePage(parser_, page.bytes, length, batchIndex, table_, RowsFilled,
-                                       files.capture.get(), view_);
+                                       files.capture.get(), view_, statement);
             table_.RowsStored = RowsFilled;
         });
         return exhausted;
@@ -44,25 +44,12 @@ void LoadnProcess::Execute() {
     if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
-    report.quotedRows = QuotedRows(table_, report);
+    report.quotedRows = QuotedRows(table_);
 
-    int advancers = 0;
-    int decliners = 0;
-    int unchanged = 0;
-    for (int row = 0; row < table_.RowsStored; ++row) {
-        const float change = table_.PctChanges[row];
-        if (!HasPctChange(change)) {
-            continue;  // no percent change given: neither counted as up, down nor unchanged
-        }
-        if (change > 0) {
-            ++advancers;
-        } else if (change < 0) {
-            ++decliners;
-        } else {
-            ++unchanged;
-        }
-    }
-    TThread::Synchronize([&] { view_.ShowCounts(advancers, decliners, unchanged); });
+    // Rows not found, no longer quoted or without a percent change count nowhere.
+    const MoveCounts counts = CountMoves(table_.Quotes, table_.RowsStored);
+    TThread::Synchronize(
+        [&] { view_.ShowCounts(counts.advancers, counts.decliners, counts.unchanged); });
     // The sort and the final texts share the step that enables the button: once the button
     // is enabled the load has no window step left, so a sort or a new load may follow at once.
     EndLoad(

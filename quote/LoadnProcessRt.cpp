@@ -41,11 +41,11 @@ void LoadnProcessRt::Execute() {
 
     // Parses and shows one page (or an empty one) on the window thread; true when the list is
     // exhausted.
-    const ParseBatch parse = [&](int batchIndex, int length) {
+    const ParseBatch parse = [&](int batchIndex, int length, const SourceStatement* statement) {
         bool exhausted = false;
         TThread::Synchronize([&] {
             exhausted = ParseRtQuotePage(parser_, page.bytes, length, batchIndex, table_,
-                                         RowsFilled, files.capture.get(), view_);
+                                         RowsFilled, files.capture.get(), view_, statement);
             table_.RowsStored = RowsFilled;
         });
         return exhausted;
@@ -55,7 +55,7 @@ void LoadnProcessRt::Execute() {
     if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
-    report.quotedRows = QuotedRows(table_, report);
+    report.quotedRows = QuotedRows(table_);
 
     // A longer portfolio is cut short: say so after the usual words, not silently.
     const int leftOut = RtSymbolsLeftOut(table_);

@@ -334,6 +334,21 @@ int PrepareSnippet(const char* page, int pageLength, std::int32_t pagePos, const
     return MatchAdvance(search);
 }
 
+RowContext ContextOf(const SlotSearch& search, const SourceStatement* statement) {
+    RowContext context;
+    if (search.Match.form == SymbolForm::NotFound) {
+        context.state = Quote::State::NotFound;
+    } else if (statement != nullptr) {
+        context.state =
+            StatedState(std::string_view(search.Symbol, static_cast<size_t>(search.Length)),
+                        statement->unavailable, statement->delisted, Quote::State::Found);
+    }
+    if (statement != nullptr) {
+        context.source = statement->name;
+    }
+    return context;
+}
+
 int MatchAdvance(const SlotSearch& search) {
     return search.Match.form == SymbolForm::NotFound ? 0 : search.Match.position;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "quote/Quote.h"
 #include "quote/QuoteTable.h"
 #include "quote/RequestPath.h"  // kBatchSize: the slots of one page
+#include "quote/SourceStatement.h"
 
 // The steps both quote page parsers share: the start marker, the printable page text after the
 // search start, the symbol search by its link and cell forms, the snippet cut at the match and
@@ -75,6 +78,16 @@ struct SlotSearch {
     int Length;  // characters of Symbol
     SymbolMatch Match;
 };
+
+// What the parser knows of a row beyond its words: whether the symbol was found (and what the
+// page's source statement says of it), and the source the page named.
+struct RowContext {
+    Quote::State state = Quote::State::Found;
+    std::string source;
+};
+
+// The context of a searched slot, by the page's source statement (null: none).
+RowContext ContextOf(const SlotSearch& search, const SourceStatement* statement);
 
 // Searches the page text from pagePos for the symbol of a non-empty slot. A symbol longer than
 // kMaxSearchedSymbol (or of a length the reader cannot give) is not searched for: not found.

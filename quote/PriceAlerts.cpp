@@ -9,6 +9,7 @@
 #include "platform/FileOps.h"
 #include "quote/EntryLines.h"
 #include "quote/QuoteLog.h"
+#include "quote/QuoteTable.h"
 #include "quote/TradeSession.h"
 
 namespace quote {
@@ -142,43 +143,33 @@ platform::Result<AlertRules> ReadAlertsFile(const std::string& path) {
 
 namespace {
 
-// The latest session of a load's rows (today's, or at the weekend the last trading day's); an
+// The latest session of a load's quotes (today's, or at the weekend the last trading day's); an
 // older quote says nothing about a rule.
-template <typename Row>
-LastSession LastSessionOfRows(const std::vector<Row>& rows) {
+LastSession LastSessionOfRows(const std::vector<Quote>& rows) {
     LastSession last;
-    for (const Row& row : rows) {
-        if (row.found && row.available) {
+    for (const Quote& row : rows) {
+        if (row.HasFigures()) {
             last.Add(TradeSessionOf(row.time));
         }
     }
     return last;
 }
 
-}  // namespace
-
-std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows) {
-    const LastSession last = LastSessionOfRows(rows);
-    std::vector<QuoteReading> readings;
-    for (const DelayedFields& row : rows) {
-        if (!row.found || last.IsOlder(TradeSessionOf(row.time))) {
-            continue;
-        }
-        const DelayedFigures figures = FiguresOf(row);
-        readings.push_back({AsciiUpper(row.symbol), figures.price, figures.percentChange});
-    }
-    return readings;
+std::optional<double> ValueOf(const Figure& figure) {
+    return figure.value ? std::optional<double>(figure.value->ToDouble()) : std::nullopt;
 }
 
-std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows) {
+}  // namespace
+
+std::vector<QuoteReading> ReadingsOf(const std::vector<Quote>& rows) {
     const LastSession last = LastSessionOfRows(rows);
     std::vector<QuoteReading> readings;
-    for (const RtFields& row : rows) {
-        if (!row.found || !row.available || last.IsOlder(TradeSessionOf(row.time))) {
+    for (const Quote& row : rows) {
+        if (!row.HasFigures() || last.IsOlder(TradeSessionOf(row.time))) {
             continue;
         }
-        const RtFigures figures = FiguresOf(row);
-        readings.push_back({AsciiUpper(row.symbol), figures.trade, figures.percentChange});
+        readings.push_back(
+            {AsciiUpper(row.symbol), ValueOf(row.price), ValueOf(row.percentChange)});
     }
     return readings;
 }

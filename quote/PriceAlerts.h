@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Result.h"
-#include "quote/QuoteFields.h"
+#include "quote/Quote.h"
 
 // Price alerts: a rules file beside the portfolio, one rule a line ("IBM above 200",
 // "IBM below 150", "IBM move 5" for a percent change beyond 5 either way, "#" comments), and the
@@ -57,8 +57,7 @@ struct QuoteReading {
 // The readings of a load. Rows without figures (not found, "N/A") and rows older than the load's
 // last session say nothing, so they neither fire nor re-arm a rule; at the weekend the quotes of
 // the last trading day are that session's, and do.
-std::vector<QuoteReading> ReadingsOf(const std::vector<DelayedFields>& rows);
-std::vector<QuoteReading> ReadingsOf(const std::vector<RtFields>& rows);
+std::vector<QuoteReading> ReadingsOf(const std::vector<Quote>& rows);
 
 struct AlertFiring {
     AlertRule rule;

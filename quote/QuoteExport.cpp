@@ -21,14 +21,8 @@ constexpr const char* kRtCsvHeader =
     "Symbol,Time,Trade,Change,%Change,After Hrs Chg,After Hrs %Chg,Bid,Ask,Status";
 constexpr const char* kCsvLineEnd = "\r\n";
 
-void AppendJsonNumber(std::string& out, const std::optional<double>& value) {
-    if (!value || !std::isfinite(*value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, *value);
-    out.append(text, result.ptr);
+void AppendJsonNumber(std::string& out, const std::optional<Decimal>& value) {
+    out += value ? value->Text() : "null";
 }
 
 // Writes "name": value pairs with the commas between them.
@@ -39,9 +33,13 @@ class JsonObject {
         Name(name);
         AppendJsonString(out_, value);
     }
-    void Number(const char* name, const std::optional<double>& value) {
+    void Number(const char* name, const std::optional<Decimal>& value) {
         Name(name);
         AppendJsonNumber(out_, value);
+    }
+    void Number(const char* name, int value) {
+        Name(name);
+        out_ += std::to_string(value);
     }
     void Bool(const char* name, bool value) {
         Name(name);
@@ -88,31 +86,8 @@ void AppendAlerts(std::string& out, JsonObject& object, const std::vector<std::s
 
 // A figure the site did not give is an empty field: a spreadsheet then sees no number, rather
 // than the text "N/A" in a column of numbers.
-std::string_view Figure(std::string_view text) {
+std::string_view CsvFigure(std::string_view text) {
     return text == "N/A" ? std::string_view() : text;
-}
-
-// A change with its percent, "+2.29 (1.03%)", as two fields: "+2.29" and "+1.03%", the percent
-// taking the change's sign as the delayed rows write it. A text of another form is the change
-// alone; "N/A" is no figure at all.
-struct ChangeAndPercent {
-    std::string change;
-    std::string percent;
-};
-
-ChangeAndPercent SplitChange(std::string_view text) {
-    const auto open = text.find(" (");
-    if (open == std::string_view::npos || text.empty() || text.back() != ')') {
-        return {std::string(Figure(text)), {}};
-    }
-    ChangeAndPercent pair{std::string(text.substr(0, open)),
-                          std::string(text.substr(open + 2, text.size() - open - 3))};
-    const char sign = pair.change.empty() ? ' ' : pair.change.front();
-    if ((sign == '+' || sign == '-') && !pair.percent.empty() && pair.percent.front() != '+' &&
-        pair.percent.front() != '-') {
-        pair.percent.insert(pair.percent.begin(), sign);
-    }
-    return pair;
 }
 
 // The CSV of either tab: the header, then per row the symbol, the fields `fields` gives for a row
@@ -122,9 +97,9 @@ std::string RowsCsv(const char* header, const std::vector<Row>& rows, Fields fie
     std::string out = header;
     out += kCsvLineEnd;
     for (const Row& row : rows) {
-        const char* status = RowStatus(row.found, row.available, row.delisted);
+        const char* status = RowStatus(row);
         auto figures = fields(row);
-        if (!row.found || !row.available) {
+        if (!row.HasFigures()) {
             figures.fill(std::string());
         }
         AppendCsvField(out, row.symbol);
@@ -158,11 +133,11 @@ std::string RowsJson(const char* tab, const std::vector<Row>& rows, const MoveCo
         const Row& row = rows[i];
         JsonObject item(out);
         item.String("symbol", row.symbol);
-        item.Bool("found", row.found);
-        if (row.found) {
-            item.Bool("available", row.available);
+        item.Bool("found", row.Found());
+        if (row.Found()) {
+            item.Bool("available", row.HasFigures());
         }
-        if (row.found && row.available) {
+        if (row.HasFigures()) {
             figures(item, row);
             item.Bool("stale", row.stale);
         }
@@ -185,59 +160,55 @@ std::string RowsJson(const char* tab, const std::vector<Row>& rows, const MoveCo
 
 }  // namespace
 
-std::string DelayedCsv(const std::vector<DelayedFields>& rows) {
-    return RowsCsv(kDelayedCsvHeader, rows, [](const DelayedFields& row) {
+std::string DelayedCsv(const std::vector<Quote>& rows) {
+    return RowsCsv(kDelayedCsvHeader, rows, [](const Quote& row) {
         return std::array<std::string, 6>{row.time,
                                           row.zone,
-                                          std::string(Figure(row.price)),
-                                          std::string(Figure(row.change)),
-                                          std::string(Figure(row.percentChange)),
-                                          std::string(Figure(row.volume))};
+                                          std::string(CsvFigure(row.price.text)),
+                                          std::string(CsvFigure(row.change.text)),
+                                          std::string(CsvFigure(row.percentChange.text)),
+                                          std::string(CsvFigure(row.volume.text))};
     });
 }
 
-std::string RtCsv(const std::vector<RtFields>& rows) {
-    return RowsCsv(kRtCsvHeader, rows, [](const RtFields& row) {
-        ChangeAndPercent change = SplitChange(row.change);
-        ChangeAndPercent afterHours = SplitChange(row.afterHours);
+std::string RtCsv(const std::vector<Quote>& rows) {
+    return RowsCsv(kRtCsvHeader, rows, [](const Quote& row) {
         return std::array<std::string, 8>{row.time,
-                                          std::string(Figure(row.trade)),
-                                          std::move(change.change),
-                                          std::move(change.percent),
-                                          std::move(afterHours.change),
-                                          std::move(afterHours.percent),
-                                          std::string(Figure(row.bid)),
-                                          std::string(Figure(row.ask))};
+                                          std::string(CsvFigure(row.price.text)),
+                                          std::string(CsvFigure(row.change.text)),
+                                          std::string(CsvFigure(row.percentChange.text)),
+                                          std::string(CsvFigure(row.afterHours.text)),
+                                          std::string(CsvFigure(row.afterHoursPercent.text)),
+                                          std::string(CsvFigure(row.bid.text)),
+                                          std::string(CsvFigure(row.ask.text))};
     });
 }
 
-std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+std::string DelayedJson(const std::vector<Quote>& rows, const MoveCounts& counts,
                         const LoadSource& source, const std::vector<std::string>* alerts) {
     return RowsJson("delayed", rows, &counts, source, alerts,
-                    [](JsonObject& item, const DelayedFields& row) {
-                        const DelayedFigures figures = FiguresOf(row);
+                    [](JsonObject& item, const Quote& row) {
                         item.String("time", row.time);
                         item.String("zone", row.zone);
-                        item.Number("price", figures.price);
-                        item.Number("change", figures.change);
-                        item.Number("percentChange", figures.percentChange);
-                        item.Number("volume", figures.volume);
+                        item.Number("price", row.price.value);
+                        item.Number("change", row.change.value);
+                        item.Number("percentChange", row.percentChange.value);
+                        item.Number("volume", row.volume.value);
                     });
 }
 
-std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
+std::string RtJson(const std::vector<Quote>& rows, const LoadSource& source,
                    const std::vector<std::string>* alerts) {
     return RowsJson("realtime", rows, nullptr, source, alerts,
-                    [](JsonObject& item, const RtFields& row) {
-                        const RtFigures figures = FiguresOf(row);
+                    [](JsonObject& item, const Quote& row) {
                         item.String("time", row.time);
-                        item.Number("trade", figures.trade);
-                        item.Number("change", figures.change);
-                        item.Number("percentChange", figures.percentChange);
-                        item.Number("afterHoursChange", figures.afterHours);
-                        item.Number("afterHoursPercentChange", figures.afterHoursPercent);
-                        item.Number("bid", figures.bid);
-                        item.Number("ask", figures.ask);
+                        item.Number("trade", row.price.value);
+                        item.Number("change", row.change.value);
+                        item.Number("percentChange", row.percentChange.value);
+                        item.Number("afterHoursChange", row.afterHours.value);
+                        item.Number("afterHoursPercentChange", row.afterHoursPercent.value);
+                        item.Number("bid", row.bid.value);
+                        item.Number("ask", row.ask.value);
                     });
 }
 

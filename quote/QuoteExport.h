@@ -3,19 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "quote/QuoteFields.h"
+#include "quote/Quote.h"
 #include "quote/SourceStatement.h"
 
 // The rows of a load as CSV (RFC 4180: a header row, CRLF line ends, fields with a comma, a
 // quote or a line break quoted) or as one JSON object, for scripts and the "Export Quotes..."
 // command. Texts go out as UTF-8 (the rows hold Latin-1).
 namespace quote {
-
-struct MoveCounts {
-    int advancers = 0;
-    int decliners = 0;
-    int unchanged = 0;
-};
 
 // Where and when the rows were loaded.
 struct LoadSource {
@@ -26,18 +20,19 @@ struct LoadSource {
     std::string trouble;                    // empty when none
 };
 
-// CSV: the fields as the grid shows them (see QuoteFields.h), one line per row, and last a
+// CSV: the quotes' texts as the grid shows them (see Quote.h), one line per row, and last a
 // status column (see RowStatus); a row without figures leaves its figure fields empty.
-std::string DelayedCsv(const std::vector<DelayedFields>& rows);
-std::string RtCsv(const std::vector<RtFields>& rows);
+std::string DelayedCsv(const std::vector<Quote>& rows);
+std::string RtCsv(const std::vector<Quote>& rows);
 
 // JSON: {"tab", "loadTime", "sourceHost", "source": {"kind", "name", "trouble"}, "rows": [...],
 // "counts" (delayed only), "alerts" (when given: the texts of the alerts that fired)}; numbers as
-// numbers (null where the row holds none), "found": false alone for a not-found row, "available":
-// false for a row the source gave no figures for, "stale" for the others.
-std::string DelayedJson(const std::vector<DelayedFields>& rows, const MoveCounts& counts,
+// numbers, exactly as the page wrote them (null where the quote has none), "found": false alone
+// for a not-found row, "available": false for a row the source gave no figures for, "stale" for
+// the others.
+std::string DelayedJson(const std::vector<Quote>& rows, const MoveCounts& counts,
                         const LoadSource& source, const std::vector<std::string>* alerts = nullptr);
-std::string RtJson(const std::vector<RtFields>& rows, const LoadSource& source,
+std::string RtJson(const std::vector<Quote>& rows, const LoadSource& source,
                    const std::vector<std::string>* alerts = nullptr);
 
 // The "source" object of the JSON forms: {"kind", "name", "trouble"} (null when none).

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
+#include <vector>
 
 #include "quote/Palette.h"
+#include "quote/Quote.h"
 #include "quote/RowLayout.h"
 
-// The delayed quotes of the last load: symbol slots, fixed-width row texts and percent changes,
-// plain data in static storage shared by the loader, the parser, the sorts and the grid.
+// The delayed quotes of the last load: symbol slots, fixed-width row texts and the typed quote of
+// each row, plain data in static storage shared by the loader, the parser, the sorts and the grid.
 namespace quote {
 
 inline constexpr int kTableCapacity = 4000;   // entries of every array
@@ -26,21 +26,14 @@ struct QuoteTable {
     char Symbols[kTableCapacity][kSlotSize];
     std::int32_t SymbolLengths[kTableCapacity];
     QuoteRow Rows[kTableCapacity];
-    float PctChanges[kTableCapacity];
-    std::int32_t QuoteCount;  // lines the last load read, empty lines included
+    Quote Quotes[kTableCapacity];  // the quote of each row, at the row's index
+    std::int32_t QuoteCount;       // lines the last load read, empty lines included
     // Rows the last load stored (or showed). Counts, sorts, find and the grid's row count cover
     // these rows only, so entries left over from an earlier load never pass for current quotes.
     std::int32_t RowsStored;
     QuoteRow NewRow;
-    double NewPctChange;
+    Quote NewQuote;
 };
-
-// The percent change of a row whose page gave none ("N/A", a source without a previous close):
-// not a number, so the row is neither a rise, a fall nor unchanged, and sorts after every figure.
-inline constexpr float kNoPctChange = std::numeric_limits<float>::quiet_NaN();
-inline bool HasPctChange(double pctChange) {
-    return !std::isnan(pctChange);
-}
 
 // True when the slot ends the symbol list (empty text or the 0xFF mark).
 inline bool SlotIsEmpty(const char* slot) {
@@ -48,12 +41,20 @@ inline bool SlotIsEmpty(const char* slot) {
 }
 
 // The row store colour of a delayed row: the rise colour for a rise or no change, the fall colour
-// for a fall, plain without a percent change.
-inline std::uint32_t DelayedRowColour(double pctChange) {
-    if (!HasPctChange(pctChange)) {
-        return kColourBlack;
+// for a fall, plain for a quote that counts nowhere (not found, no percent change).
+inline std::uint32_t DelayedRowColour(const Quote& quote) {
+    switch (DelayedMove(quote)) {
+        case Move::Rise:
+            return kColourGreen;
+        case Move::Fall:
+            return kColourRed;
+        case Move::Plain:
+            break;
     }
-    return pctChange >= 0.0 ? kColourGreen : kColourRed;
+    return kColourBlack;
 }
+
+// The quotes of rows 0 to RowsStored - 1, in the order the grid shows them.
+std::vector<Quote> QuotesOf(const QuoteTable& table);
 
 }  // namespace quote

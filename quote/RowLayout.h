@@ -1,7 +1,8 @@
 #pragma once
 
 // The fixed columns of each tab's rows, written once: the row writers lay a quote's words into
-// these fields, QuoteFields reads them back, and the grids cut their cells out of the same rows.
+// these fields (making the typed quote from the same words), and the grids cut their cells out
+// of the same rows.
 namespace quote {
 
 // A field of a row: its first column and the first column past it.
@@ -42,8 +43,10 @@ inline constexpr RowField kVolume{55, 68};
 // The fields in the order the page gives their words.
 inline constexpr RowField kPageOrder[] = {kSymbol, kTime,    kZone,  kPrice,
                                           kChange, kPercent, kVolume};
+inline constexpr int kPriceInPageOrder = 3;
+inline constexpr int kChangeInPageOrder = 4;
 inline constexpr int kPercentInPageOrder = 5;
-inline constexpr int kPercentReadLength = 6;  // the percent change is read from these only
+inline constexpr int kVolumeInPageOrder = 6;
 
 // Room a figure has in its row, in page order (kNotAFigure for the words that are no figures):
 // its field, and for the volume the blank columns after it up to the row's end, which its grid

@@ -30,19 +30,16 @@ void ReadRtQuoteText(const SlotSearch& search, PageText& pageText, Snippet& snip
 
 bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batchIndex,
                       RtQuoteTable& table, std::int32_t& rowsFilled, std::FILE* captureFile,
-                      RtQuoteView& view) {
+                      RtQuoteView& view, const SourceStatement* statement) {
     Snippet snippet;
     RtQuoteText quoteText;
     return WalkBatchSlots(
         state.PagePos, page, pageLength, batchIndex, table, rowsFilled,
         [&](const SlotSearch& search, PageText& pageText) {
             ReadRtQuoteText(search, pageText, snippet, quoteText, table);
-            FormatRtRow(quoteText, table, captureFile, view);
+            FormatRtRow(quoteText, ContextOf(search, statement), table, captureFile, view);
         },
-        [&](int row) {
-            table.ChangeIndicators[row] = static_cast<float>(table.NewChangeIndicator);
-            table.AfterHoursIndicators[row] = static_cast<float>(table.NewAfterHoursIndicator);
-        });
+        [&](int row) { table.Quotes[row] = table.NewQuote; });
 }
 
 }  // namespace quote

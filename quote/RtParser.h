@@ -5,6 +5,7 @@
 
 #include "quote/QuoteView.h"
 #include "quote/RtQuoteTable.h"
+#include "quote/SourceStatement.h"
 
 // Turns one real-time page into one row per symbol of a batch, with change and after-hours
 // change indicators read from the page's colour codes.
@@ -15,11 +16,12 @@ struct RtParserState {
 };
 
 // Parses the page for slots 20 * batchIndex to 20 * batchIndex + 19: for each symbol builds
-// NewRow and the two new indicators, calls view.AddRtRowToViews, writes the RtQuoteText line
-// to captureFile (when not null) and stores the indicator pair at rowsFilled (then adds 1).
-// Returns true when the parse stopped at an empty slot. Runs on the window thread.
+// NewRow, the two new indicators and NewQuote, calls view.AddRtRowToViews, writes the
+// RtQuoteText line to captureFile (when not null) and stores the quote at rowsFilled (then adds
+// 1). The page's source statement (null: none) marks the symbols the source could not answer or
+// no longer quotes, and names the source. Returns true when the parse stopped at an empty slot.
 bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batchIndex,
                       RtQuoteTable& table, std::int32_t& rowsFilled, std::FILE* captureFile,
-                      RtQuoteView& view);
+                      RtQuoteView& view, const SourceStatement* statement = nullptr);
 
 }  // namespace quote

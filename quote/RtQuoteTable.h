@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "quote/Quote.h"
 #include "quote/QuoteTable.h"
 #include "quote/RowLayout.h"
 
-// The real-time quotes of the last load: symbol slots, the row being built and the change and
-// after-hours change indicators of every row shown.
+// The real-time quotes of the last load: symbol slots, the row being built with its indicators,
+// and the typed quote of every row shown.
 namespace quote {
 
 inline constexpr int kRtMaxBatches = 3;  // at most the first 60 symbols are asked for
@@ -26,13 +28,28 @@ struct RtQuoteRow {
 struct RtQuoteTable {
     char Symbols[kTableCapacity][kSlotSize];
     std::int32_t SymbolLengths[kTableCapacity];
-    float ChangeIndicators[kTableCapacity];
-    float AfterHoursIndicators[kTableCapacity];
-    std::int32_t QuoteCount;  // lines the last load read, empty lines included
-    std::int32_t RowsStored;  // rows the last load showed; RT1's row count covers these only
+    Quote Quotes[kTableCapacity];  // the quote of each row shown, at the row's index
+    std::int32_t QuoteCount;       // lines the last load read, empty lines included
+    std::int32_t RowsStored;       // rows the last load showed; RT1's row count covers these only
     RtQuoteRow NewRow;
     double NewChangeIndicator;
     double NewAfterHoursIndicator;
+    bool NewNoLongerQuoted;  // the snippet said "no long" before any colour code
+    Quote NewQuote;
 };
+
+// The direction an indicator value stands for.
+inline Quote::Direction DirectionOf(double indicator) {
+    if (indicator > 0.0) {
+        return Quote::Direction::Rise;
+    }
+    if (indicator == 0.0) {
+        return Quote::Direction::NoChange;
+    }
+    return indicator > kIndicatorThreshold ? Quote::Direction::Fall : Quote::Direction::NotGiven;
+}
+
+// The quotes of rows 0 to RowsStored - 1, in the order the grid shows them.
+std::vector<Quote> QuotesOf(const RtQuoteTable& table);
 
 }  // namespace quote

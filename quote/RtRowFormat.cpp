@@ -72,6 +72,7 @@ std::uint32_t RowColour(double changeIndicator) {
 int ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
     table.NewChangeIndicator = kIndicatorNotAvailable;
     table.NewAfterHoursIndicator = kIndicatorNotAvailable;
+    table.NewNoLongerQuoted = false;
     int stage = 0;  // 0: no code yet, 1: change read, 2: both read or not quoted any longer
     int settledAt = -1;
     char* text = snippet.Text;
@@ -98,6 +99,7 @@ int ReadIndicators(Snippet& snippet, RtQuoteTable& table) {
             if (stage == 0 && At(text, length, q, kNoLongerQuoted)) {
                 stage = 2;  // both stay not available
                 settledAt = q;
+                table.NewNoLongerQuoted = true;
             }
             continue;
         }
@@ -159,8 +161,8 @@ int SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText) {
     return decidedAt;
 }
 
-void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
-                    int end, bool figure) {
+RtItem CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
+                      int end, bool figure) {
     const char* text = quoteText.Proper();
     const int length = quoteText.Length;
 
@@ -182,14 +184,21 @@ void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& ta
     while (last < length && last <= kRtItemReadLimit && !ThreeBlanksAt(text, length, last + 1)) {
         ++last;
     }
+    const bool endedByBlanks = last < length && last <= kRtItemReadLimit;
+    const int itemEnd = endedByBlanks ? last + 1 : std::min(length, kRtItemReadLimit + 1);
+    RtItem item;
+    item.text = std::string_view(text + start, static_cast<size_t>(std::max(itemEnd - start, 0)));
+    while (!item.text.empty() && item.text.back() == ' ') {
+        item.text.remove_suffix(1);
+    }
     char* row = table.NewRow.Text;
-    if (figure &&
-        last - start + (last < length && last <= kRtItemReadLimit ? 1 : 0) > end - first) {
+    if (figure && itemEnd - start > end - first) {
         std::memcpy(row + first, kFigureTooLong, sizeof(kFigureTooLong) - 1);
-        if (last < length && last <= kRtItemReadLimit) {
+        item.tooLong = true;
+        if (endedByBlanks) {
             itemPos = last + 1;
         }
-        return;
+        return item;
     }
 
     const bool afterHoursSigned =
@@ -200,38 +209,103 @@ void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& ta
         if (column < end) {
             if (column == rt_row::kChange.first) {
                 if (table.NewChangeIndicator > 0.0) {
-                    row[rt_row::kChangeSignColumn] = '+';
+                    item.sign = '+';
                 } else if (table.NewChangeIndicator < 0.0) {
-                    row[rt_row::kChangeSignColumn] = '-';
+                    item.sign = '-';
                 }
+                row[rt_row::kChangeSignColumn] = item.sign;
             }
             if (column == rt_row::kAfterHours.first && afterHoursSigned) {
                 if (table.NewAfterHoursIndicator > 0.0) {
-                    row[rt_row::kAfterHoursSignColumn] = '+';
+                    item.sign = '+';
                 } else if (table.NewAfterHoursIndicator < 0.0 &&
                            table.NewAfterHoursIndicator > kIndicatorThreshold) {
-                    row[rt_row::kAfterHoursSignColumn] = '-';
+                    item.sign = '-';
                 }
+                row[rt_row::kAfterHoursSignColumn] = item.sign;
             }
             row[column] = text[p];
         }
         if (ThreeBlanksAt(text, length, p + 1)) {
             itemPos = p + 1;
-            return;
+            return item;
         }
     }
+    return item;
 }
 
-void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* captureFile,
-                 RtQuoteView& view) {
+namespace {
+
+// A figure item as the row shows it: "N/A" for one too long for its field, the sign the row
+// puts before it.
+std::string ShownText(const RtItem& item) {
+    if (item.tooLong) {
+        return kFigureTooLong;
+    }
+    std::string text(item.text);
+    if (item.sign != ' ' && !text.empty()) {
+        text.insert(text.begin(), item.sign);
+    }
+    return text;
+}
+
+Figure FigureOf(const RtItem& item) {
+    return item.tooLong ? Figure{kFigureTooLong, std::nullopt} : Figure::Of(ShownText(item));
+}
+
+// The quote of a row from the items it was laid from.
+void MakeRtQuote(const RtItem (&items)[std::size(rt_row::kPageOrder)], const RowContext& context,
+                 RtQuoteTable& table) {
+    Quote& quote = table.NewQuote;
+    quote = Quote{};
+    quote.symbol = std::string(items[0].text);
+    quote.source = context.source;
+    quote.state = context.state;
+    const bool figures = table.NewChangeIndicator > kIndicatorThreshold;
+    if (quote.state == Quote::State::Found && !figures) {
+        // Found, but without the colour codes of its figures: no longer quoted when the page
+        // says so, otherwise a quote the source could not give.
+        quote.state =
+            table.NewNoLongerQuoted ? Quote::State::NoLongerQuoted : Quote::State::Unavailable;
+    }
+    quote.figuresShown = quote.state != Quote::State::NotFound &&
+                         quote.state != Quote::State::Unavailable && figures;
+    quote.changeDirection = DirectionOf(table.NewChangeIndicator);
+    quote.afterHoursDirection = DirectionOf(table.NewAfterHoursIndicator);
+    if (!quote.figuresShown) {
+        return;
+    }
+    quote.time = std::string(items[1].text);
+    quote.price = FigureOf(items[2]);
+    if (items[3].tooLong) {
+        quote.change = {kFigureTooLong, std::nullopt};
+    } else {
+        SplitChangeItem(ShownText(items[3]), quote.change, quote.percentChange);
+    }
+    if (items[4].tooLong) {
+        quote.afterHours = {kFigureTooLong, std::nullopt};
+    } else {
+        SplitChangeItem(ShownText(items[4]), quote.afterHours, quote.afterHoursPercent);
+    }
+    quote.bid = FigureOf(items[5]);
+    quote.ask = FigureOf(items[6]);
+    quote.stale = IsStaleTime(quote.time);
+}
+
+}  // namespace
+
+void FormatRtRow(const RtQuoteText& quoteText, const RowContext& context, RtQuoteTable& table,
+                 std::FILE* captureFile, RtQuoteView& view) {
     std::memset(table.NewRow.Text, ' ', kRtRowLength);
     table.NewRow.Text[kRtRowLength] = '\0';
     int itemPos = 0;
+    RtItem items[std::size(rt_row::kPageOrder)];
     for (size_t field = 0; field < std::size(rt_row::kPageOrder); ++field) {
         const RowField& columns = rt_row::kPageOrder[field];
-        CopyRtRowField(quoteText, itemPos, table, columns.first, columns.end,
-                       rt_row::kIsFigure[field]);
+        items[field] = CopyRtRowField(quoteText, itemPos, table, columns.first, columns.end,
+                                      rt_row::kIsFigure[field]);
     }
+    MakeRtQuote(items, context, table);
 
     view.AddRtRowToViews(table.NewRow, RowColour(table.NewChangeIndicator),
                          table.NewChangeIndicator <= kIndicatorThreshold);

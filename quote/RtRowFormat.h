@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "quote/PageScan.h"
 #include "quote/QuoteView.h"
@@ -33,15 +34,24 @@ int ReadIndicators(Snippet& snippet, RtQuoteTable& table);
 // position the cut depended on, -1 when the text has fewer than seven such runs.
 int SqueezeToRtQuoteText(const Snippet& snippet, RtQuoteText& quoteText);
 
-// Builds table.NewRow from the items, hands it to the view in the colour of the change
-// indicator, then writes the capture line (when captureFile is not null).
-void FormatRtRow(const RtQuoteText& quoteText, RtQuoteTable& table, std::FILE* captureFile,
-                 RtQuoteView& view);
+// Builds table.NewRow and, from the same items, table.NewQuote; hands the row to the view in
+// the colour of the change indicator, then writes the capture line (when captureFile is not
+// null).
+void FormatRtRow(const RtQuoteText& quoteText, const RowContext& context, RtQuoteTable& table,
+                 std::FILE* captureFile, RtQuoteView& view);
+
+// An item laid into a row: the whole item, whether it is a figure too long for its field, and
+// the sign the row put before it (a blank for none).
+struct RtItem {
+    std::string_view text;
+    bool tooLong = false;
+    char sign = ' ';
+};
 
 // Copies the item found at or after itemPos into row columns first to end - 1, setting the sign
 // columns from the indicators, and moves itemPos past the item when three blanks end it. A
 // figure item longer than its field is written as kFigureTooLong, without a sign.
-void CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
-                    int end, bool figure);
+RtItem CopyRtRowField(const RtQuoteText& quoteText, int& itemPos, RtQuoteTable& table, int first,
+                      int end, bool figure);
 
 }  // namespace quote

@@ -1,7 +1,7 @@
 #include "quote/TradeSession.h"
 
 #include "quote/AsciiChars.h"
-#include "quote/QuoteFields.h"
+#include "quote/Quote.h"
 
 namespace quote {
 namespace {

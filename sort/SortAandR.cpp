@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -23,11 +24,11 @@ std::string_view SlotText(const char* slot) {
     return std::string_view(slot, ::strnlen(slot, quote::kSlotSize));
 }
 
-// Moves one quote: its symbol, row text and percent change stay together.
+// Moves one quote: its symbol, row text and typed quote stay together.
 void SwapRows(QuoteTable& table, int a, int b) {
     std::swap(table.Symbols[a], table.Symbols[b]);
     std::swap(table.Rows[a], table.Rows[b]);
-    std::swap(table.PctChanges[a], table.PctChanges[b]);
+    std::swap(table.Quotes[a], table.Quotes[b]);
 }
 
 struct SymbolKey {
@@ -45,20 +46,24 @@ struct SymbolKey {
 };
 
 struct ChangeKey {
-    using Pivot = float;
-    static Pivot Take(const QuoteTable& table, int row) { return table.PctChanges[row]; }
-    static int Compare(const QuoteTable& table, int row, Pivot pivot) {
-        // Rows without a percent change sort after every figure, among themselves as equals.
-        const float value = table.PctChanges[row];
-        const bool known = quote::HasPctChange(value);
-        const bool pivotKnown = quote::HasPctChange(pivot);
-        if (known != pivotKnown) {
-            return known ? -1 : 1;
+    using Pivot = std::optional<quote::Decimal>;
+    static Pivot Take(const QuoteTable& table, int row) { return PercentOf(table.Quotes[row]); }
+    static int Compare(const QuoteTable& table, int row, const Pivot& pivot) {
+        // Rows without a percent change (not found, "N/A") sort after every figure, among
+        // themselves as equals; figures compare exactly.
+        const Pivot value = PercentOf(table.Quotes[row]);
+        if (value.has_value() != pivot.has_value()) {
+            return value ? -1 : 1;
         }
-        if (!known) {
+        if (!value) {
             return 0;
         }
-        return value < pivot ? -1 : (value > pivot ? 1 : 0);
+        const auto order = *value <=> *pivot;
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    static Pivot PercentOf(const quote::Quote& quote) {
+        return quote.state == quote::Quote::State::NotFound ? std::nullopt
+                                                            : quote.percentChange.value;
     }
 };
 
@@ -113,7 +118,7 @@ void SortByChange(QuoteTable& table, int lo, int hi) {
 void ShowSortedQuotes(const QuoteTable& table, SortedQuotesView& view, bool repaintEachRow) {
     const int rows = SortedRowCount(table);
     for (int r = 0; r < rows; ++r) {
-        view.AppendRowLine(table.Rows[r], quote::DelayedRowColour(table.PctChanges[r]));
+        view.AppendRowLine(table.Rows[r], quote::DelayedRowColour(table.Quotes[r]));
         view.WriteGridRow(r, table.Rows[r]);
         if (repaintEachRow) {
             view.RepaintGridNow();

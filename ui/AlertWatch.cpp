@@ -1,22 +1,6 @@
 #include "ui/AlertWatch.h"
 
-#include <cstring>
-
 namespace ui {
-
-std::vector<quote::RtFields> RtRowsShown(const RowTextStore& store,
-                                         const quote::RtQuoteTable& table) {
-    std::vector<quote::RtFields> rows;
-    const int count = std::min(store.LineCount(), quote::kTableCapacity);
-    rows.reserve(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        const char* text = store.LineAt(row).text;
-        rows.push_back(
-            quote::ReadRtFields(std::string_view(text, strnlen(text, RowTextStore::kLineCapacity)),
-                                table.ChangeIndicators[row]));
-    }
-    return rows;
-}
 
 namespace {
 
@@ -35,13 +19,12 @@ std::vector<quote::AlertFiring> CheckRules(quote::AlertState& state, const std::
 
 std::vector<quote::AlertFiring> AlertWatch::CheckDelayed(const std::string& portfolio,
                                                          const quote::QuoteTable& table) {
-    return CheckRules(delayed_, portfolio, quote::ReadingsOf(quote::ReadDelayedRows(table)));
+    return CheckRules(delayed_, portfolio, quote::ReadingsOf(quote::QuotesOf(table)));
 }
 
 std::vector<quote::AlertFiring> AlertWatch::CheckRealTime(const std::string& portfolio,
-                                                          const RowTextStore& store,
                                                           const quote::RtQuoteTable& table) {
-    return CheckRules(realTime_, portfolio, quote::ReadingsOf(RtRowsShown(store, table)));
+    return CheckRules(realTime_, portfolio, quote::ReadingsOf(quote::QuotesOf(table)));
 }
 
 }  // namespace ui

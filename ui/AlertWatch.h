@@ -6,23 +6,17 @@
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteTable.h"
 #include "quote/RtQuoteTable.h"
-#include "ui/RowTextStore.h"
 
 namespace ui {
 
-// The rows the real-time tab shows, read back from its row-text store and indicators.
-std::vector<quote::RtFields> RtRowsShown(const RowTextStore& store,
-                                         const quote::RtQuoteTable& table);
-
 // The price alerts of the window: after each completed load of a tab, the rules of the alerts
-// file beside that tab's portfolio are checked against the load's rows. Each tab remembers its
+// file beside that tab's portfolio are checked against the load's quotes. Each tab remembers its
 // own rule states, as the two tabs load on their own.
 class AlertWatch {
   public:
     std::vector<quote::AlertFiring> CheckDelayed(const std::string& portfolio,
                                                  const quote::QuoteTable& table);
     std::vector<quote::AlertFiring> CheckRealTime(const std::string& portfolio,
-                                                  const RowTextStore& store,
                                                   const quote::RtQuoteTable& table);
 
   private:

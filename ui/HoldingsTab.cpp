@@ -364,7 +364,7 @@ void HoldingsTab::SetPortfolio(const std::string& portfolio) {
     }
 }
 
-void HoldingsTab::ShowLoad(const std::string& portfolio, std::vector<quote::DelayedFields> rows) {
+void HoldingsTab::ShowLoad(const std::string& portfolio, std::vector<quote::Quote> rows) {
     portfolio_ = portfolio;
     rows_ = std::move(rows);
     Refresh();
@@ -468,16 +468,14 @@ std::optional<std::int64_t> HoldingsTab::PreviousCloseOf(const std::string& symb
     if (!rows_) {
         return std::nullopt;
     }
-    for (const quote::DelayedFields& row : *rows_) {
+    for (const quote::Quote& row : *rows_) {
         if (QString::fromStdString(row.symbol)
                     .compare(QString::fromStdString(symbol), Qt::CaseInsensitive) != 0 ||
-            !row.found || !row.available) {
+            !row.HasFigures() || !row.price.value || !row.change.value) {
             continue;
         }
-        const std::optional<std::int64_t> price =
-            quote::ReadScaled(row.price, quote::kMoneyDigits, quote::ExtraDigits::Round);
-        const std::optional<std::int64_t> change =
-            quote::ReadScaled(row.change, quote::kMoneyDigits, quote::ExtraDigits::Round);
+        const std::optional<std::int64_t> price = row.price.value->Scaled(quote::kMoneyDigits);
+        const std::optional<std::int64_t> change = row.change.value->Scaled(quote::kMoneyDigits);
         if (price && change) {
             return *price - *change;
         }

@@ -98,7 +98,7 @@ class HoldingsTab : public QWidget {
     void SetPortfolio(const std::string& portfolio);
     const std::string& Portfolio() const { return portfolio_; }
     // A completed delayed load of `portfolio`: its rows price the holdings.
-    void ShowLoad(const std::string& portfolio, std::vector<quote::DelayedFields> rows);
+    void ShowLoad(const std::string& portfolio, std::vector<quote::Quote> rows);
     // Reads the holdings file again and shows its figures.
     void Refresh();
     void SetColours(const QColor& rise, const QColor& fall);
@@ -123,8 +123,8 @@ class HoldingsTab : public QWidget {
     void ShowKeptDays();
 
     std::string portfolio_;
-    std::optional<std::vector<quote::DelayedFields>> rows_;  // of the latest load of portfolio_
-    std::vector<quote::SymbolDay> days_;  // the latest days fetched for portfolio_
+    std::optional<std::vector<quote::Quote>> rows_;  // of the latest load of portfolio_
+    std::vector<quote::SymbolDay> days_;             // the latest days fetched for portfolio_
 };
 
 }  // namespace ui

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "platform/Collation.h"
-#include "quote/QuoteFields.h"
+#include "quote/Quote.h"
 #include "quote/QuoteTable.h"
 #include "quote/RowLayout.h"
 #include "quote/RtQuoteTable.h"
@@ -45,15 +45,18 @@ void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int d
     }
 }
 
+bool QuoteIsStale(const quote::Quote& quote) {
+    return quote.HasFigures() && quote.stale;
+}
+
 bool Qt1RowIsStale(const TFormQuote& form, int row) {
     return form.MarksStaleQuotes() && row >= 0 && row < form.Session.QuoteTbl.RowsStored &&
-           quote::DelayedRowIsStale(form.Session.QuoteTbl.Rows[row]);
+           QuoteIsStale(form.Session.QuoteTbl.Quotes[row]);
 }
 
 bool Rt1RowIsStale(const TFormQuote& form, int row) {
-    return form.MarksStaleQuotes() && row >= 0 && row < form.DisplayQR1.LineCount() &&
-           quote::RtRowIsStale(form.DisplayQR1.LineAt(row).text,
-                               form.Session.RtQuoteTbl.ChangeIndicators[row]);
+    return form.MarksStaleQuotes() && row >= 0 && row < form.Session.RtQuoteTbl.RowsStored &&
+           QuoteIsStale(form.Session.RtQuoteTbl.Quotes[row]);
 }
 
 // Draws the cell's text with its left edge textLeft pixels into the cell, clipped to the cell;
@@ -138,13 +141,14 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     }
     SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
 
-    const float pctChange =
-        ARow >= 0 && ARow < quote::kTableCapacity ? Session.QuoteTbl.PctChanges[ARow] : 0.0f;
+    const quote::Move move = ARow >= 0 && ARow < quote::kTableCapacity
+                                 ? quote::DelayedMove(Session.QuoteTbl.Quotes[ARow])
+                                 : quote::Move::Plain;
     painter.setFont(Qt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
-    // A row without a percent change is neither a rise nor a fall.
-    painter.setPen(!quote::HasPctChange(pctChange) ? style.plain
-                   : pctChange < 0.0f              ? style.fall
-                                                   : style.rise);
+    // A row that counts nowhere (not found, no percent change) is neither a rise nor a fall.
+    painter.setPen(move == quote::Move::Plain  ? style.plain
+                   : move == quote::Move::Fall ? style.fall
+                                               : style.rise);
     painter.fillRect(rect, *background);
     DrawCellText(painter, rect, kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent,
                  QT1->Cell(ACol, ARow));
@@ -158,12 +162,12 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     const QPen* pen = &style.plain;
     if ((ACol == quote::kRt1ChangeColumn || ACol == quote::kRt1AfterHoursColumn) && ARow >= 0 &&
         ARow < quote::kTableCapacity) {
-        const float indicator = ACol == quote::kRt1ChangeColumn
-                                    ? Session.RtQuoteTbl.ChangeIndicators[ARow]
-                                    : Session.RtQuoteTbl.AfterHoursIndicators[ARow];
-        if (indicator > 0.0f) {
+        const quote::Quote& quote = Session.RtQuoteTbl.Quotes[ARow];
+        const quote::Quote::Direction direction =
+            ACol == quote::kRt1ChangeColumn ? quote.changeDirection : quote.afterHoursDirection;
+        if (direction == quote::Quote::Direction::Rise) {
             pen = &style.rise;
-        } else if (indicator < 0.0f && indicator > quote::kIndicatorThreshold) {
+        } else if (direction == quote::Quote::Direction::Fall) {
             pen = &style.fall;
         }
     }

@@ -10,7 +10,6 @@
 
 #include "platform/Settings.h"
 #include "quote/Holdings.h"
-#include "quote/QuoteFields.h"
 #include "ui/HoldingsDialog.h"
 #include "ui/HoldingsTab.h"
 #include "ui/Tickform.h"
@@ -68,7 +67,7 @@ void TFormQuote::UpdateHoldingsTab() {
 
 void TFormQuote::HoldingsAfterLoad() {
     UpdateHoldingsTab();
-    HoldingsPage->ShowLoad(PortfolioPath(*Portfolio), quote::ReadDelayedRows(Session.QuoteTbl));
+    HoldingsPage->ShowLoad(PortfolioPath(*Portfolio), quote::QuotesOf(Session.QuoteTbl));
     FetchHoldingsDays();
 }
 

@@ -189,9 +189,8 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
         return;
     }
     const std::vector<quote::AlertFiring> firings =
-        realTime
-            ? alertWatch_->CheckRealTime(PortfolioPath(*Portfolio1), DisplayQR1, Session.RtQuoteTbl)
-            : alertWatch_->CheckDelayed(PortfolioPath(*Portfolio), Session.QuoteTbl);
+        realTime ? alertWatch_->CheckRealTime(PortfolioPath(*Portfolio1), Session.RtQuoteTbl)
+                 : alertWatch_->CheckDelayed(PortfolioPath(*Portfolio), Session.QuoteTbl);
     QStringList unsaid;
     for (const quote::AlertFiring& firing : firings) {
         if (!platform::Notify({kAlertSummary, firing.message})) {
@@ -216,13 +215,9 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
 
 std::string TFormQuote::FrontTabCsv() const {
     if (PgC1->currentWidget() == RealTime) {
-        std::vector<quote::RtFields> rows = RtRowsShown(DisplayQR1, Session.RtQuoteTbl);
-        quote::MarkSourceStates(rows, rtSource_.unavailable, rtSource_.delisted);
-        return quote::RtCsv(rows);
+        return quote::RtCsv(quote::QuotesOf(Session.RtQuoteTbl));
     }
-    std::vector<quote::DelayedFields> rows = quote::ReadDelayedRows(Session.QuoteTbl);
-    quote::MarkSourceStates(rows, delayedSource_.unavailable, delayedSource_.delisted);
-    return quote::DelayedCsv(rows);
+    return quote::DelayedCsv(quote::QuotesOf(Session.QuoteTbl));
 }
 
 void TFormQuote::ExportQuotes1Click() {

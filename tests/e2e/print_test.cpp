@@ -98,7 +98,9 @@ TEST_F(PrintTest, DelayedListingPrintsRowsInPortfolioOrderThenTheCounts) {
         ASSERT_GE(row.size(), 56u);
         const double change = std::atof(row.substr(45, 6).c_str());
         EXPECT_EQ(row[35], change < 0 ? '-' : '+');
-        (change > 0 ? advancers : change < 0 ? decliners : unchanged) += 1;
+        if (i != 2) {  // a symbol not found counts nowhere
+            (change > 0 ? advancers : change < 0 ? decliners : unchanged) += 1;
+        }
         if (i != 2) {
             // The site's clock stands at 2:30pm; delayed quotes are 15 minutes behind.
             EXPECT_EQ(row.substr(8, 10), "2:15pm ET ");

@@ -17,6 +17,7 @@
 #include "quote/QuoteTexts.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
+#include "tests/quote/QuoteValues.h"
 #include "tests/quote/RecordingViews.h"
 
 namespace {
@@ -155,8 +156,9 @@ TEST_F(DelayedLoaderTest, CompletedLoadShowsRowsCountsAndStatusesInOrder) {
     EXPECT_EQ(std::vector<std::string>(view_.calls.begin(), view_.calls.begin() + 4),
               (std::vector<std::string>{"SetQuoteButtonEnabled 0", "ClearRowStore", "PortfolioName",
                                         "FocusPortfolio"}));
+    // ZZZZ is not found: it counts nowhere, T alone is unchanged.
     EXPECT_EQ(Tail(6),
-              (std::vector<std::string>{"ShowCounts 1 1 2", "SetQuoteButtonEnabled 1",
+              (std::vector<std::string>{"ShowCounts 1 1 1", "SetQuoteButtonEnabled 1",
                                         "ApplyAutomaticSort", "ShowStatus Done getting quotes",
                                         "SetGridRowCount 4", "LoadEnded Completed"}));
 
@@ -449,8 +451,8 @@ TEST_F(DelayedLoaderTest, OnlyTheFirst2000SymbolsAreAskedFor) {
 
 TEST_F(DelayedLoaderTest, EmptyLineEndsTheListAndStaleRowsAreNotCounted) {
     // Rows 2 and 3 hold an earlier load's falls; this load stores only rows 0 and 1.
-    table_->PctChanges[2] = -5.0f;
-    table_->PctChanges[3] = -5.0f;
+    table_->Quotes[2] = testsupport::QuoteWithPercent(-5.0f);
+    table_->Quotes[3] = testsupport::QuoteWithPercent(-5.0f);
     RawServer server(ListingEverything());
     Load("IBM\nMSFT\n\nT\n", server);
 

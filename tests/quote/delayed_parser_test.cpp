@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -81,6 +82,9 @@ struct Parse {
                                      *table, rowsFilled, capture, view);
     }
     std::string Stored(int index) const { return std::string(table->Rows[index].Text); }
+    std::optional<quote::Decimal> Percent(int index) const {
+        return table->Quotes[index].percentChange.value;
+    }
     std::vector<std::string> CaptureLines() const {
         std::fflush(capture);
         std::rewind(capture);
@@ -138,9 +142,18 @@ TEST(DelayedParser, FoundQuotesFillRowsViewsTableAndCapture) {
     EXPECT_EQ(parse.Stored(0), msft);
     EXPECT_EQ(parse.Stored(1), ge);
     EXPECT_EQ(parse.Stored(2), t);
-    EXPECT_FLOAT_EQ(parse.table->PctChanges[0], 0.81f);
-    EXPECT_FLOAT_EQ(parse.table->PctChanges[1], -0.5f);
-    EXPECT_FLOAT_EQ(parse.table->PctChanges[2], 0.0f);
+    EXPECT_EQ(parse.Percent(0), quote::Decimal(81, 2));
+    EXPECT_EQ(parse.Percent(1), quote::Decimal(-50, 2));
+    EXPECT_EQ(parse.Percent(2), quote::Decimal(0, 2));
+    // The quotes come from the same words as the rows.
+    const quote::Quote& geQuote = parse.table->Quotes[1];
+    EXPECT_EQ(geQuote.symbol, "GE");
+    EXPECT_EQ(geQuote.state, quote::Quote::State::Found);
+    EXPECT_EQ(geQuote.time, "11:58am");
+    EXPECT_EQ(geQuote.price.value, quote::Decimal(987, 2));
+    EXPECT_EQ(geQuote.change.text, "--0.05");  // as the row shows it, sign column and all
+    EXPECT_EQ(geQuote.change.value, quote::Decimal(-5, 2));
+    EXPECT_EQ(geQuote.volume.value, quote::Decimal(987654, 0));
 
     ASSERT_EQ(parse.view.rows.size(), 3u);
     EXPECT_EQ(parse.view.rows[0].text, msft);
@@ -193,8 +206,10 @@ TEST(DelayedParser, NotFoundRow) {
                                     {36, "0.00"},
                                     {45, "+0.00%"},
                                     {55, "0"}}));
-    EXPECT_EQ(parse.table->PctChanges[0], 0.0f);
-    EXPECT_EQ(parse.view.rows[0].colour, quote::kColourGreen);
+    // The row keeps its text; its quote says not found, and counts and is painted nowhere.
+    EXPECT_EQ(parse.table->Quotes[0].state, quote::Quote::State::NotFound);
+    EXPECT_FALSE(parse.Percent(0).has_value());
+    EXPECT_EQ(parse.view.rows[0].colour, quote::kColourBlack);
     const std::array<std::string, 7> cells = {"ABC    ",    " symbol no", " found      ",  "",
                                               "   +0.00  ", "  +0.00%  ", " 0            "};
     EXPECT_EQ(parse.view.rows[0].cells, cells);
@@ -211,23 +226,24 @@ TEST(DelayedParser, NotFoundRow) {
     EXPECT_EQ(empty.state.PagePos, 300);
 }
 
+// The percent change is read whole and exactly; the sign column and the colour follow it.
 TEST(DelayedParser, PercentChangeReading) {
     struct Case {
         const char* token;
-        float value;
+        std::optional<quote::Decimal> value;
         char sign;
         std::uint32_t colour;
     };
     const Case cases[] = {
-        {"+0.95%", 0.95f, '+', quote::kColourGreen},
-        {"-0.50%", -0.5f, '-', quote::kColourRed},
-        {"-12.34%", -12.34f, '-', quote::kColourRed},  // six characters: the % is never reached
-        {"+123.45%", 123.4f, '+', quote::kColourGreen},
-        {"+.5e1%", 5.0f, '+', quote::kColourGreen},
-        {"-0.00%", 0.0f, '+', quote::kColourGreen},
+        {"+0.95%", quote::Decimal(95, 2), '+', quote::kColourGreen},
+        {"-0.50%", quote::Decimal(-50, 2), '-', quote::kColourRed},
+        {"-12.34%", quote::Decimal(-1234, 2), '-', quote::kColourRed},
+        {"+123.45%", quote::Decimal(12345, 2), '+', quote::kColourGreen},
+        {"-0.00%", quote::Decimal(0, 2), '+', quote::kColourGreen},
         // No percent change given: no figure, no sign, neither the rise nor the fall colour.
-        {"N/A", quote::kNoPctChange, ' ', quote::kColourBlack},
-        {"inf%", quote::kNoPctChange, ' ', quote::kColourBlack},
+        {"N/A", std::nullopt, ' ', quote::kColourBlack},
+        {"inf%", std::nullopt, ' ', quote::kColourBlack},
+        {"+.5e1%", std::nullopt, ' ', quote::kColourBlack},  // an exponent is no page's figure
     };
     for (const auto& c : cases) {
         Parse parse;
@@ -236,11 +252,7 @@ TEST(DelayedParser, PercentChangeReading) {
         quote.pct = c.token;
         parse.Run(DelayedPage({quote}));
         ASSERT_EQ(parse.rowsFilled, 1) << c.token;
-        if (quote::HasPctChange(c.value)) {
-            EXPECT_FLOAT_EQ(parse.table->PctChanges[0], c.value) << c.token;
-        } else {
-            EXPECT_FALSE(quote::HasPctChange(parse.table->PctChanges[0])) << c.token;
-        }
+        EXPECT_EQ(parse.Percent(0), c.value) << c.token;
         EXPECT_EQ(parse.Stored(0)[35], c.sign) << c.token;
         EXPECT_EQ(parse.view.rows[0].colour, c.colour) << c.token;
         EXPECT_EQ(parse.Stored(0).substr(45, std::strlen(c.token)), c.token);
@@ -302,7 +314,7 @@ TEST(DelayedParser, SevenWordsAtMostLongWordsRunOnAndLongFiguresAreUnavailable) 
               " XOM 4:00pm ET 12.50 +0.10 +0.81% " + std::string(60, '9') + " ");
 
     EXPECT_EQ(parse.Stored(2), Row({{0, "KO"}, {8, "1.00"}, {35, "+"}}));
-    EXPECT_EQ(parse.table->PctChanges[2], 0.0f);
+    EXPECT_FALSE(parse.Percent(2).has_value()) << "no percent change given";
 
     // Figures that just fit: a price of 14 characters, a volume of 24 running into the blanks.
     Parse fits;
@@ -321,10 +333,11 @@ TEST(DelayedParser, WordReachingPosition80CutsTheRow) {
     quote.price = std::string(70, '7');  // starts at position 15 of the text
     parse.Run(DelayedPage({quote}));
     // The price reaches position 80, so it is cut there: it shows "N/A", and later fields are
-    // not written, so the percent change is 0.
+    // not written, so there is no percent change.
     EXPECT_EQ(parse.Stored(0),
               Row({{0, "IBM"}, {8, "4:00pm"}, {15, "ET"}, {21, "N/A"}, {35, "+"}}));
-    EXPECT_EQ(parse.table->PctChanges[0], 0.0f);
+    EXPECT_FALSE(parse.Percent(0).has_value());
+    EXPECT_FALSE(parse.table->Quotes[0].price.value.has_value());
 }
 
 TEST(DelayedParser, RowWhoseWordsLieFarIntoTheExcerpt) {

@@ -16,7 +16,6 @@
 namespace {
 
 using quote::ComputeHoldings;
-using quote::DelayedFields;
 using quote::HoldingLot;
 using quote::HoldingPosition;
 using quote::HoldingsReport;
@@ -142,24 +141,23 @@ TEST(ExactMoney, ReadsAndWritesDecimalsWithoutBinaryFractions) {
     EXPECT_EQ(quote::MoneyTimes(Q("1000000000"), M("100000000000")), std::nullopt);
 }
 
-// A row of today's session unless its time says another.
-DelayedFields Row(const char* symbol, const char* price, const char* change,
-                  const char* time = "4:00pm") {
-    DelayedFields row;
+// The quote of a row of today's session unless its time says another.
+quote::Quote Row(const char* symbol, const char* price, const char* change,
+                 const char* time = "4:00pm") {
+    quote::Quote row;
     row.symbol = symbol;
     row.time = time;
-    row.price = price;
-    row.change = change;
+    row.price = quote::Figure::Of(price);
+    row.change = quote::Figure::Of(change);
     row.stale = quote::IsStaleTime(time);
     return row;
 }
 
-DelayedFields NotFoundRow(const char* symbol) {
-    DelayedFields row;
+quote::Quote NotFoundRow(const char* symbol) {
+    quote::Quote row;
     row.symbol = symbol;
-    row.price = "found";
-    row.change = "+0.00";
-    row.found = false;
+    row.state = quote::Quote::State::NotFound;
+    row.figuresShown = false;
     return row;
 }
 
@@ -184,7 +182,7 @@ TEST(HoldingsFigures, PositionsByTheRowsOfALoad) {
         "H 0.5 10\n"      // half a cent
         "HS -0.5 10\n");
     ASSERT_TRUE(file.errors.empty());
-    const std::vector<DelayedFields> rows = {
+    const std::vector<quote::Quote> rows = {
         Row("ibm", "120.00", "+2.00"), Row("MSFT", "290.00", "-5.00"),
         Row("T", "21.50", "+0.50"),    Row("F", "12.50", "-0.25"),
         NotFoundRow("ZZZZ"),           Row("OLD", "6.00", "+1.00", "12/15"),
@@ -260,7 +258,7 @@ TEST(HoldingsFigures, PositionsByTheRowsOfALoad) {
 // Totals add the exact row figures: two rows of 5.005 show 5.01 each and total 10.01.
 TEST(HoldingsFigures, TotalsAddTheExactRowsNotTheRoundedOnes) {
     const quote::HoldingsFile file = ParseHoldings("A 0.5\nB 0.5\n");
-    const std::vector<DelayedFields> rows = {Row("A", "10.01", "0.00"), Row("B", "10.01", "0.00")};
+    const std::vector<quote::Quote> rows = {Row("A", "10.01", "0.00"), Row("B", "10.01", "0.00")};
     const HoldingsReport report = ComputeHoldings(file.lots, &rows);
     EXPECT_EQ(Shown(report.positions[0].value), "5.01");
     EXPECT_EQ(Shown(report.totals.value), "10.01");
@@ -275,7 +273,7 @@ TEST(HoldingsFigures, TheLastSessionValuesThePortfolioWhenNoQuoteIsOfToday) {
     const quote::HoldingsFile file = ParseHoldings("IBM 10 100\nKO 10 50\nOLD 10 5\nPF 2 10\n");
     struct Case {
         const char* name;
-        std::vector<DelayedFields> rows;
+        std::vector<quote::Quote> rows;
         const char* session;
         std::vector<QuoteState> states;
         const char* value;

@@ -10,6 +10,7 @@
 #include "quote/ListingWriter.h"
 #include "quote/Palette.h"
 #include "quote/QuoteTable.h"
+#include "quote/QuoteValues.h"
 #include "quote/RowTexts.h"
 
 namespace {
@@ -32,11 +33,11 @@ std::string TextListing(const quote::QuoteTable& table, const quote::Palette& pa
 TEST(Palette, TheTerminalListingColoursRisesAndFallsWithThePalettesCodes) {
     auto table = std::make_unique<quote::QuoteTable>();
     table->Rows[0] = DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "100");
-    table->PctChanges[0] = 1.03f;
+    table->Quotes[0] = testsupport::QuoteWithPercent(1.03f);
     table->Rows[1] = DelayedRow("MSFT", "3:59pm", "410.00", "-", "4.10", "0.99", "200");
-    table->PctChanges[1] = -0.99f;
+    table->Quotes[1] = testsupport::QuoteWithPercent(-0.99f);
     table->Rows[2] = DelayedRow("NEW", "3:59pm", "10.00", "", "N/A", "N/A", "300");
-    table->PctChanges[2] = quote::kNoPctChange;
+    table->Quotes[2] = testsupport::QuoteWithPercent(NAN);
     table->RowsStored = 3;
 
     // An edited palette without basic terminal colours shows that the codes follow its colours.
@@ -69,10 +70,16 @@ TEST(Palette, RowStoresKeepTheStandardPalettesColoursAsColourValues) {
     for (const auto& c : packed) {
         EXPECT_EQ(quote::StoreColour(c.colour), c.value);
     }
-    EXPECT_EQ(quote::DelayedRowColour(0.0), quote::StoreColour(quote::kStandardPalette.rise.rgb));
-    EXPECT_EQ(quote::DelayedRowColour(-0.5), quote::StoreColour(quote::kStandardPalette.fall.rgb));
-    EXPECT_EQ(quote::DelayedRowColour(quote::kNoPctChange),
+    using testsupport::QuoteWithPercent;
+    EXPECT_EQ(quote::DelayedRowColour(QuoteWithPercent(0.0f)),
+              quote::StoreColour(quote::kStandardPalette.rise.rgb));
+    EXPECT_EQ(quote::DelayedRowColour(QuoteWithPercent(-0.5f)),
+              quote::StoreColour(quote::kStandardPalette.fall.rgb));
+    EXPECT_EQ(quote::DelayedRowColour(QuoteWithPercent(NAN)),
               quote::StoreColour(quote::kPlainColour));
+    EXPECT_EQ(quote::DelayedRowColour(testsupport::NotFoundDelayedQuote("ABC")),
+              quote::StoreColour(quote::kPlainColour))
+        << "a symbol not found is painted plain";
 }
 
 // Contrast as WCAG counts it: black on white 21:1, the spec's red on white 4.0:1 (too little

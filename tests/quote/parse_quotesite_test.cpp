@@ -93,10 +93,12 @@ void ExpectDelayedRows(std::string page, const std::vector<std::string>& symbols
         const std::string percent = Trim(row.substr(45, 10));
         ASSERT_FALSE(percent.empty());
         EXPECT_EQ(percent.back(), '%');
-        // The value comes from the first six characters of the field.
-        const float value = table->PctChanges[i];
-        const std::string shown = percent.substr(0, std::min<std::size_t>(6, percent.size() - 1));
-        EXPECT_FLOAT_EQ(value, static_cast<float>(Number(shown)));
+        // The quote holds the figures of the row's words, exactly.
+        const quote::Quote& quote = table->Quotes[i];
+        ASSERT_TRUE(quote.percentChange.value.has_value());
+        const double value = quote.percentChange.value->ToDouble();
+        EXPECT_DOUBLE_EQ(value, Number(percent.substr(0, percent.size() - 1)));
+        EXPECT_DOUBLE_EQ(quote.price.value->ToDouble(), Number(row.substr(21, 14)));
         EXPECT_EQ(row[35], value >= 0 ? '+' : '-');
         EXPECT_EQ(view.rows[i].colour, value >= 0 ? quote::kColourGreen : quote::kColourRed);
         EXPECT_GE(Number(row.substr(55, 13)), 0.0);
@@ -125,11 +127,14 @@ void ExpectRtRows(std::string page, const std::vector<std::string>& symbols) {
         const double ask = Number(row.text.substr(81, 11));
         EXPECT_GT(bid, 0.0);
         EXPECT_GE(ask, bid);
-        const float change = table->ChangeIndicators[i];
-        EXPECT_TRUE(change == -1.0f || change == 0.0f || change == 1.0f) << change;
-        const float after = table->AfterHoursIndicators[i];
-        EXPECT_TRUE(after == -1.0f || after == 0.0f || after == 1.0f) << after;
-        EXPECT_EQ(row.text[35], change > 0 ? '+' : change < 0 ? '-' : ' ');
+        using Direction = quote::Quote::Direction;
+        const quote::Quote& quote = table->Quotes[i];
+        EXPECT_NE(quote.changeDirection, Direction::NotGiven);
+        EXPECT_NE(quote.afterHoursDirection, Direction::NotGiven);
+        EXPECT_EQ(row.text[35], quote.changeDirection == Direction::Rise   ? '+'
+                                : quote.changeDirection == Direction::Fall ? '-'
+                                                                           : ' ');
+        EXPECT_DOUBLE_EQ(quote.price.value->ToDouble(), trade);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quote/PriceAlerts.h"
-#include "quote/RowTexts.h"
+#include "quote/QuoteValues.h"
 
 namespace {
 
@@ -70,21 +70,13 @@ TEST(AlertRulesText, FileNameFollowsThePortfolio) {
     EXPECT_EQ(quote::AlertsFileName("list"), "list_alerts.txt");
 }
 
-std::vector<quote::DelayedFields> DelayedLoad(const std::vector<quote::QuoteRow>& rows) {
-    std::vector<quote::DelayedFields> fields;
-    for (const quote::QuoteRow& row : rows) {
-        fields.push_back(quote::ReadDelayedFields(row));
-    }
-    return fields;
-}
-
 // One delayed load in which IBM has the price and percent change given.
 std::vector<quote::QuoteReading> IbmAt(const std::string& price, const std::string& sign,
                                        const std::string& percent) {
-    return quote::ReadingsOf(DelayedLoad({
-        testsupport::DelayedRow("F", "3:59pm", "12.00", "+", "0.10", "0.84", "100"),
-        testsupport::DelayedRow("IBM", "3:59pm", price, sign, "1.00", percent, "1,000"),
-        testsupport::NotFoundDelayedRow("XYZ"),
+    return quote::ReadingsOf(std::vector<quote::Quote>({
+        testsupport::DelayedQuote("F", "3:59pm", "12.00", "+", "0.10", "0.84", "100"),
+        testsupport::DelayedQuote("IBM", "3:59pm", price, sign, "1.00", percent, "1,000"),
+        testsupport::NotFoundDelayedQuote("XYZ"),
     }));
 }
 
@@ -135,12 +127,13 @@ TEST(AlertChecks, RowsWithoutFiguresKeepTheRuleState) {
     const auto rules = ParseAlertRules("IBM above 200").rules;
     quote::AlertState state;
     ASSERT_EQ(state.Check(rules, IbmAt("210.00", "+", "1.00")).size(), 1u);
-    const auto notFound = quote::ReadingsOf(DelayedLoad({testsupport::NotFoundDelayedRow("IBM")}));
+    const auto notFound =
+        quote::ReadingsOf(std::vector<quote::Quote>({testsupport::NotFoundDelayedQuote("IBM")}));
     EXPECT_TRUE(state.Check(rules, notFound).empty());
     // Older than the load's last session (today's, by KO's time).
-    const auto stale = quote::ReadingsOf(
-        DelayedLoad({testsupport::DelayedRow("IBM", "12/15", "190.00", "-", "1.00", "0.50", "10"),
-                     testsupport::DelayedRow("KO", "4:00pm", "60.00", "+", "1.00", "1.69", "10")}));
+    const auto stale = quote::ReadingsOf(std::vector<quote::Quote>(
+        {testsupport::DelayedQuote("IBM", "12/15", "190.00", "-", "1.00", "0.50", "10"),
+         testsupport::DelayedQuote("KO", "4:00pm", "60.00", "+", "1.00", "1.69", "10")}));
     EXPECT_TRUE(state.Check(rules, stale).empty());
     EXPECT_TRUE(state.Check(rules, IbmAt("211.00", "+", "1.00")).empty());  // still held
     EXPECT_TRUE(state.Check(rules, IbmAt("190.00", "+", "1.00")).empty());
@@ -151,25 +144,26 @@ TEST(AlertChecks, RowsWithoutFiguresKeepTheRuleState) {
 TEST(AlertChecks, QuotesOfTheLastSessionFireAtTheWeekend) {
     const auto rules = ParseAlertRules("IBM above 200\nKO below 50\nOLD above 1").rules;
     quote::AlertState state;
-    const auto saturday = quote::ReadingsOf(
-        DelayedLoad({testsupport::DelayedRow("IBM", "12/18", "210.00", "+", "1.00", "0.48", "10"),
-                     testsupport::DelayedRow("KO", "12/18", "49.00", "-", "1.00", "2.00", "10"),
-                     testsupport::DelayedRow("OLD", "12/16", "5.00", "+", "1.00", "25.00", "10")}));
+    const auto saturday = quote::ReadingsOf(std::vector<quote::Quote>(
+        {testsupport::DelayedQuote("IBM", "12/18", "210.00", "+", "1.00", "0.48", "10"),
+         testsupport::DelayedQuote("KO", "12/18", "49.00", "-", "1.00", "2.00", "10"),
+         testsupport::DelayedQuote("OLD", "12/16", "5.00", "+", "1.00", "25.00", "10")}));
     EXPECT_EQ(FiredTexts(state.Check(rules, saturday)),
               (std::vector<std::string>{"IBM above 200", "KO below 50"}));
 }
 
 TEST(AlertChecks, RealTimeRowsUseTradeAndSignedPercent) {
-    using testsupport::RtRow;
-    const std::vector<quote::RtFields> rows = {
-        quote::ReadRtFields(RtRow("T", "2:30pm ET", "27.21", "-", "0.42 (1.52%)", "",
-                                  "0.00 (0.00%)", "27.19", "27.22"),
-                            quote::kIndicatorFall),
+    using testsupport::RtQuoteOfItems;
+    const std::vector<quote::Quote> rows = {
+        RtQuoteOfItems(
+            {"T", "2:30pm ET", "27.21", "0.42 (1.52%)", "0.00 (0.00%)", "27.19", "27.22"},
+            quote::kIndicatorFall, quote::kIndicatorNoChange),
         // Delisted: the page gave no figures, the grid shows N/A.
-        quote::ReadRtFields(RtRow("GONE", "", "", "-", "", "", "", "", ""),
-                            quote::kIndicatorNotAvailable),
-        quote::ReadRtFields(RtRow("NOPE", "symbol not", "0.00", "-", "+0.00%", "", "0", "", ""),
-                            quote::kIndicatorNotAvailable),
+        RtQuoteOfItems({"GONE", "no longer quoted"}, quote::kIndicatorNotAvailable,
+                       quote::kIndicatorNotAvailable, quote::Quote::State::NoLongerQuoted),
+        RtQuoteOfItems({"NOPE", "symbol not found", "0.00", "+0.00%", "0"},
+                       quote::kIndicatorNotAvailable, quote::kIndicatorNotAvailable,
+                       quote::Quote::State::NotFound),
     };
     const auto readings = quote::ReadingsOf(rows);
     ASSERT_EQ(readings.size(), 1u);

@@ -1,5 +1,5 @@
-// Rows read back by field, the age rule, and the CSV and JSON writers checked by real readers:
-// Python's csv module and QJsonDocument.
+// The quotes the row writers make, the age rule, and the CSV and JSON writers checked by real
+// readers: Python's csv module and QJsonDocument.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "quote/QuoteExport.h"
-#include "quote/QuoteFields.h"
-#include "quote/RowTexts.h"
+#include "quote/QuoteValues.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using testsupport::DelayedRow;
-using testsupport::NotFoundDelayedRow;
-using testsupport::RtRow;
+using quote::Decimal;
+using testsupport::DelayedQuote;
+using testsupport::DelayedQuoteOfWords;
+using testsupport::NotFoundDelayedQuote;
+using testsupport::RtQuoteOfItems;
 
 TEST(QuoteAge, ClockTimesOfTodayAreFreshEverythingElseStale) {
     const struct {
@@ -37,64 +38,112 @@ TEST(QuoteAge, ClockTimesOfTodayAreFreshEverythingElseStale) {
     }
 }
 
-TEST(QuoteFields, DelayedRowsReadBackByField) {
-    const quote::DelayedFields rise = quote::ReadDelayedFields(
-        DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567"));
+// The writer of a delayed row makes its quote from the same words: texts as the row shows them,
+// values exactly as the page wrote them, the change signed by the percent change when its word
+// has no sign, and a figure too long for its field unavailable rather than cut.
+TEST(QuoteValues, ADelayedRowsQuoteComesFromItsWords) {
+    const quote::Quote rise =
+        DelayedQuote("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567");
     EXPECT_EQ(rise.symbol, "IBM");
+    EXPECT_EQ(rise.state, quote::Quote::State::Found);
     EXPECT_EQ(rise.time, "3:59pm");
     EXPECT_EQ(rise.zone, "ET");
-    EXPECT_EQ(rise.price, "224.90");
-    EXPECT_EQ(rise.change, "+2.29");
-    EXPECT_EQ(rise.percentChange, "+1.03%");
-    EXPECT_EQ(rise.volume, "1,234,567");
-    EXPECT_TRUE(rise.found);
+    EXPECT_EQ(rise.price.text, "224.90");
+    EXPECT_EQ(rise.change.text, "+2.29");
+    EXPECT_EQ(rise.percentChange.text, "+1.03%");
+    EXPECT_EQ(rise.volume.text, "1,234,567");
     EXPECT_FALSE(rise.stale);
-    const quote::DelayedFigures figures = quote::FiguresOf(rise);
-    EXPECT_DOUBLE_EQ(*figures.price, 224.90);
-    EXPECT_DOUBLE_EQ(*figures.change, 2.29);
-    EXPECT_DOUBLE_EQ(*figures.percentChange, 1.03);
-    EXPECT_DOUBLE_EQ(*figures.volume, 1234567);
+    EXPECT_EQ(rise.price.value, Decimal(22490, 2));
+    EXPECT_EQ(rise.change.value, Decimal(229, 2));
+    EXPECT_EQ(rise.percentChange.value, Decimal(103, 2));
+    EXPECT_EQ(rise.volume.value, Decimal(1234567, 0));
 
-    const quote::DelayedFields fall =
-        quote::ReadDelayedFields(DelayedRow("T", "Unknown", "27.21", "-", "0.42", "1.52", "N/A"));
+    const quote::Quote fall = DelayedQuote("T", "Unknown", "27.21", "-", "0.42", "1.52", "N/A");
     EXPECT_TRUE(fall.stale);
-    EXPECT_DOUBLE_EQ(*quote::FiguresOf(fall).change, -0.42);
-    EXPECT_FALSE(quote::FiguresOf(fall).volume.has_value());
+    EXPECT_EQ(fall.change.value, Decimal(-42, 2));
+    EXPECT_EQ(fall.percentChange.value, Decimal(-152, 2));
+    EXPECT_FALSE(fall.volume.value.has_value());
 
-    const quote::DelayedFields missing = quote::ReadDelayedFields(NotFoundDelayedRow("ABC"));
-    EXPECT_FALSE(missing.found);
+    // A percent change is read whole, not from its first six characters; a change word with a
+    // sign of its own keeps it.
+    const quote::Quote big = DelayedQuoteOfWords(" NVDA 4:00pm ET 9.50 -4.10 -123.45% 100 ");
+    EXPECT_EQ(big.percentChange.value, Decimal(-12345, 2));
+    EXPECT_EQ(big.change.value, Decimal(-410, 2));
+
+    // Too long for their fields: a price of 15 characters, a volume past the row's end.
+    const quote::Quote tooLong = DelayedQuoteOfWords(
+        " XOM 4:00pm ET 123456789012.345 0.10 +0.01% 1234567890123456789012345 ");
+    EXPECT_EQ(tooLong.price.text, "N/A");
+    EXPECT_FALSE(tooLong.price.value.has_value());
+    EXPECT_EQ(tooLong.volume.text, "N/A");
+    EXPECT_FALSE(tooLong.volume.value.has_value());
+    EXPECT_EQ(tooLong.percentChange.value, Decimal(1, 2));
+
+    const quote::Quote missing = NotFoundDelayedQuote("ABC");
+    EXPECT_FALSE(missing.Found());
+    EXPECT_FALSE(missing.HasFigures());
+    EXPECT_FALSE(missing.Counted()) << "a symbol not found counts nowhere";
     EXPECT_FALSE(missing.stale);
-    EXPECT_FALSE(quote::FiguresOf(missing).price.has_value());
+    EXPECT_FALSE(missing.price.value.has_value());
 }
 
-quote::QuoteTable& TableWith(const std::vector<quote::QuoteRow>& rows) {
-    static quote::QuoteTable table{};
-    table = {};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        table.Rows[i] = rows[i];
+TEST(QuoteValues, DecimalsAreExactAndOrderedByValue) {
+    const struct {
+        const char* text;
+        bool percent;
+        std::optional<Decimal> value;
+        const char* shortest;
+    } cases[] = {
+        {"1,234,567", false, Decimal(1234567, 0), "1234567"},
+        {"+0.10", false, Decimal(10, 2), "0.1"},
+        {"-0.00", false, Decimal(0, 2), "0"},
+        {"-2.63%", true, Decimal(-263, 2), "-2.63"},
+        {"0.0001", false, Decimal(1, 4), "0.0001"},
+        {"2.63%", false, std::nullopt, ""},  // a "%" only where a percent is read
+        {"N/A", false, std::nullopt, ""},
+        {"1e5", false, std::nullopt, ""},
+        {"1,,000", false, std::nullopt, ""},
+        {"99999999999999999999", false, std::nullopt, ""},  // does not fit
+        {"", false, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Decimal> read = Decimal::Read(c.text, c.percent);
+        EXPECT_EQ(read, c.value);
+        if (read) {
+            EXPECT_EQ(read->Text(), c.shortest);
+        }
     }
-    table.RowsStored = static_cast<int>(rows.size());
-    table.QuoteCount = table.RowsStored + 3;  // lines beyond the rows stored are never read
-    return table;
+    EXPECT_LT(*Decimal::Read("0.1"), *Decimal::Read("0.10001"));
+    EXPECT_EQ(*Decimal::Read("0.10"), *Decimal::Read("0.1"));
+    EXPECT_GT(*Decimal::Read("-0.5"), *Decimal::Read("-0.55"));
+    EXPECT_EQ(Decimal::Read("150.2555")->Scaled(2), 15026);  // half away from zero
+    EXPECT_EQ(Decimal::Read("-0.005")->Scaled(2), -1);
 }
 
-const std::vector<quote::QuoteRow> kDelayedRows = {
-    DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567"),
-    DelayedRow("T", "12/15", "27.21", "-", "0.42", "1.52", "987"),
-    NotFoundDelayedRow("ABC"),
-    DelayedRow("Q\"X", "3:59pm", "1.00", "+", "0.00", "0.00", "0"),
-};
-
-std::vector<quote::RtFields> RtRows() {
+std::vector<quote::Quote> DelayedQuotes() {
     return {
-        quote::ReadRtFields(RtRow("IBM", "2:30pm ET", "224.90", "+", "2.29 (1.03%)", "-",
-                                  "0.10 (0.04%)", "224.86", "224.98"),
-                            quote::kIndicatorRise),
-        quote::ReadRtFields(RtRow("GONE", "", "", "-", "", "", "", "", ""),
-                            quote::kIndicatorNotAvailable),
-        quote::ReadRtFields(
-            RtRow("OLD", "12/15", "10.00", "", "0.00 (0.00%)", "", "0.00 (0.00%)", "9.99", "10.01"),
-            quote::kIndicatorNoChange),
+        DelayedQuote("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "1,234,567"),
+        DelayedQuote("T", "12/15", "27.21", "-", "0.42", "1.52", "987"),
+        NotFoundDelayedQuote("ABC"),
+        DelayedQuote("Q\"X", "3:59pm", "1.00", "+", "0.00", "0.00", "0"),
+    };
+}
+
+constexpr double kRise = quote::kIndicatorRise;
+constexpr double kFall = quote::kIndicatorFall;
+constexpr double kFlat = quote::kIndicatorNoChange;
+constexpr double kNotGiven = quote::kIndicatorNotAvailable;
+
+std::vector<quote::Quote> RtQuotes() {
+    return {
+        RtQuoteOfItems(
+            {"IBM", "2:30pm ET", "224.90", "2.29 (1.03%)", "0.10 (0.04%)", "224.86", "224.98"},
+            kRise, kFall),
+        RtQuoteOfItems({"GONE", "no longer quoted"}, kNotGiven, kNotGiven,
+                       quote::Quote::State::NoLongerQuoted),
+        RtQuoteOfItems({"OLD", "12/15", "10.00", "0.00 (0.00%)", "0.00 (0.00%)", "9.99", "10.01"},
+                       kFlat, kFlat),
     };
 }
 
@@ -129,24 +178,13 @@ std::vector<std::vector<std::string>> ParseCsvWithPython(const std::string& csv)
 }
 
 TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
-    std::vector<quote::DelayedFields> fields = quote::ReadDelayedRows(TableWith(kDelayedRows));
+    std::vector<quote::Quote> fields = DelayedQuotes();
     fields.push_back(
-        quote::ReadDelayedFields(DelayedRow("KO", "Unknown", "N/A", "+", "N/A", "N/A", "N/A")));
-    fields.push_back(
-        quote::ReadDelayedFields(DelayedRow("LEH", "3:59pm", "0.21", "-", "0.01", "4.54", "100")));
+        DelayedQuoteOfWords(" KO Unknown ET N/A N/A N/A N/A ", quote::Quote::State::Unavailable));
+    fields.push_back(DelayedQuoteOfWords(" LEH 3:59pm ET 0.21 0.01 -4.54% 100 ",
+                                         quote::Quote::State::NoLongerQuoted));
     // A price without a previous close: no change, no percent change, no volume given.
-    quote::QuoteRow noChange{};
-    const std::string noChangeText =
-        testsupport::Columns(quote::kQuoteRowLastColumn + 1, {{0, "F"},
-                                                              {8, "3:59pm"},
-                                                              {15, "ET"},
-                                                              {21, "12.50"},
-                                                              {36, "N/A"},
-                                                              {45, "N/A"},
-                                                              {55, "N/A"}});
-    std::memcpy(noChange.Text, noChangeText.c_str(), noChangeText.size() + 1);
-    fields.push_back(quote::ReadDelayedFields(noChange));
-    quote::MarkSourceStates(fields, {"KO", "ABC"}, {"LEH"});
+    fields.push_back(DelayedQuoteOfWords(" F 3:59pm ET 12.50 N/A N/A N/A "));
     const std::string csv = quote::DelayedCsv(fields);
     EXPECT_NE(csv.find("\"1,234,567\""), std::string::npos);  // a field with a comma is quoted
     EXPECT_NE(csv.find("\"Q\"\"X\""), std::string::npos);     // quotes are doubled
@@ -167,13 +205,11 @@ TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
 }
 
 TEST(QuoteCsv, RealTimeRowsReadBackAsTheGridShowsThemWithTheirStatus) {
-    std::vector<quote::RtFields> fields = RtRows();
-    fields.push_back(quote::ReadRtFields(RtRow("ZZZZ", "symbol not", "", "", "", "", "", "", ""),
-                                         quote::kIndicatorNotAvailable));
-    fields.push_back(
-        quote::ReadRtFields(RtRow("KO", "Unknown ET", "N/A", "", "N/A", "", "N/A", "N/A", "N/A"),
-                            quote::kIndicatorNoChange));
-    quote::MarkSourceStates(fields, {"KO"}, {"GONE"});
+    std::vector<quote::Quote> fields = RtQuotes();
+    fields.push_back(RtQuoteOfItems({"ZZZZ", "symbol not found", "0.00", "+0.00%", "0"}, kNotGiven,
+                                    kNotGiven, quote::Quote::State::NotFound));
+    fields.push_back(RtQuoteOfItems({"KO", "Unknown ET", "N/A", "N/A", "N/A", "N/A", "N/A"}, kFlat,
+                                    kFlat, quote::Quote::State::Unavailable));
     const auto rows = ParseCsvWithPython(quote::RtCsv(fields));
     const std::vector<std::vector<std::string>> expected = {
         {"Symbol", "Time", "Trade", "Change", "%Change", "After Hrs Chg", "After Hrs %Chg", "Bid",
@@ -205,8 +241,7 @@ quote::LoadSource Source(const char* loadTime, const char* host) {
 
 TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
     const quote::LoadSource source = Source("2026-12-16T14:30:05Z", "localhost:8080");
-    const QJsonObject load = ParseJson(
-        quote::DelayedJson(quote::ReadDelayedRows(TableWith(kDelayedRows)), {2, 1, 1}, source));
+    const QJsonObject load = ParseJson(quote::DelayedJson(DelayedQuotes(), {2, 1, 1}, source));
     EXPECT_EQ(load["tab"].toString(), "delayed");
     EXPECT_EQ(load["loadTime"].toString(), "2026-12-16T14:30:05Z");
     EXPECT_EQ(load["sourceHost"].toString(), "localhost:8080");
@@ -232,7 +267,7 @@ TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
 }
 
 TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
-    const QJsonObject load = ParseJson(quote::RtJson(RtRows(), Source("t", "h:1")));
+    const QJsonObject load = ParseJson(quote::RtJson(RtQuotes(), Source("t", "h:1")));
     EXPECT_EQ(load["tab"].toString(), "realtime");
     EXPECT_FALSE(load.contains("counts"));
     const QJsonArray rows = load["rows"].toArray();
@@ -255,7 +290,7 @@ TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
 }
 
 TEST(QuoteJson, ControlAndLatin1CharactersStayValid) {
-    std::vector<quote::DelayedFields> rows(1);
+    std::vector<quote::Quote> rows(1);
     rows[0].symbol = std::string("A\\\x01\xE9");
     const QJsonObject load = ParseJson(quote::DelayedJson(rows, {}, Source("t", "h")));
     EXPECT_EQ(load["rows"].toArray()[0].toObject()["symbol"].toString(),
@@ -267,9 +302,8 @@ TEST(QuoteJson, TheSourceAndUnavailableRowsAreStated) {
     source.kind = quote::SourceKind::Live;
     source.name = "Stooq";
     source.trouble = "stooq.com unreachable since 4:02pm ET: time-out";
-    std::vector<quote::DelayedFields> fields = {
-        quote::ReadDelayedFields(DelayedRow("KO", "Unknown", "N/A", "+", "N/A", "N/A", "N/A"))};
-    quote::MarkSourceStates(fields, {"KO"}, {});
+    const std::vector<quote::Quote> fields = {
+        DelayedQuoteOfWords(" KO Unknown ET N/A N/A N/A N/A ", quote::Quote::State::Unavailable)};
     const QJsonObject load = ParseJson(quote::DelayedJson(fields, {}, source));
     EXPECT_EQ(load["source"].toObject(),
               (QJsonObject{{"kind", "live"},

@@ -137,8 +137,21 @@ TEST(RtParser, FoundQuoteFillsRowGridIndicatorsAndCapture) {
                                               " -1.23 (0.99%)", " +0.10 (0.08%)", " 123.40     ",
                                               " 123.50     "};
     EXPECT_EQ(parse.view.rows[0].cells, cells);
-    EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[0], -1.0f);
-    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
+    EXPECT_EQ(parse.table->Quotes[0].changeDirection, quote::DirectionOf(-1.0f));
+    EXPECT_EQ(parse.table->Quotes[0].afterHoursDirection, quote::DirectionOf(1.0f));
+    // The quote comes from the same items: signed by the colour codes, values exact.
+    const quote::Quote& msftQuote = parse.table->Quotes[0];
+    EXPECT_EQ(msftQuote.state, quote::Quote::State::Found);
+    EXPECT_EQ(msftQuote.time, "4:00pm");
+    EXPECT_EQ(msftQuote.price.value, quote::Decimal(12345, 2));
+    EXPECT_EQ(msftQuote.change.text, "-1.23");
+    EXPECT_EQ(msftQuote.change.value, quote::Decimal(-123, 2));
+    EXPECT_EQ(msftQuote.percentChange.text, "-0.99%");
+    EXPECT_EQ(msftQuote.percentChange.value, quote::Decimal(-99, 2));
+    EXPECT_EQ(msftQuote.afterHours.value, quote::Decimal(10, 2));
+    EXPECT_EQ(msftQuote.afterHoursPercent.value, quote::Decimal(8, 2));
+    EXPECT_EQ(msftQuote.bid.value, quote::Decimal(12340, 2));
+    EXPECT_EQ(msftQuote.ask.value, quote::Decimal(12350, 2));
 
     // No change; no colour on the after-hours figure and no code after it: not available.
     EXPECT_EQ(parse.view.rows[1].text, RtRow({{0, "GE"},
@@ -149,8 +162,10 @@ TEST(RtParser, FoundQuoteFillsRowGridIndicatorsAndCapture) {
                                               {70, "9.86"},
                                               {81, "9.88"}}));
     EXPECT_EQ(parse.view.rows[1].colour, quote::kColourGreen);
-    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[1], -100.0f);
-    EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[1], 0.0f);
+    EXPECT_EQ(parse.table->Quotes[1].afterHoursDirection, quote::DirectionOf(-100.0f));
+    EXPECT_EQ(parse.table->Quotes[1].afterHours.text, "N/A");
+    EXPECT_FALSE(parse.table->Quotes[1].afterHours.value.has_value());
+    EXPECT_EQ(parse.table->Quotes[1].changeDirection, quote::DirectionOf(0.0f));
 
     EXPECT_EQ(parse.CaptureLines(),
               (std::vector<std::string>{
@@ -195,11 +210,19 @@ TEST(RtParser, IndicatorsFromTheColourCodes) {
         }
         parse.Run(RtPage({quote}));
         ASSERT_EQ(parse.rowsFilled, 1) << c.name;
-        EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[0], c.change) << c.name;
-        EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], c.after) << c.name;
+        EXPECT_EQ(parse.table->Quotes[0].changeDirection, quote::DirectionOf(c.change)) << c.name;
+        EXPECT_EQ(parse.table->Quotes[0].afterHoursDirection, quote::DirectionOf(c.after))
+            << c.name;
         const auto& row = parse.view.rows[0];
         EXPECT_EQ(row.colour, c.colour) << c.name;
         EXPECT_EQ(row.notAvailable, c.change <= -50) << c.name;
+        // Found without the codes of its figures: no longer quoted when the page says so, else
+        // a quote the source could not give.
+        const quote::Quote::State state = c.change > -50 ? quote::Quote::State::Found
+                                          : c.note == "no longer quoted"
+                                              ? quote::Quote::State::NoLongerQuoted
+                                              : quote::Quote::State::Unavailable;
+        EXPECT_EQ(parse.table->Quotes[0].state, state) << c.name;
         if (c.note != "no longer quoted") {
             EXPECT_EQ(row.text[35], c.sign35) << c.name;
             EXPECT_EQ(row.text[53], c.sign53) << c.name;
@@ -237,7 +260,7 @@ TEST(RtParser, IndicatorAndItemsFarIntoTheExcerpt) {
     RtQuote quote{"IBM"};
     quote.change = "<span title=\"" + std::string(500, 'x') + "\">1.23 (0.99%)</span>";
     parse.Run(RtPage({quote}));
-    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], 1.0f);
+    EXPECT_EQ(parse.table->Quotes[0].afterHoursDirection, quote::DirectionOf(1.0f));
     EXPECT_EQ(parse.view.rows[0].text, DefaultFiguresRow("IBM"));
 }
 
@@ -307,8 +330,9 @@ TEST(RtParser, NotFoundTextAndTheNotAvailableForm) {
     EXPECT_TRUE(row.notAvailable);
     const std::array<std::string, 7> cells = {"ABC      ", "     N/A", "", "", "", "", ""};
     EXPECT_EQ(row.cells, cells);
-    EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[0], -100.0f);
-    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[0], -100.0f);
+    EXPECT_EQ(parse.table->Quotes[0].state, quote::Quote::State::NotFound);
+    EXPECT_EQ(parse.table->Quotes[0].changeDirection, quote::DirectionOf(-100.0f));
+    EXPECT_EQ(parse.table->Quotes[0].afterHoursDirection, quote::DirectionOf(-100.0f));
 }
 
 TEST(RtParser, NotFoundSymbolAfterAFoundOneIsStillNotAvailable) {
@@ -316,9 +340,9 @@ TEST(RtParser, NotFoundSymbolAfterAFoundOneIsStillNotAvailable) {
     parse.Symbols({"IBM", "abc"});
     parse.Run(RtPage({{"IBM"}}));
     ASSERT_EQ(parse.rowsFilled, 2);
-    EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[0], -1.0f);
-    EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[1], -100.0f);
-    EXPECT_FLOAT_EQ(parse.table->AfterHoursIndicators[1], -100.0f);
+    EXPECT_EQ(parse.table->Quotes[0].changeDirection, quote::DirectionOf(-1.0f));
+    EXPECT_EQ(parse.table->Quotes[1].changeDirection, quote::DirectionOf(-100.0f));
+    EXPECT_EQ(parse.table->Quotes[1].afterHoursDirection, quote::DirectionOf(-100.0f));
     EXPECT_TRUE(parse.view.rows[1].notAvailable);
     EXPECT_EQ(parse.view.rows[1].colour, quote::kColourBlack);
 }
@@ -342,7 +366,7 @@ TEST(RtParser, SixCharacterSlotGetsTheNotFoundTextAndTheBatchGoesOn) {
     for (int i = 0; i < 20; ++i) {
         if (i != 5) {
             EXPECT_EQ(parse.view.rows[i].cells[0], symbols[i] + "      ") << i;
-            EXPECT_FLOAT_EQ(parse.table->ChangeIndicators[i], -1.0f) << i;
+            EXPECT_EQ(parse.table->Quotes[i].changeDirection, quote::DirectionOf(-1.0f)) << i;
         }
     }
 }

@@ -680,8 +680,8 @@ TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
             EXPECT_EQ(notFound, !known);
         }
         if (!realTime) {
-            // IBM and ^DJI rose, MSFT rose; the two unknown symbols count as unchanged.
-            EXPECT_EQ(lines[5].simplified(), "Adv 3 Decl 0 UnChg 2");
+            // IBM and ^DJI rose, MSFT rose; the two unknown symbols count nowhere.
+            EXPECT_EQ(lines[5].simplified(), "Adv 3 Decl 0 UnChg 0");
         }
     }
     EXPECT_EQ(upstream.connections(), 1) << "the second load came from the cache";

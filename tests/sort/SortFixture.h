@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,16 +47,28 @@ inline int RowId(const quote::QuoteRow& row) {
 // Tables are large; keep them off the stack, zeroed as at program start.
 inline std::unique_ptr<quote::QuoteTable> MakeTable(const std::vector<Quote>& quotes) {
     auto table = std::make_unique<quote::QuoteTable>();
-    std::memset(table.get(), 0, sizeof(quote::QuoteTable));
     for (size_t i = 0; i < quotes.size(); ++i) {
         std::snprintf(table->Symbols[i], quote::kSlotSize, "%s", quotes[i].symbol.c_str());
         table->SymbolLengths[i] = static_cast<std::int32_t>(quotes[i].symbol.size());
         table->Rows[i] = MakeRow(quotes[i].symbol, quotes[i].pctChange, static_cast<int>(i));
-        table->PctChanges[i] = quotes[i].pctChange;
+        // The shortest text that reads back as the same float.
+        char percent[32];
+        const char* end = std::to_chars(percent, percent + sizeof percent, quotes[i].pctChange).ptr;
+        table->Quotes[i].percentChange =
+            std::isnan(quotes[i].pctChange)
+                ? quote::Figure{"N/A", std::nullopt}
+                : quote::Figure::Of(std::string(percent, static_cast<size_t>(end - percent)) + "%",
+                                    true);
     }
     table->QuoteCount = static_cast<std::int32_t>(quotes.size());
     table->RowsStored = static_cast<std::int32_t>(quotes.size());
     return table;
+}
+
+// The percent change of row i as the test built it (NaN for none).
+inline float PctOf(const quote::QuoteTable& table, int i) {
+    const std::optional<quote::Decimal>& value = table.Quotes[i].percentChange.value;
+    return value ? static_cast<float>(value->ToDouble()) : std::nanf("");
 }
 
 inline std::vector<std::string> SymbolsOf(const quote::QuoteTable& table, int rows) {

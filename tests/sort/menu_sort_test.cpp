@@ -87,8 +87,7 @@ TEST(SortThreadConcurrency, RefusedWhileDelayedLoadRuns) {
          {sort::SortCommand::Alphabetically, sort::SortCommand::ByChange}) {
         MessageRecorder messages;
         auto table = MixedTable();
-        auto before = std::make_unique<quote::QuoteTable>();
-        std::memcpy(before.get(), table.get(), sizeof(quote::QuoteTable));
+        const auto before = std::make_unique<quote::QuoteTable>(*table);
         RecordingView view;
         view.loadRunning = true;
         ASSERT_TRUE(RunToEnd(command, *table, view));
@@ -98,7 +97,11 @@ TEST(SortThreadConcurrency, RefusedWhileDelayedLoadRuns) {
         EXPECT_EQ(requests[0].caption, "Sort");
         EXPECT_EQ(requests[0].text, "Sort functions are not available until all quotes are loaded");
         EXPECT_EQ(requests[0].buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(std::memcmp(before.get(), table.get(), sizeof(quote::QuoteTable)), 0);
+        EXPECT_EQ(std::memcmp(before->Symbols, table->Symbols, sizeof table->Symbols), 0);
+        EXPECT_EQ(std::memcmp(before->Rows, table->Rows, sizeof table->Rows), 0);
+        for (int i = 0; i < table->RowsStored; ++i) {
+            EXPECT_EQ(sorttest::PctOf(*before, i), sorttest::PctOf(*table, i)) << i;
+        }
         EXPECT_FALSE(view.offWindowThread);
         EXPECT_EQ(view.clears + view.focuses + view.repaints, 0);
         EXPECT_TRUE(view.lines.empty());

@@ -21,7 +21,7 @@ void ExpectViewsMirrorTable(const quote::QuoteTable& table, const RecordingView&
     for (int i = 0; i < rows; ++i) {
         EXPECT_EQ(view.lines[static_cast<size_t>(i)].text, std::string(table.Rows[i].Text));
         EXPECT_EQ(view.lines[static_cast<size_t>(i)].colour,
-                  table.PctChanges[i] >= 0 ? quote::kColourGreen : quote::kColourRed);
+                  sorttest::PctOf(table, i) >= 0 ? quote::kColourGreen : quote::kColourRed);
         EXPECT_EQ(view.gridWrites[static_cast<size_t>(i)].first, i);
         EXPECT_EQ(view.gridWrites[static_cast<size_t>(i)].second, std::string(table.Rows[i].Text));
     }
@@ -40,8 +40,8 @@ TEST(ShowSortedQuotes, ChangeOrderWithRedAndGreenLines) {
     for (size_t i = 0; i < colours.size(); ++i) {
         EXPECT_EQ(view.lines[i].colour, colours[i]) << "line " << i;
     }
-    EXPECT_EQ(table->PctChanges[1], -0.5f);
-    EXPECT_EQ(table->PctChanges[2], 0.0f);
+    EXPECT_EQ(sorttest::PctOf(*table, 1), -0.5f);
+    EXPECT_EQ(sorttest::PctOf(*table, 2), 0.0f);
 }
 
 TEST(ShowSortedQuotes, RepaintsEachRowOnlyWhenAsked) {
@@ -94,7 +94,7 @@ TEST(ShowSortedQuotes, StaleEntriesBeyondStoredRowsStayOut) {
         for (int i = 3; i < 5; ++i) {
             EXPECT_STREQ(table->Symbols[i], before->Symbols[i]);
             EXPECT_EQ(std::memcmp(&table->Rows[i], &before->Rows[i], sizeof(quote::QuoteRow)), 0);
-            EXPECT_EQ(table->PctChanges[i], before->PctChanges[i]);
+            EXPECT_EQ(sorttest::PctOf(*table, i), sorttest::PctOf(*before, i));
         }
     }
 }

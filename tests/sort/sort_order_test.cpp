@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ void ExpectQuotesKeptWhole(const quote::QuoteTable& table, const std::vector<Quo
         ++seen[static_cast<size_t>(id)];
         EXPECT_EQ(std::string(table.Symbols[i]), original[static_cast<size_t>(id)].symbol)
             << "index " << i;
-        EXPECT_EQ(table.PctChanges[i], original[static_cast<size_t>(id)].pctChange)
+        const float pct = sorttest::PctOf(table, static_cast<int>(i));
+        const float originalPct = original[static_cast<size_t>(id)].pctChange;
+        EXPECT_TRUE(pct == originalPct || (std::isnan(pct) && std::isnan(originalPct)))
             << "index " << i;
         EXPECT_EQ(std::string(table.Rows[i].Text, 8).find(original[static_cast<size_t>(id)].symbol),
                   0u);
@@ -44,7 +47,7 @@ void ExpectSortedBySymbol(const quote::QuoteTable& table, int rows) {
 
 void ExpectSortedByChange(const quote::QuoteTable& table, int rows) {
     for (int i = 0; i + 1 < rows; ++i) {
-        EXPECT_LE(table.PctChanges[i], table.PctChanges[i + 1]) << "index " << i;
+        EXPECT_LE(sorttest::PctOf(table, i), sorttest::PctOf(table, i + 1)) << "index " << i;
     }
 }
 
@@ -68,7 +71,7 @@ TEST(SortOrder, PercentChangeAscending) {
 
 // Rows without a percent change (N/A) go after every figure, whatever their place before.
 TEST(SortOrder, RowsWithoutAPercentChangeSortLast) {
-    const float none = quote::kNoPctChange;
+    const float none = std::nanf("");
     const std::vector<Quote> quotes = {{"A", none},  {"B", 1.0f}, {"C", none},
                                        {"D", -1.0f}, {"E", 0.0f}, {"F", none}};
     auto table = MakeTable(quotes);
@@ -77,7 +80,7 @@ TEST(SortOrder, RowsWithoutAPercentChangeSortLast) {
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
               (std::vector<std::string>{"D", "E", "B"}));
     for (int i = 3; i < 6; ++i) {
-        EXPECT_FALSE(quote::HasPctChange(table->PctChanges[i])) << order[static_cast<size_t>(i)];
+        EXPECT_TRUE(std::isnan(sorttest::PctOf(*table, i))) << order[static_cast<size_t>(i)];
     }
 }
 

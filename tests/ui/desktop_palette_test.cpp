@@ -13,6 +13,7 @@
 #include "quote/Holdings.h"
 #include "quote/HoldingsListing.h"
 #include "quote/Palette.h"
+#include "tests/quote/QuoteValues.h"
 #include "tests/ui/GridImages.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/HoldingsTab.h"
@@ -57,7 +58,7 @@ TEST_F(DesktopPaletteTest, ADarkPaletteIsFollowedWithReadableRisesFallsAndCaptio
     testsupport::SpinEvents(20);
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {
-        session_->QuoteTbl.PctChanges[row] = changes[row];
+        session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
         form_->QT1->SetCell(0, row, kInk);
     }
     const QColor window(45, 45, 45);
@@ -83,12 +84,8 @@ TEST_F(DesktopPaletteTest, ADarkPaletteIsFollowedWithReadableRisesFallsAndCaptio
 
         // The holdings' figures in the same colours, on the same shades.
         const quote::HoldingsFile file = quote::ParseHoldings("IBM 10 100\n");
-        quote::DelayedFields row;
-        row.symbol = "IBM";
-        row.time = "4:00pm";
-        row.price = "120.00";
-        row.change = "+2.00";
-        const std::vector<quote::DelayedFields> rows = {row};
+        const std::vector<quote::Quote> rows = {
+            testsupport::DelayedQuote("IBM", "4:00pm", "120.00", "+", "2.00", "1.69", "100")};
         form_->HoldingsPage->Model->SetReport(quote::ComputeHoldings(file.lots, &rows));
         const QColor dayChange =
             form_->HoldingsPage->Model

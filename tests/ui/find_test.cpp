@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WorkerThread.h"
 #include "support/TestSupport.h"
+#include "tests/quote/QuoteValues.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
@@ -80,7 +81,7 @@ class FindTest : public ::testing::Test {
             char row[quote::kQuoteRowSize];
             std::snprintf(row, sizeof row, "%-79s", symbols[j].c_str());
             std::memcpy(table.Rows[j].Text, row, sizeof row);
-            table.PctChanges[j] = 1.0f;
+            table.Quotes[j] = testsupport::QuoteWithPercent(1.0f);
             form_->QT1->SetCell(0, static_cast<int>(j), QString::fromStdString(symbols[j]));
             form_->DisplayQR.AppendLine(row, quote::kColourGreen);
         }
@@ -207,9 +208,9 @@ TEST_F(FindTest, DisablingTheFindButtonIsNoExitFromIt) {
 
 TEST_F(FindTest, SortShortCutsWinInEveryControlAndTheFocusStays) {
     Load({"MSFT", "^DJI", "ibm"});
-    session_->QuoteTbl.PctChanges[0] = -1.0f;
-    session_->QuoteTbl.PctChanges[1] = 2.0f;
-    session_->QuoteTbl.PctChanges[2] = 0.5f;
+    session_->QuoteTbl.Quotes[0] = testsupport::QuoteWithPercent(-1.0f);
+    session_->QuoteTbl.Quotes[1] = testsupport::QuoteWithPercent(2.0f);
+    session_->QuoteTbl.Quotes[2] = testsupport::QuoteWithPercent(0.5f);
     auto first = [this] { return form_->QT1->Cell(0, 0).trimmed().toStdString(); };
     auto sortBy = [&](QWidget* control, Qt::Key key, const std::string& expectedFirst) {
         QTest::keyClick(control, key, Qt::ControlModifier);
@@ -333,9 +334,9 @@ TEST_F(FindTest, AfterAFindDisplayDetailsOpensTheFoundSymbol) {
 
 TEST_F(FindTest, SortMenuCommandsReorderTheLoadedQuotes) {
     Load({"MSFT", "^DJI", "ibm"});
-    session_->QuoteTbl.PctChanges[0] = -1.0f;
-    session_->QuoteTbl.PctChanges[1] = 2.0f;
-    session_->QuoteTbl.PctChanges[2] = 0.5f;
+    session_->QuoteTbl.Quotes[0] = testsupport::QuoteWithPercent(-1.0f);
+    session_->QuoteTbl.Quotes[1] = testsupport::QuoteWithPercent(2.0f);
+    session_->QuoteTbl.Quotes[2] = testsupport::QuoteWithPercent(0.5f);
     auto order = [this] {
         std::vector<std::string> symbols;
         for (int row = 0; row < form_->QT1->RowCount(); ++row) {

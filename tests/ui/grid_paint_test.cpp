@@ -27,6 +27,7 @@
 #include "quote/RtQuoteTable.h"
 #include "sort/SortAandR.h"
 #include "support/TestSupport.h"
+#include "tests/quote/QuoteValues.h"
 #include "tests/ui/GridImages.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
@@ -83,7 +84,7 @@ TEST_F(GridPaintTest, Qt1ShadesRowsAndColoursTextByPercentChange) {
     QuoteGrid& grid = *form_->QT1;
     const float changes[] = {1.5f, -2.0f, 0.0f, -0.01f};
     for (int row = 0; row < 4; ++row) {
-        session_->QuoteTbl.PctChanges[row] = changes[row];
+        session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
         for (int column : {0, 6}) {
             grid.SetCell(column, row, kInk);
         }
@@ -103,6 +104,7 @@ TEST_F(GridPaintTest, Qt1ShadesRowsAndColoursTextByPercentChange) {
 
 TEST_F(GridPaintTest, Qt1TextStartsFourPixelsInAndIsClippedToItsCell) {
     QuoteGrid& grid = *form_->QT1;
+    session_->QuoteTbl.Quotes[1] = testsupport::QuoteWithPercent(0.0f);
     grid.SetCell(0, 1, kInk);
     grid.SetCell(3, 1, kInk + kInk + kInk);  // far wider than the 10-pixel gap column
     const QImage image = Render(grid);
@@ -154,8 +156,8 @@ TEST_F(GridPaintTest, Rt1ColoursOnlyTheChangeColumnsByTheirIndicators) {
     const float change[] = {-100.0f, -1.0f, 1.0f, 0.0f};
     const float afterHours[] = {1.0f, -100.0f, -1.0f, -50.0f};
     for (int row = 0; row < 4; ++row) {
-        session_->RtQuoteTbl.ChangeIndicators[row] = change[row];
-        session_->RtQuoteTbl.AfterHoursIndicators[row] = afterHours[row];
+        session_->RtQuoteTbl.Quotes[row] =
+            testsupport::QuoteWithDirections(change[row], afterHours[row]);
         for (int column = 0; column < 7; ++column) {
             grid.SetCell(column, row, kInk);
         }
@@ -458,7 +460,7 @@ TEST_F(GridPaintTest, EveryCellWriteRepaintsTheCellAlsoWithTheSameText) {
         table.SymbolLengths[row] = 4;
         std::snprintf(table.Rows[row].Text, quote::kQuoteRowSize, "%-7s%-72s", symbols[row],
                       "4:00pm ET");
-        table.PctChanges[row] = changes[row];
+        table.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
         writer.WriteGridRow(row, table.Rows[row]);
     }
     table.QuoteCount = 2;
@@ -486,11 +488,11 @@ TEST_F(GridPaintTest, EveryCellWriteRepaintsTheCellAlsoWithTheSameText) {
     // The real-time grid: a reload that writes the same change text under a new indicator.
     form_->PgC1->setCurrentWidget(form_->RealTime);
     QuoteGrid& rt = *form_->RT1;
-    session_->RtQuoteTbl.ChangeIndicators[0] = 1.0f;
+    session_->RtQuoteTbl.Quotes[0] = testsupport::QuoteWithDirections(1.0, 0.0);
     rt.SetCell(3, 0, QStringLiteral("+0.50"));
     testsupport::SpinEvents(50);
     ASSERT_GT(RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0)).first, 0);
-    session_->RtQuoteTbl.ChangeIndicators[0] = -1.0f;
+    session_->RtQuoteTbl.Quotes[0] = testsupport::QuoteWithDirections(-1.0, 0.0);
     rt.SetCell(3, 0, QStringLiteral("+0.50"));
     testsupport::SpinEvents(50);
     const auto [rise, fall] = RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0));

@@ -41,6 +41,7 @@
 #include "quote/RowTexts.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/TestSupport.h"
+#include "tests/quote/QuoteValues.h"
 #include "tests/ui/Captions.h"
 #include "tests/ui/GridImages.h"
 #include "ui/AlertStatus.h"
@@ -215,8 +216,9 @@ TEST_F(OptionsTest, ResizableLetsTheGridsTakeTheRoomAndIsRemembered) {
 TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {
-        session_->QuoteTbl.PctChanges[row] = changes[row];
-        session_->RtQuoteTbl.ChangeIndicators[row] = changes[row] > 0 ? 1.0f : -1.0f;
+        session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
+        session_->RtQuoteTbl.Quotes[row] =
+            testsupport::QuoteWithDirections(changes[row] > 0 ? 1.0 : -1.0, -100.0);
         for (int column = 0; column < 7; ++column) {
             form_->QT1->SetCell(column, row, kInk);
             form_->RT1->SetCell(column, row, kInk);
@@ -258,9 +260,9 @@ TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
 TEST_F(OptionsTest, TheGridsAndCaptionsTakeTheirColoursFromThePalette) {
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {
-        session_->QuoteTbl.PctChanges[row] = changes[row];
-        session_->RtQuoteTbl.ChangeIndicators[row] = changes[row] > 0 ? 1.0f : -1.0f;
-        session_->RtQuoteTbl.AfterHoursIndicators[row] = changes[row] > 0 ? -1.0f : 1.0f;
+        session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
+        session_->RtQuoteTbl.Quotes[row] = testsupport::QuoteWithDirections(
+            changes[row] > 0 ? 1.0 : -1.0, changes[row] > 0 ? -1.0 : 1.0);
         for (int column = 0; column < 7; ++column) {
             form_->QT1->SetCell(column, row, kInk);
             form_->RT1->SetCell(column, row, kInk);
@@ -291,15 +293,23 @@ TEST_F(OptionsTest, StaleRowsAreDrawnInItalicsWhenTheMarkIsOn) {
     using testsupport::DelayedRow;
     session_->QuoteTbl.Rows[0] = DelayedRow("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "100");
     session_->QuoteTbl.Rows[1] = DelayedRow("OLD", "12/15", "10.00", "-", "0.10", "0.99", "100");
-    session_->QuoteTbl.PctChanges[1] = -0.99f;
+    session_->QuoteTbl.Quotes[0] =
+        testsupport::DelayedQuote("IBM", "3:59pm", "224.90", "+", "2.29", "1.03", "100");
+    session_->QuoteTbl.Quotes[1] =
+        testsupport::DelayedQuote("OLD", "12/15", "10.00", "-", "0.10", "0.99", "100");
     session_->QuoteTbl.RowsStored = 2;
     const std::string rt[] = {testsupport::RtRow("IBM", "2:30pm ET", "224.90", "+", "2.29 (1.03%)",
                                                  "", "0.00 (0.00%)", "224.86", "224.98"),
                               testsupport::RtRow("OLD", "Unknown", "10.00", "-", "0.10 (0.99%)", "",
                                                  "0.00 (0.00%)", "9.99", "10.01")};
+    session_->RtQuoteTbl.Quotes[0] = testsupport::RtQuoteOfItems(
+        {"IBM", "2:30pm ET", "224.90", "2.29 (1.03%)", "0.00 (0.00%)", "224.86", "224.98"}, 1.0,
+        0.0);
+    session_->RtQuoteTbl.Quotes[1] = testsupport::RtQuoteOfItems(
+        {"OLD", "Unknown", "10.00", "0.10 (0.99%)", "0.00 (0.00%)", "9.99", "10.01"}, 1.0, 0.0);
+    session_->RtQuoteTbl.RowsStored = 2;
     for (int row = 0; row < 2; ++row) {
         form_->DisplayQR1.AppendLine(rt[row].c_str(), 0);
-        session_->RtQuoteTbl.ChangeIndicators[row] = 1.0f;
         for (int column = 0; column < 7; ++column) {
             form_->QT1->SetCell(column, row, QStringLiteral("MMWW"));
             form_->RT1->SetCell(column, row, QStringLiteral("MMWW"));
@@ -528,8 +538,7 @@ TEST_F(OptionsTest, ExportWritesTheCsvOfTheTabInFront) {
     form_->PgC1->setCurrentWidget(form_->Quotes);
     target = QString::fromStdString(home_.file("delayed.csv"));
     form_->ExportQuotes1->trigger();
-    EXPECT_EQ(home_.read("delayed.csv"),
-              quote::DelayedCsv(quote::ReadDelayedRows(session_->QuoteTbl)));
+    EXPECT_EQ(home_.read("delayed.csv"), quote::DelayedCsv(quote::QuotesOf(session_->QuoteTbl)));
     // A not-found row has a status and no figures a spreadsheet could take for a price.
     EXPECT_NE(home_.read("delayed.csv").find("\r\nZZZZ,,,,,,,not found\r\n"), std::string::npos);
 

@@ -469,8 +469,7 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
 
     const int counted =
         form_->Adv->text().toInt() + form_->Decl->text().toInt() + form_->NoChg->text().toInt();
-    EXPECT_EQ(counted, 4);
-    EXPECT_GE(form_->NoChg->text().toInt(), 1) << "the unknown symbol counts as unchanged";
+    EXPECT_EQ(counted, 3) << "the unknown symbol counts nowhere";
 
     const std::string capture = home_.read("input_data_qt1.txt");
     EXPECT_EQ(std::count(capture.begin(), capture.end(), '\n'), 4);

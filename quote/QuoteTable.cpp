@@ -1,0 +1,26 @@
+#include "quote/QuoteTable.h"
+
+#include <algorithm>
+
+#include "quote/RtQuoteTable.h"
+
+namespace quote {
+namespace {
+
+template <typename Table>
+std::vector<Quote> QuotesOfTable(const Table& table) {
+    const int count = std::clamp(table.RowsStored, 0, kTableCapacity);
+    return std::vector<Quote>(table.Quotes, table.Quotes + count);
+}
+
+}  // namespace
+
+std::vector<Quote> QuotesOf(const QuoteTable& table) {
+    return QuotesOfTable(table);
+}
+
+std::vector<Quote> QuotesOf(const RtQuoteTable& table) {
+    return QuotesOfTable(table);
+}
+
+}  // namespace quote
