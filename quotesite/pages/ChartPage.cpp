@@ -416,6 +416,12 @@ void AppendChartHeading(QByteArray& page, const ChartSeries& series, const Chart
     AppendDate(page, bars.front().date, "MMM d yyyy");
     page.append(" to ");
     AppendDate(page, bars.back().date, "MMM d yyyy");
+    // Which source drew it: a chain asks its sources in turn for the first with a history.
+    if (qstrcmp(series.source.kind, "live") == 0 && !series.source.name.isEmpty()) {
+        page.append(" &nbsp; Daily closes from <b>");
+        AppendHtmlEscaped(page, series.source.name);
+        page.append("</b>");
+    }
     page.append(" &nbsp; <small>Point at a day for its close and volume.</small></p>");
 }
 

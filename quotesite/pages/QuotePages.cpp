@@ -266,14 +266,17 @@ QByteArray BuildQuotePage(QuotePageKind kind, const QuoteBatch& batch, const cha
     page.reserve(kPageFrameBytes + kRowBytes * static_cast<qsizetype>(batch.quotes.size()));
     std::vector<QByteArray> unavailable;
     std::vector<QByteArray> delisted;
+    std::vector<QByteArray> currencies;  // "VOD.L:GBp": the currency of a row's prices
     for (const QuoteFigures& quote : batch.quotes) {
         if (quote.state == QuoteState::Unavailable) {
             unavailable.push_back(quote.symbol);
         } else if (quote.state == QuoteState::Delisted) {
             delisted.push_back(quote.symbol);
+        } else if (!quote.currency.isEmpty() && quote.state != QuoteState::NotKnown) {
+            currencies.push_back(quote.symbol + ':' + quote.currency);
         }
     }
-    AppendSourceStatement(page, batch.source, unavailable, delisted);
+    AppendSourceStatement(page, batch.source, unavailable, delisted, currencies);
     page.append(kPageHead);
     AppendAsOfLine(page, delayed ? "Delayed Quotes" : "Real-Time Quotes", batch.asOf);
     page.append(delayed ? kDelayedTableHead : kRealTimeTableHead);

@@ -1,6 +1,7 @@
 #include "quotesite/pages/SiteAnswer.h"
 
 #include "quotesite/Figures.h"
+#include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
 #include "quotesite/pages/ChartPage.h"
 #include "quotesite/pages/QuotePages.h"
@@ -200,9 +201,13 @@ SiteAnswer ChartAnswer(const QByteArray& symbol, const ChartResult& result, cons
         return answer;
     }
     if (result.unavailable) {
-        return ErrorAnswer(502, "Bad Gateway",
-                           "The quote source did not answer for " +
-                               symbol.left(kMaxEchoedSymbolChars) + "; try again in a minute.");
+        // Which sources were asked, and why none drew a chart.
+        const QByteArray why = result.why.isEmpty() ? result.series.source.trouble : result.why;
+        return ErrorAnswer(
+            502, "Bad Gateway",
+            "No source could draw a chart of " + symbol.left(kMaxEchoedSymbolChars) +
+                (why.isEmpty() ? QByteArray() : ": " + CleanOutsideText(why, kMaxTroubleChars)) +
+                ". Try again in a minute.");
     }
     return ErrorAnswer(404, "Not Found",
                        "Unknown symbol " + symbol.left(kMaxEchoedSymbolChars) +

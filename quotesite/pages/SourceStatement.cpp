@@ -37,7 +37,8 @@ void AppendList(QByteArray& out, qsizetype start, const char* key,
 
 void AppendSourceStatement(QByteArray& out, const PageSource& source,
                            const std::vector<QByteArray>& unavailable,
-                           const std::vector<QByteArray>& delisted) {
+                           const std::vector<QByteArray>& delisted,
+                           const std::vector<QByteArray>& currencies) {
     const qsizetype start = out.size();
     out.append(kOpening);
     out.append("kind=");
@@ -59,6 +60,7 @@ void AppendSourceStatement(QByteArray& out, const PageSource& source,
     }
     AppendList(out, start, "unavailable", unavailable);
     AppendList(out, start, "delisted", delisted);
+    AppendList(out, start, "currency", currencies);
     if (source.cached > 0) {
         out.append(" cached=");
         AppendInteger(out, source.cached);

@@ -541,13 +541,20 @@ ChartResult DescribedSource::chartFromCache(const QByteArray& symbol,
     result.series.symbol = symbol;
     result.series.name = symbol;
     result.series.source = pageSource();
+    const QByteArray& title = settings_.description->title;
     const auto it = histories_.constFind(name);
     if (it == histories_.constEnd()) {
         result.unavailable = true;
+        result.why = result.series.source.trouble.isEmpty()
+                         ? title + " gave no daily history in time"
+                         : result.series.source.trouble;
         return result;
     }
     result.series.bars = it->history.bars;
     result.series.known = it->history.known && !result.series.bars.empty();
+    if (!result.series.known) {
+        result.why = title + " has no daily history of " + symbol;
+    }
     // The chart marks the previous close of the quote, as the quote pages show it.
     if (const auto quote = quotes_.constFind(name);
         quote != quotes_.constEnd() && quote->figures.state == QuoteState::Trades) {
@@ -568,6 +575,8 @@ void DescribedSource::chart(const QByteArray& symbol, ChartDone done) {
         result.series.name = symbol;
         result.series.source = pageSource();
         result.unavailable = !settings_.description->history.given;
+        result.why = settings_.description->title +
+                     (result.unavailable ? " gives no daily history" : " does not know " + symbol);
         done(std::move(result));
         return;
     }

@@ -6,6 +6,7 @@
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/SourceChain.h"
+#include "quotesite/sources/SourceSymbols.h"
 
 #include <QUrl>
 
@@ -158,7 +159,33 @@ SourceResult MakeSource(const SiteOptions& options, const SiteClock& clock,
         }
         members.push_back({name.toLatin1(), std::move(member.value())});
     }
-    return Made(std::make_unique<SourceChain>(std::move(members), ChainSettings{}, clock));
+    ChainSettings settings;
+    // A symbol no member has a name for, that a source left out for want of its key does name,
+    // is one the chain cannot ask rather than one nobody knows (^DJI is Stooq's alone); a symbol
+    // the members asked and do not know stays unknown.
+    std::vector<std::shared_ptr<const SourceDescription>> asked;
+    std::vector<std::shared_ptr<const SourceDescription>> waiting;
+    for (const QString& name : ChainOf(options, setup.descriptions)) {
+        if (const auto description = DescriptionOf(setup, name)) {
+            (names.contains(name) ? asked : waiting).push_back(description);
+        }
+    }
+    if (!waiting.empty()) {
+        settings.keyedOnly = [asked, waiting](const QByteArray& symbol) {
+            for (const auto& description : asked) {
+                if (SourceSymbolOf(*description, symbol)) {
+                    return QByteArray();
+                }
+            }
+            for (const auto& description : waiting) {
+                if (SourceSymbolOf(*description, symbol)) {
+                    return description->name;
+                }
+            }
+            return QByteArray();
+        };
+    }
+    return Made(std::make_unique<SourceChain>(std::move(members), std::move(settings), clock));
 }
 
 platform::Result<std::vector<CheckMember>> MakeCheckMembers(const SiteOptions& options,

@@ -17,6 +17,9 @@ namespace quotesite {
 struct ChartResult {
     ChartSeries series;
     bool unavailable = false;  // the source could not be asked; the symbol may well exist
+    // Why there is no series, for the page that says no source could draw one: "Nasdaq gives
+    // no daily history", a source's trouble; empty when there is a series.
+    QByteArray why;
 
     bool operator==(const ChartResult&) const = default;
 };

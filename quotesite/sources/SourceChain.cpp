@@ -55,6 +55,7 @@ struct SourceChain::ChartAsk {
     bool finished = false;
     bool unavailable = false;
     qint64 deadlineMs = 0;
+    std::vector<QByteArray> whyNot;  // each source's reason for having no chart
     ChartDone done;
 };
 
@@ -291,10 +292,22 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
     batch.source.cached = ask->cached;
     // A symbol still asked for when the limit came, or one some source failed for, may well
     // exist: it is listed without figures rather than called unknown.
+    std::vector<QByteArray> keyedOnly;
     for (const size_t position : ask->pending) {
         if (ask->asking || ask->unavailable[position]) {
             ask->figures[position].state = QuoteState::Unavailable;
+        } else if (settings_.keyedOnly) {
+            // Known to a source that waits for its key: listed, and the page says which.
+            const QByteArray& symbol = ask->figures[position].symbol;
+            const QByteArray source = settings_.keyedOnly(symbol);
+            if (!source.isEmpty()) {
+                ask->figures[position].state = QuoteState::Unavailable;
+                AppendName(keyedOnly, symbol + " only from " + source + ", which needs its key");
+            }
         }
+    }
+    for (const QByteArray& note : keyedOnly) {
+        batch.source.trouble.append(batch.source.trouble.isEmpty() ? "" : "; ").append(note);
     }
     batch.quotes = std::move(ask->figures);
     const QuotesDone done = std::move(ask->done);
@@ -334,6 +347,8 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
             if (pending && !pending->finished && pending->round == round && pending->asking) {
                 pending->asking = false;
                 pending->unavailable = true;
+                pending->whyNot.push_back(members_[pending->next - 1].name +
+                                          ": no history in time");
                 askNext(pending);
             }
         });
@@ -345,8 +360,7 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
     });
 }
 
-void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t /*member*/,
-                       ChartResult result) {
+void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t member, ChartResult result) {
     ask->asking = false;
     if (result.series.known && !result.series.bars.empty()) {
         ask->finished = true;
@@ -355,6 +369,9 @@ void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t /*member*/,
         return;
     }
     ask->unavailable = ask->unavailable || result.unavailable;
+    if (!result.why.isEmpty()) {
+        ask->whyNot.push_back(members_[member].name + ": " + result.why);
+    }
     askNext(ask);
 }
 
@@ -370,6 +387,9 @@ void SourceChain::finish(const std::shared_ptr<ChartAsk>& ask) {
     result.series.source.name = members_.empty() ? QByteArray("none") : members_.front().name;
     result.series.source.trouble = trouble({});
     result.unavailable = ask->unavailable || ask->asking;
+    for (const QByteArray& why : ask->whyNot) {
+        result.why.append(result.why.isEmpty() ? "" : "; ").append(why);
+    }
     const ChartDone done = std::move(ask->done);
     done(std::move(result));
 }

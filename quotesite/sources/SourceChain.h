@@ -20,6 +20,9 @@ struct ChainSettings {
     qint64 longestRestMs = kChainLongestRestMs;
     // Steady milliseconds for the rests; empty: the chain's own steady clock.
     std::function<qint64()> nowMs;
+    // The source left out of the chain for want of its key that would know a symbol no member
+    // knows ("stooq" for ^DJI), or empty: such a symbol is listed without figures, not unknown.
+    std::function<QByteArray(const QByteArray& symbol)> keyedOnly;
 };
 
 // Several quote sources in an order of preference, as one. Each symbol of a page goes to the

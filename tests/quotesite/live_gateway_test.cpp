@@ -127,3 +127,24 @@ TEST(LiveGateway, ABlockedSourceKeepsItsSymbolsListedWithoutFigures) {
 }
 
 }  // namespace
+
+// In the whole chain without keys, a symbol only a source that waits for its key names (^DJI,
+// Stooq's alone) is listed without figures and the page says why; one every member asked and
+// none knows is left out as unknown.
+TEST(LiveGateway, ASymbolOnlyASourceWithoutItsKeyNamesIsListedNotUnknown) {
+    testsupport::RawServer cboe(testsupport::RawReply{Http(403, "Forbidden", "", "text/plain")});
+    testsupport::RawServer nasdaq(testsupport::RawReply{Http(200, "OK", kNasdaqUnknown)});
+    testsupport::QuoteSiteProcess site(
+        QString::fromLatin1(testsupport::kDefaultClock), testsupport::kDefaultSeed,
+        {"--source", "live", "--upstream",
+         QStringLiteral("cboe=http://127.0.0.1:%1").arg(cboe.port()), "--upstream",
+         QStringLiteral("nasdaq=http://127.0.0.1:%1").arg(nasdaq.port())});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    const QByteArray page =
+        ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=%5EDJI,QQQQQ&d=v1")).bytes).body;
+    EXPECT_EQ(ItemsOf(page, "^DJI", false).mid(0, 3), (QList<QByteArray>{"^DJI", "N/A", "N/A"}));
+    EXPECT_TRUE(ItemsOf(page, "QQQQQ", false).isEmpty()) << "unknown to every source asked";
+    EXPECT_TRUE(page.contains(QByteArray("^DJI only from stooq, which needs its key")
+                                  .toPercentEncoding(QByteArray(), "-")))
+        << page.left(400).toStdString();
+}

@@ -1,7 +1,10 @@
 // The source statement that opens every page: the site's writer and Ticklane's reader as one
 // table, each case written into a page body and read back.
 #include "quote/SourceStatement.h"
+#include "quotesite/pages/QuotePages.h"
 #include "quotesite/pages/SourceStatement.h"
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,41 @@ TEST(SourceStatement, ALongListStaysWithinItsBound) {
     EXPECT_EQ(read.trouble.size(), static_cast<size_t>(quotesite::kMaxTroubleChars));
     EXPECT_FALSE(read.unavailable.empty());
     EXPECT_EQ(read.unavailable.front(), "S%0<LONG>SYMBOL");
+}
+
+}  // namespace
+
+namespace {
+
+// Each quote's currency, where its source gives it, is stated with the source, where the page
+// scanners never look; the rows themselves are unchanged, and Ticklane's reader reads the rest
+// of the statement as before.
+TEST(SourceStatement, EachQuotesCurrencyIsStatedWhereTheScannersNeverLook) {
+    quotesite::QuoteBatch batch;
+    batch.asOf = QDateTime(QDate(2026, 12, 16), QTime(16, 30), QTimeZone::utc());
+    batch.source = {"live", "Twelve Data", "", 0};
+    for (const auto& [symbol, currency] : std::vector<std::pair<QByteArray, QByteArray>>{
+             {"IBM", "USD"}, {"VOD.L", "GBp"}, {"MSFT", ""}}) {
+        quotesite::QuoteFigures figures;
+        figures.symbol = symbol;
+        figures.name = symbol;
+        figures.state = quotesite::QuoteState::Trades;
+        figures.lastCents = 7186;
+        figures.currency = currency;
+        batch.quotes.push_back(figures);
+    }
+    for (const quotesite::QuotePageKind kind :
+         {quotesite::QuotePageKind::Delayed, quotesite::QuotePageKind::RealTime}) {
+        const QByteArray page = quotesite::BuildQuotePage(kind, batch, "");
+        const qsizetype end = page.indexOf(" -->");
+        ASSERT_GT(end, 0);
+        EXPECT_TRUE(page.left(end).endsWith(" currency=IBM%3AUSD,VOD.L%3AGBp"))
+            << page.left(end + 4).toStdString();
+        EXPECT_FALSE(page.mid(end).contains("GBp")) << "never in a row";
+        const quote::SourceStatement read = Read(page);
+        EXPECT_EQ(read.kind, quote::SourceKind::Live);
+        EXPECT_EQ(read.name, "Twelve Data");
+    }
 }
 
 }  // namespace
