@@ -187,6 +187,43 @@ void DescribedSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArra
     answerAfter(waits, std::move(answer));
 }
 
+bool DescribedSource::mayKnow(const QByteArray& symbol) const {
+    return SourceSymbolOf(*settings_.description, symbol).has_value();
+}
+
+QuoteBatch DescribedSource::quotesNow(QuotePageKind /*kind*/,
+                                      const std::vector<QByteArray>& symbols, bool freshOnly) {
+    std::vector<std::optional<SourceSymbol>> mapped;
+    mapped.reserve(symbols.size());
+    for (const QByteArray& symbol : symbols) {
+        mapped.push_back(SourceSymbolOf(*settings_.description, symbol));
+        if (mapped.back()) {
+            MarkAsked(quotes_, mapped.back()->name, nowMs(), useCount_);
+        }
+    }
+    QuoteBatch batch = batchFromCache(symbols, mapped, {});
+    for (size_t i = 0; i < batch.quotes.size(); ++i) {
+        if (freshOnly && mapped[i] && batch.quotes[i].state != QuoteState::NotKnown &&
+            !fresh(mapped[i]->name)) {
+            batch.quotes[i].state = QuoteState::Unavailable;
+        }
+    }
+    return batch;
+}
+
+ChartResult DescribedSource::chartNow(const QByteArray& symbol) {
+    const std::optional<SourceSymbol> mapped = SourceSymbolOf(*settings_.description, symbol);
+    if (!settings_.description->history.given || !mapped) {
+        ChartResult result;
+        result.series.symbol = symbol;
+        result.series.name = symbol;
+        result.series.source = pageSource();
+        result.unavailable = !settings_.description->history.given;
+        return result;
+    }
+    return chartFromCache(symbol, mapped->name);
+}
+
 void DescribedSource::queueQuotes(const std::vector<SourceSymbol>& names,
                                   std::vector<std::shared_ptr<Fetch>>& waits) {
     const int batch = std::max(settings_.description->quotes.batch, 1);

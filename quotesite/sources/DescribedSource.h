@@ -58,6 +58,10 @@ class DescribedSource : public QObject, public QuoteSource {
     void chart(const QByteArray& symbol, ChartDone done) override;
     std::vector<SourceCounters> counters() const override;
     void check(const QByteArray& symbol, CheckDone done) override;
+    bool mayKnow(const QByteArray& symbol) const override;
+    QuoteBatch quotesNow(QuotePageKind kind, const std::vector<QByteArray>& symbols,
+                         bool freshOnly) override;
+    ChartResult chartNow(const QByteArray& symbol) override;
 
     // Upstream requests made so far (for the benchmark and the log).
     int upstreamRequests() const { return upstreamRequests_; }

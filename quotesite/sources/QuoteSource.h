@@ -61,6 +61,20 @@ class QuoteSource {
     // One entry per upstream source behind this one (none for a source that asks no upstream).
     virtual std::vector<SourceCounters> counters() const { return {}; }
 
+    // Whether the source may know the symbol (has a name for it upstream): a chain answers a
+    // symbol that only resting sources may know as unavailable rather than not known. By
+    // default, any symbol.
+    virtual bool mayKnow(const QByteArray& /*symbol*/) const { return true; }
+    // The page's figures at once from what the source holds, asking nothing upstream: for a
+    // source that rests, and for a page past the bound of pages waiting. freshOnly: a quote
+    // older than the source's refresh time is unavailable too. By default the answer of
+    // quotes() when it comes at once (a source that asks no upstream), else every symbol
+    // unavailable.
+    virtual QuoteBatch quotesNow(QuotePageKind kind, const std::vector<QByteArray>& symbols,
+                                 bool freshOnly = false);
+    // The same for a chart.
+    virtual ChartResult chartNow(const QByteArray& symbol);
+
     // Asks for one symbol as a page would, for --check-sources; done is called exactly once as
     // for quotes(). The detail says what a user can act on. By default the source's answer to
     // a page of that one symbol.
