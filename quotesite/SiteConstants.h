@@ -98,12 +98,12 @@ inline constexpr int kAcceptPauseMs = 100;
 // Connections: bytes read at a time, connections taken and events handled each time the event
 // loop looks (few new connections at a time, so that those already open are not kept waiting
 // behind a burst; timers and upstream answers get their turn in a flood), how often deadlines
-// are checked, and closed connections' records kept for reuse.
+// are checked, and connection records made at a time (and kept while the site is busy).
 inline constexpr qsizetype kReadBufferBytes = 64 * 1024;
 inline constexpr int kAcceptBatch = 16;
 inline constexpr int kEventBatch = 256;
 inline constexpr int kSweepIntervalMs = 250;
-inline constexpr std::size_t kSpareConnectionRecords = 1024;
+inline constexpr qsizetype kConnectionRecordsPerBlock = 256;
 // Quote and chart pages kept as written, to send again while their figures stay the same; the
 // simulated market's page figures kept for the minute they stand for.
 inline constexpr qsizetype kMaxMemoPages = 64;
@@ -196,6 +196,9 @@ inline constexpr qsizetype kMaxCheckDetailChars = 200;
 // while the later ones still need their reserve is left behind for that page; a failing source
 // rests, the rest doubling while it keeps failing up to the longest.
 inline constexpr int kChainPageLimitMs = 11000;
+// Pages that may wait for their sources at once; past it a page is answered at once from what
+// the source holds (or as unavailable).
+inline constexpr int kMaxWaitingPages = 256;
 inline constexpr int kChainReserveMs = 4000;
 inline constexpr qint64 kChainFirstRestMs = 30 * 1000;
 inline constexpr qint64 kChainLongestRestMs = 10 * 60 * 1000;

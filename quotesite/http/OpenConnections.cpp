@@ -50,14 +50,16 @@ int OpenConnections::fromClient(const PeerAddress& peer) const {
 }
 
 Connection& OpenConnections::add(int fd, const PeerAddress& peer, qint64 nowMs) {
-    std::unique_ptr<Connection> record;
-    if (spare_.empty()) {
-        record = std::make_unique<Connection>();
-    } else {
-        record = std::move(spare_.back());
-        spare_.pop_back();
+    if (free_.empty()) {
+        // Records come in blocks: after a burst, those kept for reuse lie together, instead of
+        // each holding a page of memory of its own among what the burst freed.
+        blocks_.push_back(std::make_unique<Connection[]>(kConnectionRecordsPerBlock));
+        for (qsizetype i = kConnectionRecordsPerBlock - 1; i >= 0; --i) {
+            free_.push_back(&blocks_.back()[i]);
+        }
     }
-    Connection& connection = *record;
+    Connection& connection = *free_.back();
+    free_.pop_back();
     connection.fd = fd;
     connection.serial = nextSerial_++;
     connection.peer = peer;
@@ -69,7 +71,7 @@ Connection& OpenConnections::add(int fd, const PeerAddress& peer, qint64 nowMs) 
     if (static_cast<std::size_t>(fd) >= byFd_.size()) {
         byFd_.resize(static_cast<std::size_t>(fd) + 1);
     }
-    byFd_[static_cast<std::size_t>(fd)] = std::move(record);
+    byFd_[static_cast<std::size_t>(fd)] = &connection;
     ++perClient_[peer.prefix()];
     ++count_;
     return connection;
@@ -77,7 +79,7 @@ Connection& OpenConnections::add(int fd, const PeerAddress& peer, qint64 nowMs) 
 
 Connection* OpenConnections::find(int fd) const {
     return fd >= 0 && static_cast<std::size_t>(fd) < byFd_.size()
-               ? byFd_[static_cast<std::size_t>(fd)].get()
+               ? byFd_[static_cast<std::size_t>(fd)]
                : nullptr;
 }
 
@@ -144,11 +146,17 @@ void OpenConnections::close(Connection& connection) {
     release(connection);
     const int fd = connection.fd;
     ::close(fd);
-    std::unique_ptr<Connection> record = std::move(byFd_[static_cast<std::size_t>(fd)]);
-    if (spare_.size() < kSpareConnectionRecords) {
-        // A record to reuse keeps none of the old connection's bytes.
-        *record = Connection{};
-        spare_.push_back(std::move(record));
+    byFd_[static_cast<std::size_t>(fd)] = nullptr;
+    // A record to reuse keeps none of the old connection's bytes.
+    connection = Connection{};
+    free_.push_back(&connection);
+    if (count_ == 0 && blocks_.size() > 1) {
+        // Every record is free again: the blocks a burst added go back.
+        blocks_.resize(1);
+        free_.clear();
+        for (qsizetype i = kConnectionRecordsPerBlock - 1; i >= 0; --i) {
+            free_.push_back(&blocks_.front()[i]);
+        }
     }
 }
 

@@ -103,8 +103,9 @@ class OpenConnections {
     Connection* toClose(const PeerAddress* network, qint64 nowMs) const;
 
     ConnectionLimits limits_;
-    std::vector<std::unique_ptr<Connection>> byFd_;
-    std::vector<std::unique_ptr<Connection>> spare_;                   // records to reuse
+    std::vector<Connection*> byFd_;
+    std::vector<std::unique_ptr<Connection[]>> blocks_;  // every record, in use or free
+    std::vector<Connection*> free_;
     std::unordered_map<PeerAddress, int, PeerAddressHash> perClient_;  // by network
     struct Buffer {
         int users = 0;

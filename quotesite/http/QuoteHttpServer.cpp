@@ -441,9 +441,16 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
                           line,
                           served};
     const char* footNote = source_.footNote();
+    // Past the bound of pages waiting for their sources, a page is answered at once from what
+    // the source holds: a flood never piles up waits, and those already waiting still come.
+    const bool wait = waitingPages_ < kMaxWaitingPages;
+    if (!wait && read.need != SiteRequest::Need::Day) {
+        metrics_.countUnwaited();
+    }
+    const QPointer<QuoteHttpServer> self(this);
     if (read.need == SiteRequest::Need::Quotes) {
         const QuotePageKind kind = read.pageKind;
-        source_.quotes(kind, read.symbols, [awaited, kind, footNote](const QuoteBatch& batch) {
+        auto deliver = [awaited, kind, footNote](const QuoteBatch& batch) {
             if (awaited.server != nullptr && awaited.server->history_ != nullptr) {
                 awaited.server->history_->record(batch);
             }
@@ -453,6 +460,17 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
                     awaited.server->pages_.response(kind, batch, footNote, !open->http10),
                     awaited.line, awaited.served);
             }
+        };
+        if (!wait) {
+            deliver(source_.quotesNow(kind, read.symbols));
+            return;
+        }
+        ++waitingPages_;
+        source_.quotes(kind, read.symbols, [self, deliver](const QuoteBatch& batch) {
+            if (self != nullptr) {
+                --self->waitingPages_;
+            }
+            deliver(batch);
         });
     } else if (read.need == SiteRequest::Need::Day) {
         // Read on the history's thread; the answer goes out when it is in.
@@ -463,13 +481,24 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
         });
     } else {
         const QByteArray symbol = read.symbols.front();
-        source_.chart(symbol, [awaited, symbol, footNote](const ChartResult& result) {
+        auto deliver = [awaited, symbol, footNote](const ChartResult& result) {
             if (Connection* open = awaited.connection()) {
                 PageMemo::Response response =
                     awaited.server->pages_.chartResponse(symbol, result, footNote, !open->http10);
                 awaited.server->send(*open, response.status, std::move(response.bytes),
                                      awaited.line, awaited.served);
             }
+        };
+        if (!wait) {
+            deliver(source_.chartNow(symbol));
+            return;
+        }
+        ++waitingPages_;
+        source_.chart(symbol, [self, deliver](const ChartResult& result) {
+            if (self != nullptr) {
+                --self->waitingPages_;
+            }
+            deliver(result);
         });
     }
 }
@@ -500,6 +529,7 @@ SiteAnswer QuoteHttpServer::healthAnswer(HealthPath path, bool isGet) {
                                               "not ready: " + verdict.reason + '\n');
         }
         case HealthPath::Metrics:
+            metrics_.setPagesWaiting(waitingPages_);
             return TextAnswer(200, "OK", metrics_.exposition(source_.counters()),
                               kMetricsContentType);
         case HealthPath::Live:

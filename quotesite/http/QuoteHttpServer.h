@@ -104,6 +104,7 @@ class QuoteHttpServer : public QObject {
     int listenFd_ = -1;
     int epollFd_ = -1;
     bool acceptPaused_ = false;
+    int waitingPages_ = 0;  // quote and chart pages whose source has not answered yet
     // A connection accepted when every slot was taken by one too young to close: it waits for
     // room with accepting paused, the next ones in the system's queue behind it.
     struct Held {

@@ -123,6 +123,14 @@ QByteArray SiteMetrics::exposition(const std::vector<SourceCounters>& sources) c
             .append(QByteArray::number(refusals_[static_cast<size_t>(cause)]))
             .append('\n');
     }
+    Family(out, "quotesite_pages_waiting", "gauge",
+           "Quote and chart pages waiting for their source now.");
+    out.append("quotesite_pages_waiting ").append(QByteArray::number(pagesWaiting_)).append('\n');
+    Family(out, "quotesite_pages_unwaited_total", "counter",
+           "Pages answered at once from what the source held, past the bound of pages waiting.");
+    out.append("quotesite_pages_unwaited_total ")
+        .append(QByteArray::number(unwaited_))
+        .append('\n');
     SourceFamilies(out, sources);
     Family(out, "quotesite_page_answer_seconds", "histogram",
            "Time from a whole quote or chart request to its answer.");

@@ -23,6 +23,9 @@ class SiteMetrics {
     void countPageTime(double seconds);
     // A request refused, or a connection dropped, for this cause.
     void countRefusal(Refusal cause);
+    // Pages waiting for their source now, and pages answered at once past the bound of those.
+    void setPagesWaiting(int pages) { pagesWaiting_ = pages; }
+    void countUnwaited() { ++unwaited_; }
 
     QByteArray exposition(const std::vector<SourceCounters>& sources) const;
 
@@ -31,6 +34,8 @@ class SiteMetrics {
     std::array<qint64, kRefusals.size() + 1> refusals_{};            // by cause, None first
     std::array<qint64, kAnswerSecondsBounds.size() + 1> buckets_{};  // last: up to the limit
     qint64 pages_ = 0;
+    int pagesWaiting_ = 0;
+    qint64 unwaited_ = 0;
     double pageSeconds_ = 0;
 };
 

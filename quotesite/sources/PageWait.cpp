@@ -1,7 +1,5 @@
 #include "quotesite/sources/PageWait.h"
 
-#include <QTimer>
-
 namespace quotesite {
 
 std::shared_ptr<PageWait> PageWait::start(QObject* context, int count, int deadlineMs,
@@ -11,9 +9,10 @@ std::shared_ptr<PageWait> PageWait::start(QObject* context, int count, int deadl
     wait->finish = std::move(finish);
     // Whatever upstream does, the page goes out in time.
     const std::weak_ptr<PageWait> weak = wait;
-    QTimer::singleShot(deadlineMs, context, [weak] {
+    wait->deadline = Deadlines::Site().after(deadlineMs, context, [weak] {
         if (const std::shared_ptr<PageWait> pending = weak.lock(); pending && !pending->finished) {
             pending->finished = true;
+            pending->deadline = {};
             pending->finish();
         }
     });
@@ -24,6 +23,7 @@ std::function<void()> PageWait::waiter(const std::shared_ptr<PageWait>& wait) {
     return [wait] {
         if (--wait->outstanding == 0 && !wait->finished) {
             wait->finished = true;
+            Deadlines::Site().cancel(wait->deadline);
             wait->finish();
         }
     };

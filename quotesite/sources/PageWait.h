@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quotesite/sources/Deadlines.h"
+
 #include <QObject>
 
 #include <functional>
@@ -13,9 +15,10 @@ struct PageWait {
     int outstanding = 0;
     bool finished = false;
     std::function<void()> finish;
+    Deadlines::Handle deadline;  // in the site's table of deadlines, cancelled once done
 
     // Waits for `count` answers, each reported by calling a waiter(), and for at most
-    // deadlineMs; context ends the deadline's timer with it.
+    // deadlineMs; the deadline goes with context.
     static std::shared_ptr<PageWait> start(QObject* context, int count, int deadlineMs,
                                            std::function<void()> finish);
     // What a fetch calls when its answer is in.

@@ -1,8 +1,7 @@
 #include "quotesite/sources/SourceChain.h"
 
 #include "quotesite/SiteLog.h"
-
-#include <QTimer>
+#include "quotesite/sources/Deadlines.h"
 
 #include <algorithm>
 
@@ -45,6 +44,12 @@ struct SourceChain::PageAsk {
     int cached = 0;
     QDate sessionDate;
     QuotesDone done;
+    QByteArray key;                  // kind and symbols: a page asked again meanwhile joins
+    std::vector<QuotesDone> joined;  // those pages
+    // In the site's table: the page's limit (which holds the ask until it comes) and the
+    // member's slice.
+    Deadlines::Handle limit;
+    Deadlines::Handle slice;
 };
 
 struct SourceChain::ChartAsk {
@@ -57,6 +62,8 @@ struct SourceChain::ChartAsk {
     qint64 deadlineMs = 0;
     std::vector<QByteArray> whyNot;  // each source's reason for having no chart
     ChartDone done;
+    Deadlines::Handle limit;
+    Deadlines::Handle slice;
 };
 
 SourceChain::SourceChain(std::vector<Member> members, ChainSettings settings, SiteClock clock,
@@ -89,16 +96,6 @@ size_t SourceChain::nextAwake(size_t from) const {
     return from;
 }
 
-size_t SourceChain::soonestAwake() const {
-    size_t soonest = 0;
-    for (size_t i = 1; i < health_.size(); ++i) {
-        if (health_[i].restUntilMs < health_[soonest].restUntilMs) {
-            soonest = i;
-        }
-    }
-    return soonest;
-}
-
 int SourceChain::sliceMs(size_t member, qint64 deadlineMs) const {
     qint64 later = 0;
     for (size_t i = member + 1; i < members_.size(); ++i) {
@@ -112,6 +109,10 @@ int SourceChain::sliceMs(size_t member, qint64 deadlineMs) const {
 
 void SourceChain::failed(size_t member, const QByteArray& cause) {
     Health& health = health_[member];
+    if (resting(member)) {
+        // Another page it left behind when it failed: the same trouble, not a new one.
+        return;
+    }
     const int doublings = std::min(health.failures, 30);
     ++health.failures;
     qint64 rest = settings_.firstRestMs;
@@ -162,8 +163,24 @@ QByteArray SourceChain::trouble(const std::vector<size_t>& failedOnPage) const {
 
 void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                          QuotesDone done) {
+    // The same page asked while one is on its way joins it: an office asks for the same
+    // portfolios, and a flood for one page costs one ask.
+    QByteArray key(1, kind == QuotePageKind::Delayed ? 'v' : 'e');
+    for (const QByteArray& symbol : symbols) {
+        key.append(',').append(symbol);
+    }
+    if (const auto same = asking_.find(key); same != asking_.end()) {
+        if (const std::shared_ptr<PageAsk> joined = same->lock();
+            joined != nullptr && !joined->finished) {
+            joined->joined.push_back(std::move(done));
+            return;
+        }
+        asking_.erase(same);
+    }
     auto ask = std::make_shared<PageAsk>();
     ask->kind = kind;
+    ask->key = key;
+    asking_.insert(key, ask);
     ask->done = std::move(done);
     ask->deadlineMs = nowMs() + settings_.pageLimitMs;
     ask->unavailable.assign(symbols.size(), false);
@@ -174,19 +191,59 @@ void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symb
         ask->figures.push_back(std::move(figures));
         ask->pending.push_back(i);
     }
-    // The page limit holds the page until it comes; a page done sooner is left alone by it.
-    QTimer::singleShot(settings_.pageLimitMs, Qt::PreciseTimer, this, [this, ask] { finish(ask); });
+    // The page limit holds the page until it comes; a page done sooner cancels it.
+    ask->limit = Deadlines::Site().after(settings_.pageLimitMs, this, [this, ask] {
+        ask->limit = {};
+        finish(ask);
+    });
     askNext(ask);
+}
+
+void SourceChain::takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t member, bool freshOnly) {
+    std::vector<QByteArray> symbols;
+    for (const size_t position : ask->pending) {
+        symbols.push_back(ask->figures[position].symbol);
+    }
+    const QuoteBatch batch = members_[member].source->quotesNow(ask->kind, symbols, freshOnly);
+    std::vector<size_t> still;
+    bool answered = false;
+    for (size_t j = 0; j < ask->pending.size(); ++j) {
+        const size_t position = ask->pending[j];
+        if (j < batch.quotes.size() && Answered(batch.quotes[j].state)) {
+            QuoteFigures figures = batch.quotes[j];
+            figures.symbol = ask->figures[position].symbol;
+            figures.source = batch.source.name;
+            ask->figures[position] = std::move(figures);
+            answered = true;
+            continue;
+        }
+        // The source that rests may know it: it may well exist, and waits for nobody.
+        if (members_[member].source->mayKnow(symbols[j])) {
+            ask->unavailable[position] = true;
+        }
+        still.push_back(position);
+    }
+    ask->pending = std::move(still);
+    if (answered) {
+        AppendName(ask->used, batch.source.name);
+        ask->cached += batch.source.cached;
+        if (!ask->sessionDate.isValid() || batch.sessionDate > ask->sessionDate) {
+            ask->sessionDate = batch.sessionDate;
+        }
+    }
 }
 
 void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
     if (ask->finished) {
         return;
     }
-    size_t member = nextAwake(ask->next);
-    if (member == members_.size() && ask->next == 0 && !members_.empty()) {
-        member = soonestAwake();  // every source rests: the one back first tries
+    // A source that rests is not asked: what it holds still serves, and the symbols it may know
+    // are unavailable at once rather than waited for.
+    size_t member = ask->next;
+    for (; member < members_.size() && resting(member) && !ask->pending.empty(); ++member) {
+        takeFromRest(ask, member, true);
     }
+    member = nextAwake(member);
     if (ask->pending.empty() || member >= members_.size()) {
         finish(ask);
         return;
@@ -201,9 +258,11 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
     const std::vector<size_t> positions = ask->pending;
     const std::weak_ptr<PageAsk> weak = ask;
     const int slice = sliceMs(member, ask->deadlineMs);
-    QTimer::singleShot(slice, Qt::PreciseTimer, this, [this, weak, round, member, slice] {
+    Deadlines::Site().cancel(ask->slice);
+    ask->slice = Deadlines::Site().after(slice, this, [this, weak, round, member, slice] {
         const std::shared_ptr<PageAsk> pending = weak.lock();
         if (pending && !pending->finished && pending->round == round && pending->asking) {
+            pending->slice = {};
             pending->asking = false;
             pending->failedOnPage.push_back(member);
             for (const size_t position : pending->pending) {
@@ -225,6 +284,7 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
 void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
                        const std::vector<size_t>& positions, const QuoteBatch& batch) {
     ask->asking = false;
+    Deadlines::Site().cancel(ask->slice);
     int answered = 0;
     int unavailable = 0;
     std::vector<size_t> still;
@@ -274,6 +334,22 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
         return;
     }
     ask->finished = true;
+    Deadlines::Site().cancel(ask->limit);
+    Deadlines::Site().cancel(ask->slice);
+    // The source still asked when the page's limit came has failed it too: left untold, it would
+    // hold every later page for its whole limit.
+    if (ask->asking && ask->next > 0) {
+        ask->failedOnPage.push_back(ask->next - 1);
+        failed(ask->next - 1, "no answer within the page limit of " +
+                                  QByteArray::number(settings_.pageLimitMs) + " ms");
+    }
+    // What no source answered now may still be held, older, by one that rests (or failed on
+    // this page): those rows keep their old time, counted as cached.
+    for (size_t member = 0; member < members_.size() && !ask->pending.empty(); ++member) {
+        if (resting(member)) {
+            takeFromRest(ask, member, false);
+        }
+    }
     QuoteBatch batch;
     batch.asOf = clock_.now();
     batch.sessionDate = ask->sessionDate;
@@ -310,7 +386,14 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
         batch.source.trouble.append(batch.source.trouble.isEmpty() ? "" : "; ").append(note);
     }
     batch.quotes = std::move(ask->figures);
+    if (const auto same = asking_.find(ask->key); same != asking_.end() && same->lock() == ask) {
+        asking_.erase(same);
+    }
     const QuotesDone done = std::move(ask->done);
+    const std::vector<QuotesDone> joined = std::move(ask->joined);
+    for (const QuotesDone& also : joined) {
+        also(batch);
+    }
     done(std::move(batch));
 }
 
@@ -319,7 +402,10 @@ void SourceChain::chart(const QByteArray& symbol, ChartDone done) {
     ask->symbol = symbol;
     ask->done = std::move(done);
     ask->deadlineMs = nowMs() + settings_.pageLimitMs;
-    QTimer::singleShot(settings_.pageLimitMs, Qt::PreciseTimer, this, [this, ask] { finish(ask); });
+    ask->limit = Deadlines::Site().after(settings_.pageLimitMs, this, [this, ask] {
+        ask->limit = {};
+        finish(ask);
+    });
     askNext(ask);
 }
 
@@ -327,10 +413,19 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
     if (ask->finished) {
         return;
     }
-    size_t member = nextAwake(ask->next);
-    if (member == members_.size() && ask->next == 0 && !members_.empty()) {
-        member = soonestAwake();
+    // A resting source's chart comes from what it holds, or the chart is unavailable from it.
+    size_t member = ask->next;
+    for (; member < members_.size() && resting(member); ++member) {
+        ChartResult held = members_[member].source->chartNow(ask->symbol);
+        if (held.series.known && !held.series.bars.empty()) {
+            ask->next = member + 1;
+            take(ask, member, std::move(held));
+            return;
+        }
+        ask->unavailable =
+            ask->unavailable || members_[member].source->mayKnow(ask->symbol) || held.unavailable;
     }
+    member = nextAwake(member);
     if (member >= members_.size()) {
         finish(ask);
         return;
@@ -341,10 +436,12 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
     const std::weak_ptr<ChartAsk> weak = ask;
     // A chart that does not come in time is left to the next source; it says nothing of the
     // quotes, so it does not make the source rest.
-    QTimer::singleShot(
-        sliceMs(member, ask->deadlineMs), Qt::PreciseTimer, this, [this, weak, round] {
+    Deadlines::Site().cancel(ask->slice);
+    ask->slice =
+        Deadlines::Site().after(sliceMs(member, ask->deadlineMs), this, [this, weak, round] {
             const std::shared_ptr<ChartAsk> pending = weak.lock();
             if (pending && !pending->finished && pending->round == round && pending->asking) {
+                pending->slice = {};
                 pending->asking = false;
                 pending->unavailable = true;
                 pending->whyNot.push_back(members_[pending->next - 1].name +
@@ -362,8 +459,10 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
 
 void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t member, ChartResult result) {
     ask->asking = false;
+    Deadlines::Site().cancel(ask->slice);
     if (result.series.known && !result.series.bars.empty()) {
         ask->finished = true;
+        Deadlines::Site().cancel(ask->limit);
         const ChartDone done = std::move(ask->done);
         done(std::move(result));
         return;
@@ -380,6 +479,8 @@ void SourceChain::finish(const std::shared_ptr<ChartAsk>& ask) {
         return;
     }
     ask->finished = true;
+    Deadlines::Site().cancel(ask->limit);
+    Deadlines::Site().cancel(ask->slice);
     ChartResult result;
     result.series.symbol = ask->symbol;
     result.series.name = ask->symbol;

@@ -5,6 +5,7 @@
 #include "quotesite/sources/QuoteSource.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -28,7 +29,9 @@ struct ChainSettings {
 // Several quote sources in an order of preference, as one. Each symbol of a page goes to the
 // first source that is not resting; a symbol that source could not answer or does not know goes
 // to the next one within the same page, each row whole from one source. A source that fails
-// rests, longer while it keeps failing, until a success; no page waits past the page limit.
+// rests, longer while it keeps failing, until a success: it is not asked meanwhile, what it
+// holds still serves, and a symbol only resting sources may know is unavailable at once. No
+// page waits past the page limit; its deadlines are in the site's one table.
 class SourceChain : public QObject, public QuoteSource {
     Q_OBJECT
   public:
@@ -64,8 +67,6 @@ class SourceChain : public QObject, public QuoteSource {
     qint64 nowMs() const;
     // The first member from `from` on that is not resting, or members_.size().
     size_t nextAwake(size_t from) const;
-    // The member whose rest ends first, for a page that finds every member resting.
-    size_t soonestAwake() const;
     // How long the member asked now may take: the page's limit less the reserve of every later
     // member that is not resting, yet never less than one reserve while the limit allows.
     int sliceMs(size_t member, qint64 deadlineMs) const;
@@ -73,6 +74,10 @@ class SourceChain : public QObject, public QuoteSource {
     void succeeded(size_t member);
 
     void askNext(const std::shared_ptr<PageAsk>& ask);
+    // Takes what a resting member holds for the page's pending symbols (freshOnly: within its
+    // refresh time), asking nothing upstream; a symbol it may know and does not give is
+    // unavailable.
+    void takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t member, bool freshOnly);
     void take(const std::shared_ptr<PageAsk>& ask, size_t member,
               const std::vector<size_t>& positions, const QuoteBatch& batch);
     void finish(const std::shared_ptr<PageAsk>& ask);
@@ -84,6 +89,7 @@ class SourceChain : public QObject, public QuoteSource {
 
     std::vector<Member> members_;
     std::vector<Health> health_;
+    QHash<QByteArray, std::weak_ptr<PageAsk>> asking_;  // pages on their way, by kind and symbols
     ChainSettings settings_;
     SiteClock clock_;
     QElapsedTimer monotonic_;

@@ -2,12 +2,12 @@
 
 #include "quotesite/OutsideText.h"
 #include "quotesite/SiteConstants.h"
+#include "quotesite/sources/Deadlines.h"
 #include "quotesite/sources/SourceKeys.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -115,6 +115,7 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
     bool tooLarge = false;
     bool finished = false;
     bool requestSent = false;
+    Deadlines::Handle deadline;  // of the whole answer
 
     // Takes what has arrived, never more than one byte past the cap; past it, the reply ends.
     void readCapped() {
@@ -239,6 +240,7 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
             return;
         }
         finished = true;
+        Deadlines::Site().cancel(deadline);
         // The callback may drop the last handle on this request.
         const std::shared_ptr<State> keep = shared_from_this();
         if (!tooLarge && !timedOut) {
@@ -265,7 +267,7 @@ std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& netwo
     if (!request.accept.isEmpty()) {
         get.setRawHeader("Accept", request.accept);
     }
-    get.setTransferTimeout(request.timeoutMs);
+    // No transfer time-out of Qt's own (a timer per reply): the deadline below bounds the whole.
     // A redirect could hand the pages another server's answer: each one is checked first.
     get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -291,10 +293,12 @@ std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& netwo
                      [state] { state->requestSent = true; });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state] { state->finish(); });
     // The whole answer, not only each wait for bytes, is bounded: a body that never ends too.
+    // The deadline is one of the site's table, not a timer of this request.
     const std::weak_ptr<State> weak = state;
-    QTimer::singleShot(request.timeoutMs, reply, [weak] {
+    state->deadline = Deadlines::Site().after(request.timeoutMs, reply, [weak] {
         if (const std::shared_ptr<State> pending = weak.lock();
             pending && !pending->finished && pending->reply != nullptr) {
+            pending->deadline = {};
             pending->timedOut = true;
             pending->reply->abort();
         }
@@ -304,6 +308,7 @@ std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& netwo
 
 void UpstreamFetch::cancel() {
     state_->done = nullptr;
+    Deadlines::Site().cancel(state_->deadline);
     if (state_->reply != nullptr && !state_->finished) {
         state_->finished = true;
         state_->reply->disconnect();

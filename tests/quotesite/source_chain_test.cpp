@@ -42,12 +42,13 @@ std::string Http(int status, const char* reason, const std::string& body,
 
 const testsupport::RawReply kGood{Http(200, "OK", std::string(kHeader) + kIbmRow + kMsftRow)};
 
-// A Stooq source that asks upstream on every page: no cache time, no pause of its own.
-std::unique_ptr<quotesite::QuoteSource> Stooq(std::uint16_t port) {
+// A Stooq source that asks upstream on every page (no cache time unless given), no pause of its
+// own.
+std::unique_ptr<quotesite::QuoteSource> Stooq(std::uint16_t port, int refreshSeconds = 0) {
     quotesite::DescribedSettings settings;
     settings.description = sourcetest::BuiltInShared("stooq");
     settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    settings.refreshSeconds = 0;
+    settings.refreshSeconds = refreshSeconds;
     settings.backoffSeconds = 0;
     settings.requestsPerMinute = 1000;
     return std::make_unique<quotesite::DescribedSource>(settings, quotesite::SiteClock{});
@@ -215,6 +216,56 @@ TEST(SourceChain, NoPageWaitsPastTheLimitWhenEverySourceStalls) {
     ASSERT_EQ(asked.batch.quotes.size(), 2u);
     EXPECT_EQ(asked.batch.quotes[0].state, QuoteState::Unavailable);
     EXPECT_EQ(asked.batch.quotes[1].state, QuoteState::Unavailable);
+}
+
+// Once every source that may know a symbol rests, a page of it waits for nobody: it is
+// unavailable at once, and no resting source is asked. A symbol none of them may know is still
+// not known.
+TEST(SourceChain, ASymbolOnlyRestingSourcesMayKnowIsUnavailableAtOnce) {
+    testsupport::RawServer first(testsupport::RawReply{"", 20000});
+    testsupport::RawServer second(testsupport::RawReply{"", 20000});
+    std::vector<std::unique_ptr<quotesite::QuoteSource>> sources;
+    sources.push_back(Stooq(first.port()));
+    sources.push_back(Stooq(second.port()));
+    auto chain = Chain(std::move(sources));
+    EXPECT_GE(Ask(*chain).elapsedMs, kPageLimitMs - 100);
+    ASSERT_TRUE(chain->resting(0));
+    ASSERT_TRUE(chain->resting(1));
+    const Asked again = Ask(*chain, {"IBM", "MSFT", "A&B"});
+    EXPECT_LT(again.elapsedMs, kPageLimitMs / 3) << "before: a whole page limit again";
+    EXPECT_EQ(again.batch.quotes[0].state, QuoteState::Unavailable);
+    EXPECT_EQ(again.batch.quotes[1].state, QuoteState::Unavailable);
+    EXPECT_EQ(again.batch.quotes[2].state, QuoteState::NotKnown);
+    EXPECT_EQ(first.connections(), 1);
+    EXPECT_EQ(second.connections(), 1);
+}
+
+// A source that rests after a failure still serves what it holds fresh, at once, and the next
+// source is not asked for those symbols.
+TEST(SourceChain, AFreshCachedQuoteIsServedWhateverTheStateOfItsSource) {
+    testsupport::RawServerOptions firstOptions;
+    firstOptions.responder = [](int index, const std::string&) {
+        return index == 0 ? kGood
+                          : testsupport::RawReply{Http(500, "Internal Server Error", "down")};
+    };
+    testsupport::RawServer first(firstOptions);
+    testsupport::RawServer stalls(testsupport::RawReply{"", 20000});
+    std::vector<std::unique_ptr<quotesite::QuoteSource>> sources;
+    sources.push_back(Stooq(first.port(), 60));
+    sources.push_back(Stooq(stalls.port()));
+    auto chain = Chain(std::move(sources));
+    EXPECT_EQ(LastCents(Ask(*chain).batch, 0), 18234);
+    // Another symbol fails there: the first source rests.
+    Ask(*chain, {"KO"});
+    ASSERT_TRUE(chain->resting(0));
+    const int stalled = stalls.connections();
+    const Asked cached = Ask(*chain);
+    EXPECT_LT(cached.elapsedMs, kPageLimitMs / 3);
+    EXPECT_EQ(LastCents(cached.batch, 0), 18234);
+    EXPECT_EQ(LastCents(cached.batch, 1), 41250);
+    EXPECT_EQ(cached.batch.quotes[0].source, "Stooq");
+    EXPECT_EQ(stalls.connections(), stalled) << "nothing asked of the next source";
+    EXPECT_EQ(first.connections(), 2) << "nothing asked of the resting one";
 }
 
 TEST(SourceChain, TheChartComesFromTheFirstSourceThatHasOne) {
