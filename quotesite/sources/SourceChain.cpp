@@ -424,6 +424,7 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
         }
         ask->unavailable =
             ask->unavailable || members_[member].source->mayKnow(ask->symbol) || held.unavailable;
+        ask->whyNot.push_back(members_[member].name + ": resting, and holds no history of it");
     }
     member = nextAwake(member);
     if (member >= members_.size()) {
