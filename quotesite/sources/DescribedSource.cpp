@@ -78,16 +78,22 @@ DescribedSource::DescribedSource(DescribedSettings settings, SiteClock clock, QO
 }
 
 DescribedSource::~DescribedSource() {
-    // Pending pages are dropped with their requests; no callback runs after this.
+    // Pending pages are dropped with their requests; no callback runs after this. A waiting
+    // page holds its fetches and they hold it: the waiters go, so that neither outlives us.
     for (const std::shared_ptr<Fetch>& fetch : std::as_const(inFlight_)) {
         if (fetch->upstream != nullptr) {
             fetch->upstream->cancel();
         }
+        fetch->waiters.clear();
+    }
+    for (const std::shared_ptr<Fetch>& fetch : queue_) {
+        fetch->waiters.clear();
     }
     for (const std::shared_ptr<Fetch>& fetch : checks_) {
         if (fetch->upstream != nullptr) {
             fetch->upstream->cancel();
         }
+        fetch->waiters.clear();
     }
 }
 
