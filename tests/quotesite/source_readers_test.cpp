@@ -268,8 +268,15 @@ TEST(PriceFile, AFileCaughtMidWriteNeverServesACutLine) {
     }
     EXPECT_TRUE(saidRewritten);
     EXPECT_TRUE(ShowsPrice(site.port(), "QT", "102.75"));
-    QThread::msleep(1200);
-    const QByteArray settled = Page(site.port(), symbols, "v1");
+    // Once the file has been quiet for a second it is read whole; a slow machine (a sanitizer
+    // build) may take longer to get there, never forever.
+    QByteArray settled;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QThread::msleep(100);
+        settled = Page(site.port(), symbols, "v1");
+    } while (settled.contains("trouble=") && waited.elapsed() < 10000);
     for (char a = 'A'; a <= 'T'; ++a) {
         EXPECT_EQ(DelayedWords(settled, QByteArray("Q") + a).value(1), "102.75") << a;
     }
