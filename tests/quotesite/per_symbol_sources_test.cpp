@@ -379,3 +379,39 @@ TEST(DescribedSources, KeepAtMostFourRequestsInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source that refuses again and again rests longer each time, even when it answers between
+// the refusals: a 429 after a good answer still doubles the rest.
+TEST(DescribedSources, TheRestAfterRepeatedRefusalsGrows) {
+    testsupport::RawServerOptions options;
+    options.responder = [](int index, const std::string&) {
+        return index % 2 == 0 ? RawReply{Http(429, "Too Many Requests", "")}
+                              : RawReply{Http(200, "OK", kCboeFile)};
+    };
+    RawServer upstream(options);
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared("cboe");
+    settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(upstream.port()));
+    settings.timeoutMs = kTestTimeoutMs;
+    settings.refreshSeconds = 0;
+    settings.backoffSeconds = 1;
+    quotesite::DescribedSource source(settings, quotesite::SiteClock{});
+    // Refused: a rest of 1 s.
+    EXPECT_EQ(Ask(source, {"IBM"}).quotes.at(0).state, QuoteState::Unavailable);
+    testsupport::SpinEvents(1200);
+    // Answered after the rest, then refused again: now a rest of 2 s.
+    EXPECT_EQ(Ask(source, {"IBM"}).quotes.at(0).state, QuoteState::Trades);
+    EXPECT_EQ(Ask(source, {"IBM"}).quotes.at(0).state, QuoteState::Trades) << "kept from before";
+    EXPECT_EQ(upstream.connections(), 3);
+    testsupport::SpinEvents(1200);
+    Ask(source, {"IBM"});
+    EXPECT_EQ(upstream.connections(), 3) << "still resting after 1.2 s of a 2 s rest";
+    EXPECT_TRUE(source.counters().at(0).resting);
+    testsupport::SpinEvents(1000);
+    Ask(source, {"IBM"});
+    EXPECT_EQ(upstream.connections(), 4) << "asked again once the longer rest is over";
+}
+
+}  // namespace
