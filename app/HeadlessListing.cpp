@@ -39,6 +39,7 @@ struct LoadWait {
     void End(quote::LoadOutcome ended) { outcome = ended; }
     quote::LoadOutcome outcome = quote::LoadOutcome::Completed;
     quote::SourceReport report;
+    std::vector<std::string> listNotes;  // what the load did not load of its list
 };
 
 class HeadlessDelayedView : public quote::DelayedQuoteView {
@@ -58,6 +59,7 @@ class HeadlessDelayedView : public quote::DelayedQuoteView {
     void ApplyAutomaticSort() override {}  // the listing keeps portfolio order
     void SetGridRowCount(int) override {}
     void ShowSource(const quote::SourceReport& report) override { wait_.report = report; }
+    void ShowListNotes(const std::vector<std::string>& notes) override { wait_.listNotes = notes; }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const quote::MoveCounts& counts() const { return counts_; }
@@ -90,6 +92,7 @@ class HeadlessRtView : public quote::RtQuoteView {
     }
     void SetGridRowCount(int) override {}
     void ShowSource(const quote::SourceReport& report) override { wait_.report = report; }
+    void ShowListNotes(const std::vector<std::string>& notes) override { wait_.listNotes = notes; }
     void LoadEnded(quote::LoadOutcome outcome) override { wait_.End(outcome); }
 
     const std::vector<std::string>& lines() const { return lines_; }
@@ -185,6 +188,10 @@ ExitStatus FinishListing(const LoadWait& wait, const std::vector<quote::Quote>& 
         return ReportFailure(wait, err);
     }
     const bool quoted = ReportSource(wait.report, err);
+    // A list cut short is said, so a script sees that not every line was loaded.
+    for (const std::string& note : wait.listNotes) {
+        std::fprintf(err, "%s: %s\n", app::kProgramName, note.c_str());
+    }
     const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
     write(rows, SourceNow(wait.report), alerts);
     return StatusOf(quoted, alerts);
@@ -230,11 +237,6 @@ ExitStatus ListRealTime(const ListingRequest& request,
     return FinishListing(wait, quote::QuotesOf(session.RtQuoteTbl), rules, err,
                          [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
                              const AlertsOfLoad& alerts) {
-                             if (const int leftOut = quote::RtSymbolsLeftOut(session.RtQuoteTbl);
-                                 leftOut > 0) {
-                                 std::fprintf(err, "%s: %s\n", app::kProgramName,
-                                              quote::RtLeftOutNote(leftOut).c_str());
-                             }
                              quote::WriteRtListing({out, err}, request.format, view.lines(), rows,
                                                    source, alerts.Lines());
                          });

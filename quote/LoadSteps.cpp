@@ -103,8 +103,8 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table.Symbols[slot][0] = '\0';
     }
-    table.QuoteCount =
-        ReadPortfolioLines(files.portfolio.get(), table.Symbols, table.SymbolLengths);
+    files.list = ReadPortfolioList(files.portfolio.get(), table.Symbols, table.SymbolLengths);
+    table.QuoteCount = files.list.lines;
     return platform::Succeeded();
 }
 
@@ -118,6 +118,20 @@ platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captur
 platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
                           RtQuoteTable& table, LoadFiles& files) {
     return OpenLoadOf(worker, view, captureSuffix, table, files);
+}
+
+std::vector<std::string> ListNotes(std::vector<std::string> notes) {
+    std::erase_if(notes, [](const std::string& note) { return note.empty(); });
+    return notes;
+}
+
+std::string DoneText(const std::vector<std::string>& notes) {
+    std::string text = kStatusDone;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        text += i == 0 ? " (" : "; ";
+        text += notes[i];
+    }
+    return notes.empty() ? text : text + ")";
 }
 
 void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,

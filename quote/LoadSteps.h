@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/FileOps.h"
 #include "platform/Result.h"
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
+#include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteTable.h"
 #include "quote/QuoteView.h"
@@ -27,7 +29,14 @@ struct LoadFiles {
     // capture file of an earlier load is left as it was.
     bool capturePending = false;
     platform::SocketLayerLease socketLayer;  // held from the opening steps to the end
+    PortfolioList list;                      // what the read found of the list's length
 };
+
+// The notes that are not empty.
+std::vector<std::string> ListNotes(std::vector<std::string> notes);
+
+// "Done getting quotes", with the notes of a list cut short after it in brackets.
+std::string DoneText(const std::vector<std::string>& notes);
 
 // The opening steps of a load: disables the tab's button, empties its row store, opens the named
 // portfolio for reading (reporting "File in use..." and ending the load when it cannot), focuses

@@ -52,12 +52,17 @@ void LoadnProcess::Execute() {
         [&] { view_.ShowCounts(counts.advancers, counts.decliners, counts.unchanged); });
     // The sort and the final texts share the step that enables the button: once the button
     // is enabled the load has no window step left, so a sort or a new load may follow at once.
+    // A list cut short (by an empty line, or past the tab's 2,000 symbols) is said, not silent.
+    const std::vector<std::string> notes =
+        ListNotes({ListEndNote(files.list), DelayedLimitNote(files.list, kRequestedSlots)});
+    const std::string status = DoneText(notes);
     EndLoad(
         *this, view_, LoadOutcome::Completed,
         [&] {
             view_.ApplyAutomaticSort();
-            view_.ShowStatus(kStatusDone);
+            view_.ShowStatus(status.c_str());
             view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+            view_.ShowListNotes(notes);
         },
         &report);
 }

@@ -12,18 +12,14 @@ namespace quote {
 
 using platform::TThread;
 
-int RtSymbolsLeftOut(const RtQuoteTable& table) {
-    int symbols = 0;
-    while (symbols < kTableCapacity && !SlotIsEmpty(table.Symbols[symbols])) {
-        ++symbols;
+std::string RtLeftOutNote(const PortfolioList& list) {
+    constexpr int kShown = kRtMaxBatches * kBatchSize;
+    const int leftOut = list.symbols - kShown;
+    if (leftOut <= 0) {
+        return {};
     }
-    return std::max(0, symbols - kRtMaxBatches * kBatchSize);
-}
-
-std::string RtLeftOutNote(int leftOut) {
-    return std::to_string(leftOut) + (leftOut == 1 ? " symbol" : " symbols") +
-           " left out: the RealTime tab shows the first " +
-           std::to_string(kRtMaxBatches * kBatchSize);
+    return GroupedCount(leftOut) + (leftOut == 1 ? " symbol" : " symbols") +
+           " left out: the RealTime tab shows the first " + std::to_string(kShown);
 }
 
 LoadnProcessRt::LoadnProcessRt(RtQuoteTable& table, RtParserState& parser, RtQuoteView& view,
@@ -57,16 +53,16 @@ void LoadnProcessRt::Execute() {
     }
     report.quotedRows = QuotedRows(table_);
 
-    // A longer portfolio is cut short: say so after the usual words, not silently.
-    const int leftOut = RtSymbolsLeftOut(table_);
-    const std::string status = leftOut == 0
-                                   ? std::string(kStatusDone)
-                                   : std::string(kStatusDone) + " (" + RtLeftOutNote(leftOut) + ")";
+    // A list cut short (by an empty line, or past the tab's 60 symbols) is said, not silent.
+    const std::vector<std::string> notes =
+        ListNotes({ListEndNote(files.list), RtLeftOutNote(files.list)});
+    const std::string status = DoneText(notes);
     EndLoad(
         *this, view_, LoadOutcome::Completed,
         [&] {
             view_.ShowStatus(status.c_str());
             view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+            view_.ShowListNotes(notes);
         },
         &report);
 }

@@ -4,6 +4,7 @@
 
 #include "quote/LoadController.h"
 #include "quote/PageConnection.h"
+#include "quote/PortfolioReader.h"
 #include "quote/QuoteServer.h"
 #include "quote/QuoteView.h"
 #include "quote/RtParser.h"
@@ -13,14 +14,10 @@ namespace quote {
 
 // One real-time load on a worker thread: the first 60 symbols of the portfolio named by the
 // view, in at most three batches of 20, parsed and shown on the window thread, with the capture
-// file "<name>_data_qt2.txt". A tab's LoadController
-// owns and starts it.
-// The symbols of the last load's portfolio beyond the first 60, which a real-time load never
-// asks for (the list ends at its first empty line).
-int RtSymbolsLeftOut(const RtQuoteTable& table);
-
-// "15 symbols left out: the RealTime tab shows the first 60".
-std::string RtLeftOutNote(int leftOut);
+// file "<name>_data_qt2.txt". A tab's LoadController owns and starts it.
+// "15 symbols left out: the RealTime tab shows the first 60", when a list goes on past the first
+// 60 symbols (to its first empty line, past the table too); else empty.
+std::string RtLeftOutNote(const PortfolioList& list);
 
 class LoadnProcessRt : public LoadWorker {
   public:

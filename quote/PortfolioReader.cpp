@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,8 +28,8 @@ int GetTextChar(std::FILE* file) {
 }
 
 // Reads one piece of at most kPortfolioReadChunk characters, up to and including a line feed.
-// Returns false at the end of the file when nothing was read.
-bool ReadPiece(std::FILE* file, char (&piece)[kPortfolioReadChunk + 1]) {
+// Returns the characters read, 0 at the end of the file.
+int ReadPiece(std::FILE* file, char (&piece)[kPortfolioReadChunk + 1]) {
     int length = 0;
     while (length < kPortfolioReadChunk) {
         const int c = GetTextChar(file);
@@ -41,7 +42,29 @@ bool ReadPiece(std::FILE* file, char (&piece)[kPortfolioReadChunk + 1]) {
         }
     }
     piece[length] = '\0';
-    return length > 0;
+    return length;
+}
+
+// A piece as its slot keeps it: a terminated text (a zero byte in the file ends it early) less
+// a final line feed and one blank before it; at most kSlotMaxLength characters.
+std::size_t SlotText(char (&piece)[kPortfolioReadChunk + 1]) {
+    std::size_t length = std::strlen(piece);
+    if (length > 0 && piece[length - 1] == '\n') {
+        piece[--length] = '\0';
+        if (length > 0 && piece[length - 1] == ' ') {
+            piece[--length] = '\0';
+        }
+    }
+    return std::min(length, static_cast<std::size_t>(kSlotMaxLength));
+}
+
+bool HasText(const char* piece, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (piece[i] != ' ' && piece[i] != '\t' && piece[i] != '\n' && piece[i] != '\r') {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -74,28 +97,83 @@ platform::Result<platform::File> OpenPortfolio(const std::string& name) {
     return Opened::Ok(platform::File(file));
 }
 
-int ReadPortfolioLines(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSize],
-                       std::int32_t (&lengths)[kTableCapacity]) {
+PortfolioList ReadPortfolioList(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSize],
+                                std::int32_t (&lengths)[kTableCapacity]) {
+    PortfolioList list;
     char piece[kPortfolioReadChunk + 1];
-    int lines = 0;
-    while (lines < kTableCapacity && ReadPiece(file, piece)) {
-        // The line is a terminated text: a zero byte in the file ends it early.
-        std::size_t length = std::strlen(piece);
-        if (length > 0 && piece[length - 1] == '\n') {
-            piece[--length] = '\0';
-            if (length > 0 && piece[length - 1] == ' ') {
-                piece[--length] = '\0';
+    int fileLine = 1;          // the line of the file the next piece belongs to
+    bool lineStart = true;     // the next piece starts that line
+    bool lineHasText = false;  // the line after the list's end read so far holds text
+    int pieces = 0;
+    for (int read; pieces < kMaxCountedPieces && (read = ReadPiece(file, piece)) > 0; ++pieces) {
+        const bool endsLine = piece[read - 1] == '\n';
+        if (list.endLine != 0) {
+            lineHasText = lineHasText || HasText(piece, read);
+        }
+        const std::size_t length = SlotText(piece);
+        if (list.lines < kTableCapacity) {
+            std::memcpy(symbols[list.lines], piece, length);
+            symbols[list.lines][length] = '\0';
+            lengths[list.lines] = static_cast<std::int32_t>(length);
+            ++list.lines;
+        }
+        if (list.endLine == 0) {
+            if (length == 0 || static_cast<unsigned char>(piece[0]) == kEmptySlotMark) {
+                list.endLine = fileLine;
+                list.endLineEmpty = lineStart && length == 0;
+            } else {
+                ++list.symbols;
             }
         }
-        if (length > static_cast<std::size_t>(kSlotMaxLength)) {
-            length = kSlotMaxLength;
+        if (endsLine) {
+            if (list.endLine != 0 && fileLine > list.endLine && lineHasText) {
+                ++list.unreadLines;
+            }
+            lineHasText = false;
+            ++fileLine;
         }
-        std::memcpy(symbols[lines], piece, length);
-        symbols[lines][length] = '\0';
-        lengths[lines] = static_cast<std::int32_t>(length);
-        ++lines;
+        lineStart = endsLine;
     }
-    return lines;
+    if (list.endLine != 0 && fileLine > list.endLine && lineHasText) {
+        ++list.unreadLines;
+    }
+    return list;
+}
+
+int ReadPortfolioLines(std::FILE* file, char (&symbols)[kTableCapacity][kSlotSize],
+                       std::int32_t (&lengths)[kTableCapacity]) {
+    return ReadPortfolioList(file, symbols, lengths).lines;
+}
+
+std::string GroupedCount(int count) {
+    const std::string digits = std::to_string(count < 0 ? -static_cast<long long>(count) : count);
+    std::string out = count < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string ListEndNote(const PortfolioList& list) {
+    if (list.endLine == 0 || list.unreadLines == 0) {
+        return {};  // the list ran to the end of the file, or nothing follows its end
+    }
+    const std::string line = "line " + GroupedCount(list.endLine);
+    return (list.endLineEmpty ? line + " is empty and ends the list: "
+                              : line + " ends the list: ") +
+           GroupedCount(list.unreadLines) +
+           (list.unreadLines == 1 ? " line after it is not read" : " lines after it are not read");
+}
+
+std::string DelayedLimitNote(const PortfolioList& list, int limit) {
+    if (list.symbols <= limit) {
+        return {};
+    }
+    return GroupedCount(limit) + " of " + GroupedCount(list.symbols) +
+           " symbols loaded: the Quotes tab holds " + GroupedCount(limit);
 }
 
 platform::Result<int> ReadPortfolio(const std::string& name,

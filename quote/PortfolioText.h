@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileOps.h"
 
@@ -20,5 +21,16 @@ std::string ListFileBytes(std::string_view text);
 // Saves the list by way of a temporary file in its own folder renamed over it, so a failed
 // save leaves the list on disk as it was.
 platform::Status SaveListSafely(const std::string& path, std::string_view text);
+
+// A line of the editor's text that a load would not take as the user means it.
+struct PortfolioLineMark {
+    int line = 0;  // 1-based
+    std::string message;
+};
+
+// The marks of a list's text: an empty line with lines of text after it (the first one ends
+// the list, and the lines after it are not loaded), and a line with blanks before its symbol
+// (the blanks go with it, so it is not found).
+std::vector<PortfolioLineMark> MarkPortfolioLines(std::string_view text);
 
 }  // namespace quote

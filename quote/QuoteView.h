@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quote/QuoteTable.h"
 #include "quote/RtQuoteTable.h"
@@ -31,6 +32,10 @@ class LoadView {
     // Where the load's quotes came from, or why it reached no site; in the last step of every
     // load that got as far as the batches, before LoadEnded.
     virtual void ShowSource(const SourceReport& /*report*/) {}
+    // What a completed load did not load of its list (the empty line that ended it, symbols past
+    // the tab's limit), each note one sentence; empty when it loaded the whole list. Also in the
+    // final status text, in brackets.
+    virtual void ShowListNotes(const std::vector<std::string>& /*notes*/) {}
     // Last step of every load, after the button is enabled again.
     virtual void LoadEnded(LoadOutcome outcome) = 0;
 };

@@ -151,6 +151,11 @@ void QuoteGrid::CatchUpView() {
     sinceCaughtUp_.restart();
 }
 
+void QuoteGrid::ShowFirstRow() {
+    CatchUpView();
+    scrollToTop();
+}
+
 void QuoteGrid::ShowCurrentRow() {
     showingRow_ = true;
     setCurrentIndex(model_->index(row_, CurrentColumn()));

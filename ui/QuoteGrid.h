@@ -81,6 +81,9 @@ class QuoteGrid : public QTableView {
     void AddRow(std::span<const CellText> texts);
     // Brings the view up to date with rows added by AddRow now rather than within the frame.
     void CatchUpView();
+    // Scrolls the view back to the first row, the current row staying where it is (after a load,
+    // which moved it down row by row).
+    void ShowFirstRow();
 
     // A dotted frame around the current row while the grid has the keyboard focus.
     void SetFocusFrame(bool shown) { focusFrame_ = shown; }

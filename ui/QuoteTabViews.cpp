@@ -119,6 +119,10 @@ void DelayedTabView::ShowSource(const quote::SourceReport& report) {
 }
 
 void DelayedTabView::LoadEnded(quote::LoadOutcome outcome) {
+    // The rows came in one by one, each moving the grid on; the view ends at their top.
+    if (outcome != quote::LoadOutcome::PortfolioUnopened) {
+        form_.QT1->ShowFirstRow();
+    }
     // The window learns of the end from its load controller; a completed load has its alerts
     // checked.
     if (outcome == quote::LoadOutcome::Completed) {
@@ -176,6 +180,9 @@ void RtTabView::ShowSource(const quote::SourceReport& report) {
 
 void RtTabView::LoadEnded(quote::LoadOutcome outcome) {
     // As on the "Quotes" tab.
+    if (outcome != quote::LoadOutcome::PortfolioUnopened) {
+        form_.RT1->ShowFirstRow();
+    }
     if (outcome == quote::LoadOutcome::Completed) {
         form_.CheckAlertsAfterLoad(true);
     }

@@ -268,14 +268,15 @@ class TFormQuote : public QMainWindow {
     void SoftwareLicenseAgreement1Click();      // shows the licence
 
     // Portfolio files and editor
-    void PortNameClick();     // chooses the delayed portfolio
-    void Button1Click();      // chooses the real-time portfolio
-    void PortfolioChange();   // a new delayed portfolio: blanks QT1
-    void Portfolio1Change();  // a new real-time portfolio: blanks RT1
-    void Button5Click();      // opens a list into the editor
-    void Button6Click();      // shows the Create Portfolio dialog
-    void Button7Click();      // saves the open list after asking
-    void Button8Click();      // drops the open list after asking
+    void PortNameClick();       // chooses the delayed portfolio
+    void Button1Click();        // chooses the real-time portfolio
+    void PortfolioChange();     // a new delayed portfolio: blanks QT1
+    void Portfolio1Change();    // a new real-time portfolio: blanks RT1
+    void Button5Click();        // opens a list into the editor
+    void Button6Click();        // shows the Create Portfolio dialog
+    void Button7Click();        // saves the open list after asking
+    void MarkPortfolioLines();  // marks the editor's lines a load would not take as meant
+    void Button8Click();        // drops the open list after asking
 
     // Options
     void PriceAlerts1Click();

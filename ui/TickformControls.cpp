@@ -399,6 +399,7 @@ void TFormQuote::BuildPortfoliosPage() {
     RichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(RichEdit2, &QPlainTextEdit::textChanged, this, &TFormQuote::MarkPortfolioLines);
 
     Button5 = MakeButton(page, "Button5", "&Edit Portfolio", {328, 48, 113, 22});
     Button6 = MakeButton(page, "Button6", "&Create Portfolio", {328, 80, 113, 22});

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <QTextBlock>
 
 #include <string>
 
@@ -252,6 +254,30 @@ void TFormQuote::Button8Click() {
         return;
     }
     CloseList(*this);
+}
+
+void TFormQuote::MarkPortfolioLines() {
+    // Translucent, so that a mark reads on a light and a dark palette alike.
+    static const QColor kMarkedLine(255, 60, 60, 64);
+    QList<QTextEdit::ExtraSelection> marks;
+    QStringList said;  // the box's tooltip says what each mark means
+    for (const quote::PortfolioLineMark& mark :
+         quote::MarkPortfolioLines(RichEdit2->toPlainText().toLocal8Bit().toStdString())) {
+        said.append(
+            QStringLiteral("Line %1: %2").arg(mark.line).arg(QString::fromStdString(mark.message)));
+        const QTextBlock block = RichEdit2->document()->findBlockByNumber(mark.line - 1);
+        if (!block.isValid()) {
+            continue;
+        }
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(block);
+        selection.format.setBackground(kMarkedLine);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selection.format.setToolTip(QString::fromStdString(mark.message));
+        marks.append(selection);
+    }
+    RichEdit2->setExtraSelections(marks);
+    RichEdit2->setToolTip(said.join(QLatin1Char('\n')));
 }
 
 }  // namespace ui

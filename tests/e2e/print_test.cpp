@@ -168,6 +168,30 @@ TEST_F(PrintTest, RealTimeListingSaysHowManySymbolsItLeftOut) {
               "Ticklane: 1 symbol left out: the RealTime tab shows the first 60\n");
 }
 
+// A list cut short is said on standard error: the empty line that ends it and the lines after it,
+// and the symbols past the Quotes tab's 2,000; the rows are those of the list loaded.
+TEST_F(PrintTest, AListCutShortIsSaidOnStandardError) {
+    dir_.write("gap.txt", "AAPL\n\nMSFT\nKO\n");
+    const ProgramRun gap = RunTicklane(dir_.path(), Arguments({"--print", "gap.txt"}));
+    EXPECT_EQ(gap.exitCode, 0);
+    EXPECT_EQ(Lines(gap.out).size(), 2u) << "AAPL and the counts";
+    EXPECT_EQ(gap.err,
+              "Ticklane: Simulated market (not real prices)\n"
+              "Ticklane: line 2 is empty and ends the list: 2 lines after it are not read\n");
+
+    std::string symbols;
+    for (int i = 0; i < 2005; ++i) {
+        symbols += i % 2 == 0 ? "IBM\n" : "KO\n";
+    }
+    dir_.write("long.txt", symbols);
+    const ProgramRun limit = RunTicklane(dir_.path(), Arguments({"--print", "long.txt"}));
+    EXPECT_EQ(limit.exitCode, 0);
+    EXPECT_EQ(Lines(limit.out).size(), 2001u);
+    EXPECT_EQ(limit.err,
+              "Ticklane: Simulated market (not real prices)\n"
+              "Ticklane: 2,000 of 2,005 symbols loaded: the Quotes tab holds 2,000\n");
+}
+
 // A load that reached no page (no site at all) leaves the capture file of the last load that
 // did as it was, and nothing beside it.
 TEST_F(PrintTest, ALoadThatReachedNoPageKeepsThePreviousCaptureFile) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quote/LoadnProcessRt.h"
 #include "quote/PortfolioReader.h"
 #include "support/TestSupport.h"
 
@@ -124,6 +125,65 @@ TEST(PortfolioReaderTest, OnlyReadableRegularFilesOpen) {
     if (::geteuid() != 0) {  // permissions do not bind the superuser
         EXPECT_EQ(refusal("locked.txt"), "Permission denied");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a read finds of a list's length: the line that ends it, the lines after it that hold
+// text, and a list longer than the table, counted to its end; with the notes a load says.
+TEST(PortfolioListTest, TheEndOfTheListAndItsLengthAreFoundAndSaid) {
+    std::string long20k;
+    for (int i = 0; i < 20000; ++i) {
+        long20k += "S" + std::to_string(i % 1000) + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int lines;
+        int symbols;
+        int endLine;
+        int unread;
+        std::string endNote;
+        std::string delayedNote;
+        std::string rtNote = "";
+    };
+    const Case cases[] = {
+        {"a blank line ends the list", "AAPL\n\nMSFT\n", 3, 1, 2, 1,
+         "line 2 is empty and ends the list: 1 line after it is not read", ""},
+        {"blank and empty lines after the end are no symbols lost",
+         "AAPL\nIBM\n\n  \n\nMSFT\nKO\n\n", 8, 2, 3, 2,
+         "line 3 is empty and ends the list: 2 lines after it are not read", ""},
+        {"a trailing empty line loses nothing", "AAPL\nMSFT\n\n", 3, 2, 3, 0, "", ""},
+        {"no end at all", "AAPL\nMSFT", 2, 2, 0, 0, "", ""},
+        {"a line starting with 0xFF ends it too", "AAPL\n\xff\nMSFT\n", 3, 1, 2, 1,
+         "line 2 ends the list: 1 line after it is not read", ""},
+        {"a long line counts as one line of the file", std::string(100, 'A') + "\n\nMSFT\n", 4, 2,
+         2, 1, "line 2 is empty and ends the list: 1 line after it is not read", ""},
+        {"20,000 symbols: the table holds 4,000, the count goes on", long20k, 4000, 20000, 0, 0, "",
+         "2,000 of 20,000 symbols loaded: the Quotes tab holds 2,000",
+         "19,940 symbols left out: the RealTime tab shows the first 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        dir.write("p.txt", c.bytes);
+        auto stored = std::make_unique<Slots>();
+        platform::Result<platform::File> file = quote::OpenPortfolio(dir.file("p.txt"));
+        ASSERT_TRUE(file.ok());
+        const quote::PortfolioList list =
+            quote::ReadPortfolioList(file.value().get(), stored->symbols, stored->lengths);
+        EXPECT_EQ(list.lines, c.lines);
+        EXPECT_EQ(list.symbols, c.symbols);
+        EXPECT_EQ(list.endLine, c.endLine);
+        EXPECT_EQ(list.unreadLines, c.unread);
+        EXPECT_EQ(quote::ListEndNote(list), c.endNote);
+        EXPECT_EQ(quote::DelayedLimitNote(list, quote::kRequestedSlots), c.delayedNote);
+        EXPECT_EQ(quote::RtLeftOutNote(list), c.rtNote);
+    }
+    EXPECT_EQ(quote::GroupedCount(1234567), "1,234,567");
+    EXPECT_EQ(quote::GroupedCount(999), "999");
 }
 
 }  // namespace

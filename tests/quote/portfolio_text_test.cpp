@@ -6,11 +6,47 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quote/PortfolioText.h"
 #include "support/TestSupport.h"
 
 namespace {
+
+// The editor marks the lines a load would not take as the user means them: an empty line with
+// text after it ends the list, and blanks before a symbol go with it.
+TEST(PortfolioText, EmptyLinesThatEndTheListAndBlanksBeforeASymbolAreMarked) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<int, std::string>> marks;
+    };
+    const Case cases[] = {
+        {"a clean list", "IBM\nMSFT\n", {}},
+        {"empty lines at the end lose nothing", "IBM\nMSFT\n\n\n", {}},
+        {"an empty line ends the list",
+         "IBM\n\nMSFT\nKO\n",
+         {{2, "An empty line ends the list: the 2 lines below it are not loaded"}}},
+        {"a second empty line",
+         "IBM\n\nMSFT\n\nKO",
+         {{2, "An empty line ends the list: the 2 lines below it are not loaded"},
+          {4, "An empty line: the list has already ended above"}}},
+        {"blanks before symbols",
+         " ge\n\tF\nIBM \n   \n",
+         {{1, "Blanks before the symbol: they go with it, so it is not found"},
+          {2, "Blanks before the symbol: they go with it, so it is not found"},
+          {4, "A line of blanks: it loads as a symbol not found"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int, std::string>> marks;
+        for (const quote::PortfolioLineMark& mark : quote::MarkPortfolioLines(c.text)) {
+            marks.emplace_back(mark.line, mark.message);
+        }
+        EXPECT_EQ(marks, c.marks);
+    }
+}
 
 // The editor shows every line as it is, and saving what it shows gives the file back.
 TEST(PortfolioText, EditorTextIsEveryLineAsItIsAndSavesBackUnchanged) {

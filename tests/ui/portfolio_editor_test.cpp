@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -134,6 +135,24 @@ TEST_F(PortfolioTest, EditShowsEveryLineOfTheFileAndSavesItBackUnchanged) {
         ASSERT_FALSE(ListOpen());
         EXPECT_EQ(folder.read("list.txt"), c.saved);
     }
+}
+
+// The lines a load would not take as meant are marked while the list is edited, and the box's
+// tooltip says why.
+TEST_F(PortfolioTest, TheEditorMarksAnEmptyLineThatEndsTheListAndBlanksBeforeASymbol) {
+    TempDir folder;
+    folder.write("list.txt", "IBM\n\nMSFT\n");
+    EditList(folder, "list.txt");
+    ASSERT_EQ(form_->RichEdit2->extraSelections().size(), 1);
+    EXPECT_EQ(form_->RichEdit2->extraSelections()[0].cursor.block().blockNumber(), 1);
+    EXPECT_EQ(form_->RichEdit2->toolTip().toStdString(),
+              "Line 2: An empty line ends the list: the 1 line below it is not loaded");
+    form_->RichEdit2->setPlainText(" ge\nIBM\n");
+    ASSERT_EQ(form_->RichEdit2->extraSelections().size(), 1);
+    EXPECT_EQ(form_->RichEdit2->extraSelections()[0].cursor.block().blockNumber(), 0);
+    form_->RichEdit2->setPlainText("IBM\nMSFT\n");
+    EXPECT_TRUE(form_->RichEdit2->extraSelections().isEmpty());
+    EXPECT_TRUE(form_->RichEdit2->toolTip().isEmpty());
 }
 
 TEST_F(PortfolioTest, EditOfAFileThatCannotBeReadReportsAndOpensNothing) {

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -499,11 +500,19 @@ TEST_F(WindowTest, RealTimeLoadSaysHowManySymbolsWereLeftOut) {
     symbols += "\nAAPL\n";  // after the first empty line: not part of the list
     home_.write("input.txt", symbols);
 
+    form_->PgC1->setCurrentWidget(form_->RealTime);
     form_->BtnQuote1Click();
     ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->RtLoad.Running(); }));
     EXPECT_EQ(form_->StatusBar2->currentMessage(),
-              "Done getting quotes (15 symbols left out: the RealTime tab shows the first 60)");
+              "Done getting quotes (line 76 is empty and ends the list: 1 line after it is not "
+              "read; 15 symbols left out: the RealTime tab shows the first 60)");
     EXPECT_EQ(form_->RT1->RowCount(), 60);
+    // The rows moved the grid down one by one; the load leaves its view at the first row, also
+    // once the view has caught up with them.
+    testsupport::SpinEvents(100);
+    EXPECT_EQ(form_->RT1->verticalScrollBar()->value(), 0);
+    EXPECT_GT(form_->RT1->verticalScrollBar()->maximum(), 0) << "60 rows do not fit the grid";
+    EXPECT_EQ(form_->RT1->rowAt(0), 0);
 
     home_.write("input.txt", "IBM\n");
     form_->BtnQuote1Click();
