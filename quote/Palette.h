@@ -54,7 +54,7 @@ inline constexpr RgbColour kVolumeBarColour{70, 130, 180};
 // The window follows the desktop's palette, light or dark, and every rise, fall and caption
 // colour is made readable on the backgrounds it is drawn on: at least kReadableContrast (WCAG's
 // 4.5:1 for text) against each, its hue kept, darker or lighter only as far as needed. So the
-// colours above are the wanted ones; on the spec's light rows the green and the red come out
+// colours above are the wanted ones; on the light rows the green and the red come out
 // a little darker (red on white is 4.0:1), on dark rows lighter.
 
 // The contrast ratio of two colours by their relative luminance (WCAG 2.x): 1 to 21.

@@ -106,8 +106,8 @@ void TFormQuote::ApplyDisplayOptions() {
     ApplyPalette(quote::PaletteFor(settings.colourBlindPalette));
 }
 
-// Follows the desktop's palette: the rows in its shades (the spec's on a light one), every rise,
-// fall and caption colour readable on what it is drawn on.
+// Follows the desktop's palette: the rows in its shades (white and grey on a light one), every
+// rise, fall and caption colour readable on what it is drawn on.
 void TFormQuote::ApplyPalette(const quote::Palette& palette) {
     const QPalette desktop = this->palette();
     const quote::RowShades rows = look::RowShadesFor(desktop);

@@ -31,7 +31,7 @@ inline quote::RgbColour RgbOf(const QColor& colour) {
     return {colour.red(), colour.green(), colour.blue()};
 }
 
-// The rows' shades for a desktop palette: the spec's white and grey on a light one, the
+// The rows' shades for a desktop palette: white and grey on a light one, the
 // palette's own base colours on a dark one.
 quote::RowShades RowShadesFor(const QPalette& palette);
 

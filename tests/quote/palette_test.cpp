@@ -82,7 +82,7 @@ TEST(Palette, RowStoresKeepTheStandardPalettesColoursAsColourValues) {
         << "a symbol not found is painted plain";
 }
 
-// Contrast as WCAG counts it: black on white 21:1, the spec's red on white 4.0:1 (too little
+// Contrast as WCAG counts it: black on white 21:1, the standard red on white 4.0:1 (too little
 // for text), a colour on itself 1:1.
 TEST(Palette, ContrastIsTheRatioOfRelativeLuminances) {
     EXPECT_NEAR(quote::ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);

@@ -14,7 +14,7 @@ namespace testsupport {
 
 // A cell text of two full blocks gives solid ink, so its colour is one exact pixel.
 inline const QString kInk = QStringLiteral("\u2588\u2588");
-// The standard palette's rise and fall as the light rows show them: the spec's green and red made
+// The standard palette's rise and fall as the light rows show them: the standard green and red made
 // just dark enough to read at 4.5:1 on the grey rows (red on white is only 4.0:1), and black.
 inline const QColor kGreen(0, 108, 0);
 inline const QColor kRed(186, 0, 0);
