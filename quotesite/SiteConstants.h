@@ -72,8 +72,11 @@ inline constexpr int kMaxLoggedUrlChars = 200;
 // The most of an upstream's reason phrase and of a network error kept in a cause.
 inline constexpr int kMaxReasonPhraseChars = 80;
 inline constexpr int kMaxNetworkErrorChars = 160;
-// The window of the upstream budget.
+// The window of the upstream budget; how long a client network that asked counts among those
+// that share it, and the most networks it keeps apart.
 inline constexpr qint64 kBudgetWindowMs = 60 * 1000;
+inline constexpr qint64 kClientShareMemoryMs = 5 * 60 * 1000;
+inline constexpr qsizetype kMaxBudgetClients = 4096;
 
 // The live source's caches: histories kept (each up to a year of bars), how often the caches
 // are swept, and how long a symbol nobody asks for stays in them.

@@ -52,6 +52,10 @@ PeerAddress PeerAddress::prefix() const {
     return network;
 }
 
+QByteArray PeerAddress::networkText() const {
+    return prefix().text() + (v4 ? "/24" : "/64");
+}
+
 std::size_t PeerAddressHash::operator()(const PeerAddress& peer) const noexcept {
     const std::string_view raw(reinterpret_cast<const char*>(peer.bytes.data()), peer.bytes.size());
     return std::hash<std::string_view>{}(raw) ^ static_cast<std::size_t>(peer.v4);

@@ -23,6 +23,8 @@ struct PeerAddress {
     // The network a client holds as one: its /24 for IPv4, its /64 for IPv6 (what one user or
     // one site is given), so that spreading over nearby addresses gains nothing.
     PeerAddress prefix() const;
+    // That network as text: "192.0.2.0/24", "2001:db8:1:2::/64".
+    QByteArray networkText() const;
 
     bool operator==(const PeerAddress& other) const = default;
 };

@@ -466,12 +466,13 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
             return;
         }
         ++waitingPages_;
-        source_.quotes(kind, read.symbols, [self, deliver](const QuoteBatch& batch) {
-            if (self != nullptr) {
-                --self->waitingPages_;
-            }
-            deliver(batch);
-        });
+        source_.quotesFor(connection.peer.networkText(), kind, read.symbols,
+                          [self, deliver](const QuoteBatch& batch) {
+                              if (self != nullptr) {
+                                  --self->waitingPages_;
+                              }
+                              deliver(batch);
+                          });
     } else if (read.need == SiteRequest::Need::Day) {
         // Read on the history's thread; the answer goes out when it is in.
         history_->readDay(read.symbols.front(), [awaited](const platform::Result<QByteArray>& csv) {
@@ -494,12 +495,13 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
             return;
         }
         ++waitingPages_;
-        source_.chart(symbol, [self, deliver](const ChartResult& result) {
-            if (self != nullptr) {
-                --self->waitingPages_;
-            }
-            deliver(result);
-        });
+        source_.chartFor(connection.peer.networkText(), symbol,
+                         [self, deliver](const ChartResult& result) {
+                             if (self != nullptr) {
+                                 --self->waitingPages_;
+                             }
+                             deliver(result);
+                         });
     }
 }
 

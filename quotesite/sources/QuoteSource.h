@@ -58,6 +58,17 @@ class QuoteSource {
     // One year of daily closes for the chart page.
     virtual void chart(const QByteArray& symbol, ChartDone done) = 0;
 
+    // The same for a page a client asked for: client is the client's network as its connection
+    // caps count it ("192.0.2.0/24", "2001:db8:1:2::/64"). A live source shares its upstream
+    // budget fairly between the networks that ask. By default quotes() and chart().
+    virtual void quotesFor(const QByteArray& /*client*/, QuotePageKind kind,
+                           const std::vector<QByteArray>& symbols, QuotesDone done) {
+        quotes(kind, symbols, std::move(done));
+    }
+    virtual void chartFor(const QByteArray& /*client*/, const QByteArray& symbol, ChartDone done) {
+        chart(symbol, std::move(done));
+    }
+
     // One entry per upstream source behind this one (none for a source that asks no upstream).
     virtual std::vector<SourceCounters> counters() const { return {}; }
 

@@ -44,6 +44,7 @@ struct SourceChain::PageAsk {
     int cached = 0;
     QDate sessionDate;
     QuotesDone done;
+    QByteArray client;               // whose page: its share of the sources' budgets pays
     QByteArray key;                  // kind and symbols: a page asked again meanwhile joins
     std::vector<QuotesDone> joined;  // those pages
     // In the site's table: the page's limit (which holds the ask until it comes) and the
@@ -54,6 +55,7 @@ struct SourceChain::PageAsk {
 
 struct SourceChain::ChartAsk {
     QByteArray symbol;
+    QByteArray client;
     size_t next = 0;
     int round = 0;
     bool asking = false;
@@ -163,6 +165,11 @@ QByteArray SourceChain::trouble(const std::vector<size_t>& failedOnPage) const {
 
 void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                          QuotesDone done) {
+    quotesFor({}, kind, symbols, std::move(done));
+}
+
+void SourceChain::quotesFor(const QByteArray& client, QuotePageKind kind,
+                            const std::vector<QByteArray>& symbols, QuotesDone done) {
     // The same page asked while one is on its way joins it: an office asks for the same
     // portfolios, and a flood for one page costs one ask.
     QByteArray key(1, kind == QuotePageKind::Delayed ? 'v' : 'e');
@@ -179,6 +186,7 @@ void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symb
     }
     auto ask = std::make_shared<PageAsk>();
     ask->kind = kind;
+    ask->client = client;
     ask->key = key;
     asking_.insert(key, ask);
     ask->done = std::move(done);
@@ -272,8 +280,9 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
             askNext(pending);
         }
     });
-    members_[member].source->quotes(
-        ask->kind, symbols, [this, weak, round, member, positions](const QuoteBatch& batch) {
+    members_[member].source->quotesFor(
+        ask->client, ask->kind, symbols,
+        [this, weak, round, member, positions](const QuoteBatch& batch) {
             const std::shared_ptr<PageAsk> pending = weak.lock();
             if (pending && !pending->finished && pending->round == round && pending->asking) {
                 take(pending, member, positions, batch);
@@ -398,7 +407,12 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
 }
 
 void SourceChain::chart(const QByteArray& symbol, ChartDone done) {
+    chartFor({}, symbol, std::move(done));
+}
+
+void SourceChain::chartFor(const QByteArray& client, const QByteArray& symbol, ChartDone done) {
     auto ask = std::make_shared<ChartAsk>();
+    ask->client = client;
     ask->symbol = symbol;
     ask->done = std::move(done);
     ask->deadlineMs = nowMs() + settings_.pageLimitMs;
@@ -450,12 +464,13 @@ void SourceChain::askNext(const std::shared_ptr<ChartAsk>& ask) {
                 askNext(pending);
             }
         });
-    members_[member].source->chart(ask->symbol, [this, weak, round, member](ChartResult result) {
-        const std::shared_ptr<ChartAsk> pending = weak.lock();
-        if (pending && !pending->finished && pending->round == round && pending->asking) {
-            take(pending, member, std::move(result));
-        }
-    });
+    members_[member].source->chartFor(
+        ask->client, ask->symbol, [this, weak, round, member](ChartResult result) {
+            const std::shared_ptr<ChartAsk> pending = weak.lock();
+            if (pending && !pending->finished && pending->round == round && pending->asking) {
+                take(pending, member, std::move(result));
+            }
+        });
 }
 
 void SourceChain::take(const std::shared_ptr<ChartAsk>& ask, size_t member, ChartResult result) {

@@ -49,6 +49,9 @@ class SourceChain : public QObject, public QuoteSource {
     void quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                 QuotesDone done) override;
     void chart(const QByteArray& symbol, ChartDone done) override;
+    void quotesFor(const QByteArray& client, QuotePageKind kind,
+                   const std::vector<QByteArray>& symbols, QuotesDone done) override;
+    void chartFor(const QByteArray& client, const QByteArray& symbol, ChartDone done) override;
     std::vector<SourceCounters> counters() const override;
 
     // Whether the member at this position rests now.
