@@ -54,6 +54,7 @@ struct DescribedSource::Fetch {
     int attempt = 0;           // asked again in another form of the symbol
     bool budgetSpent = false;  // some of its names were not asked: the budget was spent
     qint64 budgetRoomMs = 0;   // when the budget has room again
+    QByteArray client;         // the network whose page queued it: its share of the budget pays
     std::function<void(QuotesReading)> checked;  // for --check-sources: the reading itself
     std::shared_ptr<UpstreamFetch> upstream;
     std::vector<std::function<void()>> waiters;
@@ -157,8 +158,15 @@ PageSource DescribedSource::pageSource() const {
     return source;
 }
 
-void DescribedSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArray>& symbols,
+void DescribedSource::quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                              QuotesDone done) {
+    quotesFor({}, kind, symbols, std::move(done));
+}
+
+void DescribedSource::quotesFor(const QByteArray& client, QuotePageKind /*kind*/,
+                                const std::vector<QByteArray>& symbols, QuotesDone done) {
+    // A client that asks counts among those sharing the budget, whether or not it spends now.
+    budget_.noteAsked(client, nowMs());
     std::vector<std::optional<SourceSymbol>> mapped;
     mapped.reserve(symbols.size());
     std::vector<std::shared_ptr<Fetch>> waits;
@@ -185,7 +193,7 @@ void DescribedSource::quotes(QuotePageKind /*kind*/, const std::vector<QByteArra
             toFetch.push_back(*mapped.back());
         }
     }
-    queueQuotes(toFetch, waits);
+    queueQuotes(toFetch, waits, client);
     startQueued();
     auto answer = [this, symbols, mapped, waits, done = std::move(done)] {
         done(batchFromCache(symbols, mapped, waits));
@@ -231,7 +239,8 @@ ChartResult DescribedSource::chartNow(const QByteArray& symbol) {
 }
 
 void DescribedSource::queueQuotes(const std::vector<SourceSymbol>& names,
-                                  std::vector<std::shared_ptr<Fetch>>& waits) {
+                                  std::vector<std::shared_ptr<Fetch>>& waits,
+                                  const QByteArray& client) {
     const int batch = std::max(settings_.description->quotes.batch, 1);
     std::shared_ptr<Fetch> open;
     for (const SourceSymbol& name : names) {
@@ -239,6 +248,7 @@ void DescribedSource::queueQuotes(const std::vector<SourceSymbol>& names,
             open->vars != name.vars) {
             open = std::make_shared<Fetch>();
             open->vars = name.vars;
+            open->client = client;
             queue_.push_back(open);
             waits.push_back(open);
         }
@@ -248,9 +258,11 @@ void DescribedSource::queueQuotes(const std::vector<SourceSymbol>& names,
     }
 }
 
-std::shared_ptr<DescribedSource::Fetch> DescribedSource::queueHistory(const SourceSymbol& name) {
+std::shared_ptr<DescribedSource::Fetch> DescribedSource::queueHistory(const SourceSymbol& name,
+                                                                      const QByteArray& client) {
     auto fetch = std::make_shared<Fetch>();
     fetch->history = true;
+    fetch->client = client;
     fetch->vars = name.vars;
     fetch->names.push_back(name.name);
     fetch->keys.push_back(HistoryKey(name.name));
@@ -264,14 +276,17 @@ bool DescribedSource::spendBudget(const std::shared_ptr<Fetch>& fetch) {
     const bool perSymbol = settings_.description->costPerSymbol && !fetch->history;
     size_t allowed = 0;
     const size_t wanted = perSymbol ? fetch->names.size() : 1;
-    while (allowed < wanted && allowance_.spend(now, 1) && budget_.spend(now)) {
+    // The minute's budget is asked first: a unit it refuses takes nothing from the others.
+    while (allowed < wanted && budget_.allows(fetch->client, now) && allowance_.spend(now, 1) &&
+           budget_.spend(fetch->client, now)) {
         ++allowed;
     }
     if (allowed == wanted) {
         return true;
     }
     fetch->budgetSpent = true;
-    fetch->budgetRoomMs = std::max(budget_.nextRoomMs(now), allowance_.nextRoomMs(now));
+    fetch->budgetRoomMs =
+        std::max(budget_.nextRoomMs(fetch->client, now), allowance_.nextRoomMs(now));
     CountResult(counters_, FetchResult::Budget, {}, clock_.now());
     if (!perSymbol || allowed == 0) {
         return false;
@@ -610,6 +625,11 @@ ChartResult DescribedSource::chartFromCache(const QByteArray& symbol,
 }
 
 void DescribedSource::chart(const QByteArray& symbol, ChartDone done) {
+    chartFor({}, symbol, std::move(done));
+}
+
+void DescribedSource::chartFor(const QByteArray& client, const QByteArray& symbol, ChartDone done) {
+    budget_.noteAsked(client, nowMs());
     const std::optional<SourceSymbol> mapped = SourceSymbolOf(*settings_.description, symbol);
     if (!settings_.description->history.given || !mapped) {
         // No history from this source, or no name for the symbol: a chain asks the next one.
@@ -639,14 +659,14 @@ void DescribedSource::chart(const QByteArray& symbol, ChartDone done) {
             cached->used = ++useCount_;
         }
         if ((cached == histories_.end() || cached->day != today) && !backingOff(key) && !paused()) {
-            waits.push_back(queueHistory(*mapped));
+            waits.push_back(queueHistory(*mapped, client));
         }
     }
     // The quote gives the previous close; one cached at any age will do.
     if (const std::shared_ptr<Fetch> fetch = inFlight_.value(name)) {
         waits.push_back(fetch);
     } else if (!quotes_.contains(name) && !backingOff(name) && !paused()) {
-        queueQuotes({*mapped}, waits);
+        queueQuotes({*mapped}, waits, client);
     }
     startQueued();
     answerAfter(waits, std::move(answer));

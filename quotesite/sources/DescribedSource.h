@@ -56,6 +56,9 @@ class DescribedSource : public QObject, public QuoteSource {
     void quotes(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                 QuotesDone done) override;
     void chart(const QByteArray& symbol, ChartDone done) override;
+    void quotesFor(const QByteArray& client, QuotePageKind kind,
+                   const std::vector<QByteArray>& symbols, QuotesDone done) override;
+    void chartFor(const QByteArray& client, const QByteArray& symbol, ChartDone done) override;
     std::vector<SourceCounters> counters() const override;
     void check(const QByteArray& symbol, CheckDone done) override;
     bool mayKnow(const QByteArray& symbol) const override;
@@ -90,8 +93,8 @@ class DescribedSource : public QObject, public QuoteSource {
     // Queues the requests for these names (page order kept), in batches where the source
     // allows; each fetch joins `waits`.
     void queueQuotes(const std::vector<SourceSymbol>& names,
-                     std::vector<std::shared_ptr<Fetch>>& waits);
-    std::shared_ptr<Fetch> queueHistory(const SourceSymbol& name);
+                     std::vector<std::shared_ptr<Fetch>>& waits, const QByteArray& client);
+    std::shared_ptr<Fetch> queueHistory(const SourceSymbol& name, const QByteArray& client);
     void startQueued();
     // Takes the budget of a fetch; the names it has no room for are let go.
     bool spendBudget(const std::shared_ptr<Fetch>& fetch);
