@@ -4,6 +4,7 @@
 #include "quotesite/sources/Deadlines.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quotesite {
 
@@ -47,6 +48,7 @@ struct SourceChain::PageAsk {
     QByteArray client;               // whose page: its share of the sources' budgets pays
     QByteArray key;                  // kind and symbols: a page asked again meanwhile joins
     std::vector<QuotesDone> joined;  // those pages
+    size_t probe = SIZE_MAX;         // the member back from its rest that this page tries
     // In the site's table: the page's limit (which holds the ask until it comes) and the
     // member's slice.
     Deadlines::Handle limit;
@@ -109,12 +111,13 @@ int SourceChain::sliceMs(size_t member, qint64 deadlineMs) const {
         std::min(left, std::max(left - later, static_cast<qint64>(settings_.reserveMs))));
 }
 
-void SourceChain::failed(size_t member, const QByteArray& cause) {
+void SourceChain::failed(size_t member, const QByteArray& cause, bool probe) {
     Health& health = health_[member];
-    if (resting(member)) {
+    if (resting(member) && !(probe && health.probing)) {
         // Another page it left behind when it failed: the same trouble, not a new one.
         return;
     }
+    health.probing = false;
     const int doublings = std::min(health.failures, 30);
     ++health.failures;
     qint64 rest = settings_.firstRestMs;
@@ -177,8 +180,10 @@ void SourceChain::quotesFor(const QByteArray& client, QuotePageKind kind,
         key.append(',').append(symbol);
     }
     if (const auto same = asking_.find(key); same != asking_.end()) {
+        // A page that tries a source back from its rest is not joined: it may wait in vain.
         if (const std::shared_ptr<PageAsk> joined = same->lock();
-            joined != nullptr && !joined->finished) {
+            joined != nullptr && !joined->finished &&
+            !(joined->asking && joined->probe + 1 == joined->next)) {
             joined->joined.push_back(std::move(done));
             return;
         }
@@ -260,12 +265,19 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
     const int round = ++ask->round;
     ask->asking = true;
     std::vector<QByteArray> symbols;
+    const int slice = sliceMs(member, ask->deadlineMs);
+    // A source back from its rest is tried by this one page: the others go on as if it rested
+    // until it answers or fails again.
+    if (health_[member].failures > 0) {
+        health_[member].probing = true;
+        health_[member].restUntilMs = nowMs() + slice;
+        ask->probe = member;
+    }
     for (const size_t position : ask->pending) {
         symbols.push_back(ask->figures[position].symbol);
     }
     const std::vector<size_t> positions = ask->pending;
     const std::weak_ptr<PageAsk> weak = ask;
-    const int slice = sliceMs(member, ask->deadlineMs);
     Deadlines::Site().cancel(ask->slice);
     ask->slice = Deadlines::Site().after(slice, this, [this, weak, round, member, slice] {
         const std::shared_ptr<PageAsk> pending = weak.lock();
@@ -276,7 +288,8 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
             for (const size_t position : pending->pending) {
                 pending->unavailable[position] = true;
             }
-            failed(member, "no answer within " + QByteArray::number(slice) + " ms");
+            failed(member, "no answer within " + QByteArray::number(slice) + " ms",
+                   pending->probe == member);
             askNext(pending);
         }
     });
@@ -326,13 +339,17 @@ void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
     // no failure: the next source answers the rest, and this one stays awake.
     if (batch.source.budgetOnly) {
         ask->budgetNotes.push_back(members_[member].name + ": " + batch.source.trouble);
+        if (ask->probe == member) {
+            succeeded(member);  // back from its rest, it answered: only its budget is short
+        }
     } else if (unavailable > 0 || !batch.source.trouble.isEmpty()) {
         ask->failedOnPage.push_back(member);
         failed(member,
                batch.source.trouble.isEmpty()
                    ? "could not answer for " + QByteArray::number(unavailable) + " symbol(s)"
-                   : batch.source.trouble);
-    } else if (answered > 0) {
+                   : batch.source.trouble,
+               ask->probe == member);
+    } else if (answered > 0 || ask->probe == member) {
         succeeded(member);
     }
     askNext(ask);
@@ -349,8 +366,10 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
     // hold every later page for its whole limit.
     if (ask->asking && ask->next > 0) {
         ask->failedOnPage.push_back(ask->next - 1);
-        failed(ask->next - 1, "no answer within the page limit of " +
-                                  QByteArray::number(settings_.pageLimitMs) + " ms");
+        failed(ask->next - 1,
+               "no answer within the page limit of " + QByteArray::number(settings_.pageLimitMs) +
+                   " ms",
+               ask->probe == ask->next - 1);
     }
     // What no source answered now may still be held, older, by one that rests (or failed on
     // this page): those rows keep their old time, counted as cached.

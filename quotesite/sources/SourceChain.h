@@ -64,7 +64,8 @@ class SourceChain : public QObject, public QuoteSource {
     struct Health {
         int failures = 0;  // in a row
         qint64 restUntilMs = 0;
-        QByteArray cause;  // of the last failure
+        QByteArray cause;      // of the last failure
+        bool probing = false;  // back from its rest, tried by one page while the others skip it
     };
 
     qint64 nowMs() const;
@@ -73,7 +74,8 @@ class SourceChain : public QObject, public QuoteSource {
     // How long the member asked now may take: the page's limit less the reserve of every later
     // member that is not resting, yet never less than one reserve while the limit allows.
     int sliceMs(size_t member, qint64 deadlineMs) const;
-    void failed(size_t member, const QByteArray& cause);
+    // probe: the page that tried it back from its rest, whose failure rests it again.
+    void failed(size_t member, const QByteArray& cause, bool probe = false);
     void succeeded(size_t member);
 
     void askNext(const std::shared_ptr<PageAsk>& ask);

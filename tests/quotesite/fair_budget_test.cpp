@@ -76,8 +76,12 @@ QByteArray PageFrom(quint16 port, const char* from, const QByteArray& path) {
 
 // Cboe's answer for the symbol its request names, at the price given.
 testsupport::RawReply CboeAnswer(const std::string& request, const std::string& price) {
-    const size_t from = request.find("/quotes/") + 8;
-    const std::string symbol = request.substr(from, request.find(".json") - from);
+    const size_t path = request.find("/quotes/");
+    const size_t end = request.find(".json");
+    if (path == std::string::npos || end == std::string::npos || end < path) {
+        return {};  // a connection closed before its request
+    }
+    const std::string symbol = request.substr(path + 8, end - path - 8);
     const std::string body = R"({"data":{"symbol":")" + symbol + R"(","current_price":)" + price +
                              R"(,"prev_day_close":100.0,"bid":101.4,"ask":101.6,"volume":1000,)"
                              R"("last_trade_time":"2026-12-15T14:20:00"}})";

@@ -268,6 +268,37 @@ TEST(SourceChain, AFreshCachedQuoteIsServedWhateverTheStateOfItsSource) {
     EXPECT_EQ(first.connections(), 2) << "nothing asked of the resting one";
 }
 
+// A source back from its rest is tried by one page: the same page asked meanwhile does not wait
+// with it, and no other page asks it until it has answered or failed again.
+TEST(SourceChain, ASourceBackFromItsRestIsTriedByOnePageAlone) {
+    qint64 now = 0;
+    testsupport::RawServer stalls(testsupport::RawReply{"", 20000});
+    testsupport::RawServer second(kGood);
+    std::vector<std::unique_ptr<quotesite::QuoteSource>> sources;
+    sources.push_back(Stooq(stalls.port()));
+    sources.push_back(Stooq(second.port()));
+    auto chain = Chain(std::move(sources), [&now] { return now; });
+    EXPECT_EQ(LastCents(Ask(*chain).batch, 0), 18234);
+    ASSERT_TRUE(chain->resting(0));
+    now += 30 * 1000;  // its rest is over
+    std::optional<QuoteBatch> trying;
+    chain->quotes(quotesite::QuotePageKind::Delayed, {"IBM", "MSFT"},
+                  [&trying](QuoteBatch batch) { trying = std::move(batch); });
+    EXPECT_FALSE(trying.has_value()) << "the first page tries it";
+    for (int i = 0; i < 3; ++i) {
+        const Asked meanwhile = Ask(*chain);
+        EXPECT_LT(meanwhile.elapsedMs, kPageLimitMs / 3) << i;
+        EXPECT_EQ(LastCents(meanwhile.batch, 0), 18234) << i;
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&trying] { return trying.has_value(); }, 10000));
+    EXPECT_EQ(LastCents(*trying, 0), 18234) << "the next source answers the trying page too";
+    // It failed the page that tried it: it rests again, twice as long.
+    now += 59 * 1000;
+    EXPECT_TRUE(chain->resting(0));
+    now += 1000;
+    EXPECT_FALSE(chain->resting(0));
+}
+
 TEST(SourceChain, TheChartComesFromTheFirstSourceThatHasOne) {
     const std::string history =
         "Date,Open,High,Low,Close,Volume\n2026-12-11,1,2,1,180.5,100\n2026-12-14,1,2,1,181.1,"
