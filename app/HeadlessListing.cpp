@@ -206,7 +206,7 @@ ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote:
     // The load runs here, on this thread, its steps inline: with no window there is nothing to
     // hand a step over to.
     quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view, quote::CurrentQuoteServer())
-        .RunInline();
+        .RunHere();
     const quote::QuoteTable& table = session.QuoteTbl;
     return FinishListing(
         wait, quote::QuotesOf(table), rules, err,
@@ -233,7 +233,7 @@ ExitStatus ListRealTime(const ListingRequest& request,
     LoadWait wait;
     HeadlessRtView view(request.portfolio, wait);
     quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
-        .RunInline();
+        .RunHere();
     return FinishListing(wait, quote::QuotesOf(session.RtQuoteTbl), rules, err,
                          [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
                              const AlertsOfLoad& alerts) {

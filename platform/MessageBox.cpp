@@ -1,7 +1,5 @@
 #include "platform/MessageBox.h"
 
-#include "platform/WorkerThread.h"
-
 #include <cstdio>
 #include <mutex>
 
@@ -34,10 +32,7 @@ MessageAnswer ShowMessage(const std::string& caption, const std::string& text,
         handler = Handler();
     }
     const MessageRequest request{caption, text, buttons};
-    MessageAnswer answer = MessageAnswer::Ok;
-    TThread::Synchronize(
-        [&] { answer = handler ? handler(request) : WriteToStandardError(request); });
-    return answer;
+    return handler ? handler(request) : WriteToStandardError(request);
 }
 
 }  // namespace platform

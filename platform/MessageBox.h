@@ -21,8 +21,8 @@ using MessageHandler = std::function<MessageAnswer(const MessageRequest&)>;
 // Without a handler the text goes to standard error and the answer is Ok.
 void SetMessageHandler(MessageHandler handler);
 
-// The one way the program shows a message box. Callable from any thread: the box is shown on
-// the window thread, and the caller waits for the answer.
+// The one way the program shows a message box, on the window thread (a worker posts a step that
+// shows it; no worker waits for an answer).
 MessageAnswer ShowMessage(const std::string& caption, const std::string& text,
                           MessageButtons buttons = MessageButtons::Ok);
 

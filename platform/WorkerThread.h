@@ -1,16 +1,20 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <thread>
-#include <type_traits>
-#include <utility>
 
 #include "platform/StopSignal.h"
 
 namespace platform {
 
+// The steps a worker hands to the window thread, first in first out; shared with the queued
+// calls that run them, so a step can outlive its worker without reaching it.
+struct PostedSteps;
+
 // A worker that runs Execute() once, owned by whoever started it (a tab's load controller, a
 // test): the owner can ask it to stop and joins it; it never deletes itself. Steps that touch
-// the window run on the window thread through Synchronize(), which waits for them.
+// the window are posted to the window thread with Post(), which never waits for them.
 class TThread {
   public:
     TThread(const TThread&) = delete;
@@ -23,8 +27,8 @@ class TThread {
     void Start();
     // Runs Execute() on the calling thread, its window steps inline (the headless listing).
     void RunInline();
-    // Asks Execute() to end soon: its blocking waits on Stop() wake at once, its pending window
-    // step is answered without running, and later ones are not run. Call on the window thread.
+    // Asks Execute() to end soon: its blocking waits on Stop() wake at once, and no step it
+    // posted and the window has not yet run is run. Call on the window thread.
     void RequestStop();
     // Waits until Execute() has returned. Not on the worker itself.
     void Join();
@@ -34,28 +38,24 @@ class TThread {
     // Worker threads started and not yet finished, process-wide.
     static int RunningCount();
 
-    // Runs fn on the window thread (the thread of the Qt application object) and waits for it.
-    // Called on the window thread itself, or with no application object, fn runs inline. A
-    // worker asked to stop runs no more steps: the window may be going.
-    // The step is called through a plain pointer, so a hand-over allocates nothing for it.
-    template <typename Fn>
-    static void Synchronize(Fn&& fn) {
-        using Step = std::remove_reference_t<Fn>;
-        SynchronizeStep([](void* step) { (*static_cast<Step*>(step))(); },
-                        const_cast<void*>(static_cast<const void*>(&fn)));
-    }
-
   protected:
-    TThread() = default;
+    TThread();
     virtual void Execute() = 0;
+
+    // Hands step to the window thread (the thread of the Qt application object) and goes on at
+    // once: the window runs the steps in the order they were posted, each a queued call, unless
+    // the owner asked the worker to stop meanwhile. A step owns what it needs (values, moved in);
+    // it may refer to what lives as long as the window. Run inline, or with no application
+    // object, the step runs at once.
+    void Post(std::function<void()> step);
 
   private:
     void Run();
-    static void SynchronizeStep(void (*call)(void*), void* step);
 
     std::thread thread_;
     StopSignal stop_;
-    bool stopAsked_ = false;  // under the hand-over mutex
+    bool inline_ = false;
+    std::shared_ptr<PostedSteps> posted_;
 };
 
 }  // namespace platform

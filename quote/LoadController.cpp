@@ -12,6 +12,7 @@ bool LoadController::Start(std::unique_ptr<LoadWorker> worker) {
     }
     Join();
     worker_ = std::move(worker);
+    worker_->Begin();
     worker_->Start();
     return true;
 }

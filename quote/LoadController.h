@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/WorkerThread.h"
@@ -12,10 +13,20 @@ namespace quote {
 // marks the load ended, so that "a load runs" turns false together with the button.
 class LoadWorker : public platform::TThread {
   public:
+    // Window thread, before the worker's thread starts: the load takes what it needs of its tab
+    // (the portfolio's name, the state of its controls) and gets the tab ready.
+    virtual void Begin() {}
+    // Begin, then the whole load on this thread (the headless listing).
+    void RunHere() {
+        Begin();
+        RunInline();
+    }
     // Window thread (or the thread running the load inline).
     bool WindowStepsEnded() const { return windowStepsEnded_; }
     // Called by the load's steps inside its last window step.
     void EndWindowSteps() { windowStepsEnded_ = true; }
+    // Hands a step to the window thread and goes on (see TThread::Post).
+    void PostToWindow(std::function<void()> step) { Post(std::move(step)); }
 
   private:
     bool windowStepsEnded_ = false;

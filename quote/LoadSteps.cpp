@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
-#include "platform/WorkerThread.h"
 #include "quote/EntryLines.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteLog.h"
@@ -18,8 +19,6 @@
 
 namespace quote {
 namespace {
-
-using platform::TThread;
 
 bool IsScheduledRestart(int batchIndex) {
     return std::ranges::find(kScheduledRestartBatches, batchIndex) !=
@@ -51,7 +50,7 @@ void CloseFiles(LoadFiles& files) {
 // "Connection lost...Reload quotes", the files closed, the socket layer released, the end.
 void EndAsConnectionLost(LoadWorker& worker, LoadView& view, LoadFiles& files,
                          const SourceReport* report = nullptr) {
-    TThread::Synchronize([&] { view.ShowStatus(kStatusConnectionLost); });
+    worker.PostToWindow([&view] { view.ShowStatus(kStatusConnectionLost); });
     CloseFiles(files);
     EndLoad(worker, view, LoadOutcome::ConnectionLost, {}, report);
 }
@@ -71,23 +70,18 @@ void EndAsStopped(LoadFiles& files) {
 // Both tables' opening steps: their symbol slots and counts have the same names.
 template <typename Table>
 platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* captureSuffix,
-                            Table& table, LoadFiles& files) {
-    std::string portfolioName;
-    TThread::Synchronize([&] {
-        view.SetQuoteButtonEnabled(false);
-        view.ClearRowStore();
-        portfolioName = view.PortfolioName();
-    });
-
+                            const std::string& portfolioName, Table& table, Table& shownTable,
+                            LoadFiles& files) {
     platform::Result<platform::File> portfolio = OpenPortfolio(portfolioName);
     if (!portfolio) {
-        platform::ShowMessage(kErrorCaption,
-                              PortfolioUnopenedText(portfolioName, portfolio.error()));
+        worker.PostToWindow([text = PortfolioUnopenedText(portfolioName, portfolio.error())] {
+            platform::ShowMessage(kErrorCaption, text);
+        });
         EndLoad(worker, view, LoadOutcome::PortfolioUnopened);
         return platform::Status::Fail(portfolio.error());
     }
     files.portfolio = std::move(portfolio.value());
-    TThread::Synchronize([&] { view.FocusPortfolio(); });
+    worker.PostToWindow([&view] { view.FocusPortfolio(); });
 
     files.captureName = CaptureFileName(portfolioName, captureSuffix);
     files.capture = CreateCaptureFile(PendingCaptureName(files.captureName));
@@ -99,25 +93,41 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
         return platform::Status::Fail("the socket layer did not start");
     }
 
-    TThread::Synchronize([&] { table.RowsStored = 0; });
     for (int slot = 0; slot < kRequestedSlots; ++slot) {
         table.Symbols[slot][0] = '\0';
     }
     files.list = ReadPortfolioList(files.portfolio.get(), table.Symbols, table.SymbolLengths);
     table.QuoteCount = files.list.lines;
+    table.RowsStored = 0;
+    // The tab's own table takes the list as read and lets the rows of the last load go.
+    struct Slots {
+        char symbols[kTableCapacity][kSlotSize];
+        std::int32_t lengths[kTableCapacity];
+    };
+    auto slots = std::make_shared<Slots>();
+    std::memcpy(slots->symbols, table.Symbols, sizeof slots->symbols);
+    std::memcpy(slots->lengths, table.SymbolLengths, sizeof slots->lengths);
+    worker.PostToWindow([&shownTable, slots, lines = table.QuoteCount] {
+        std::memcpy(shownTable.Symbols, slots->symbols, sizeof slots->symbols);
+        std::memcpy(shownTable.SymbolLengths, slots->lengths, sizeof slots->lengths);
+        shownTable.QuoteCount = lines;
+        shownTable.RowsStored = 0;
+    });
     return platform::Succeeded();
 }
 
 }  // namespace
 
 platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
-                          QuoteTable& table, LoadFiles& files) {
-    return OpenLoadOf(worker, view, captureSuffix, table, files);
+                          const std::string& portfolioName, QuoteTable& table,
+                          QuoteTable& shownTable, LoadFiles& files) {
+    return OpenLoadOf(worker, view, captureSuffix, portfolioName, table, shownTable, files);
 }
 
 platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
-                          RtQuoteTable& table, LoadFiles& files) {
-    return OpenLoadOf(worker, view, captureSuffix, table, files);
+                          const std::string& portfolioName, RtQuoteTable& table,
+                          RtQuoteTable& shownTable, LoadFiles& files) {
+    return OpenLoadOf(worker, view, captureSuffix, portfolioName, table, shownTable, files);
 }
 
 std::vector<std::string> ListNotes(std::vector<std::string> notes) {
@@ -134,19 +144,25 @@ std::string DoneText(const std::vector<std::string>& notes) {
     return notes.empty() ? text : text + ")";
 }
 
-void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
-             const std::function<void()>& finish, const SourceReport* report) {
-    TThread::Synchronize([&] {
-        view.SetQuoteButtonEnabled(true);
-        worker.EndWindowSteps();
-        if (finish) {
-            finish();
-        }
-        if (report != nullptr) {
-            view.ShowSource(*report);
-        }
-        view.LoadEnded(outcome);
-    });
+void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome, std::function<void()> finish,
+             const SourceReport* report) {
+    std::optional<SourceReport> shown;
+    if (report != nullptr) {
+        shown = *report;
+    }
+    // The owner joins the worker only once this step has run, or after a stop that drops it.
+    worker.PostToWindow(
+        [&worker, &view, outcome, finish = std::move(finish), shown = std::move(shown)] {
+            view.SetQuoteButtonEnabled(true);
+            worker.EndWindowSteps();
+            if (finish) {
+                finish();
+            }
+            if (shown) {
+                view.ShowSource(*shown);
+            }
+            view.LoadEnded(outcome);
+        });
 }
 
 namespace {
@@ -177,7 +193,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     report.site = server.host + ":" + std::to_string(server.port);
     // The first request's send is followed by "Getting quotes..."; later sends by nothing.
     const std::function<void()> onFirstSend = [&] {
-        TThread::Synchronize([&] { view.ShowStatus(kStatusGettingQuotes); });
+        worker.PostToWindow([&view] { view.ShowStatus(kStatusGettingQuotes); });
     };
     const std::function<void()> onLaterSends;
     const std::string hostLine = HostLine(server.host, server.port);
@@ -216,14 +232,9 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         }
 
         BuildRequestPath(plan.symbols, batchIndex, plan.pathSuffix, request);
-        // Every slot looked at sets the status, all in one hand-over to the window thread:
-        // a blocking hand-over per slot made a long load wait on the scheduler 20 times a batch.
+        // The status of a batch is set once, not once for every slot looked at.
         if (request.slotsLookedAt > 0) {
-            TThread::Synchronize([&] {
-                for (int i = 0; i < request.slotsLookedAt; ++i) {
-                    view.ShowStatus(kStatusGettingQuotes);
-                }
-            });
+            worker.PostToWindow([&view] { view.ShowStatus(kStatusGettingQuotes); });
         }
         if (request.path.empty()) {
             break;
@@ -249,7 +260,7 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             continue;
         }
         if (batchIndex == 0) {
-            TThread::Synchronize([&] { view.ShowStatus(kStatusConnecting); });
+            worker.PostToWindow([&view] { view.ShowStatus(kStatusConnecting); });
         }
 
         const FetchOutcome outcome =

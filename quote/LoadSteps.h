@@ -15,8 +15,8 @@
 #include "quote/RtQuoteTable.h"
 #include "quote/SourceReport.h"
 
-// The steps both loaders take, from opening the portfolio to the last batch. Each runs on the
-// loader's worker thread and reaches the view through Synchronize.
+// The steps both kinds of load take, from opening the portfolio to the last batch. Each runs on
+// the load's worker thread and reaches the view by posting steps to the window thread.
 namespace quote {
 
 // The files of a load in progress and its hold on the socket layer; they close with it, however
@@ -38,20 +38,23 @@ std::vector<std::string> ListNotes(std::vector<std::string> notes);
 // "Done getting quotes", with the notes of a list cut short after it in brackets.
 std::string DoneText(const std::vector<std::string>& notes);
 
-// The opening steps of a load: disables the tab's button, empties its row store, opens the named
-// portfolio for reading (reporting "File in use..." and ending the load when it cannot), focuses
-// the portfolio box, creates the capture file and starts the socket layer; then lets the table's
-// rows of the last load go and reads the portfolio's symbols into its slots from slot 0. Fails,
-// with the reason, when the load has ended (the view has been told).
+// The opening steps of a load, on its worker: opens the named portfolio for reading (a failure
+// shows "File in use..." with the reason and ends the load), focuses the portfolio box, creates
+// the capture file and starts the socket layer; then reads the portfolio's symbols into the
+// worker's own table from slot 0 and hands them to the tab's table (shownTable), which lets the
+// rows of the last load go. Fails, with the reason, when the load has ended (the view has been
+// told). Every step of the window is posted: the worker never waits for the window.
 platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
-                          QuoteTable& table, LoadFiles& files);
+                          const std::string& portfolioName, QuoteTable& table,
+                          QuoteTable& shownTable, LoadFiles& files);
 platform::Status OpenLoad(LoadWorker& worker, LoadView& view, const char* captureSuffix,
-                          RtQuoteTable& table, LoadFiles& files);
+                          const std::string& portfolioName, RtQuoteTable& table,
+                          RtQuoteTable& shownTable, LoadFiles& files);
 
 // The last window step of a load: the tab's button is enabled, the load counts as ended in the
 // same step, then finish() (may be empty), ShowSource (when a report is given) and LoadEnded run.
 void EndLoad(LoadWorker& worker, LoadView& view, LoadOutcome outcome,
-             const std::function<void()>& finish = {}, const SourceReport* report = nullptr);
+             std::function<void()> finish = {}, const SourceReport* report = nullptr);
 
 // Which batches a tab asks for, and how.
 struct BatchPlan {
@@ -62,8 +65,8 @@ struct BatchPlan {
     bool scheduledRestarts;
 };
 
-// Parses the page of one batch (length 0: no page) on the window thread and shows its rows;
-// true when the symbol list is exhausted. statement: the page's source statement (null: no
+// Parses the page of one batch (length 0: no page) on the worker and hands its rows to the
+// window; true when the symbol list is exhausted. statement: the page's source statement (null: no
 // page).
 using ParseBatch =
     std::function<bool(int batchIndex, int length, const SourceStatement* statement)>;

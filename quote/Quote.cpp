@@ -11,19 +11,19 @@
 namespace quote {
 namespace {
 
-using Wide = __int128;
+using DecimalWide = __int128;
 
-constexpr Wide kLargest = std::numeric_limits<std::int64_t>::max();
+constexpr DecimalWide kDecimalLargest = std::numeric_limits<std::int64_t>::max();
 
-Wide PowerOfTen(int digits) {
-    Wide power = 1;
+DecimalWide TenTo(int digits) {
+    DecimalWide power = 1;
     for (int i = 0; i < digits; ++i) {
         power *= 10;
     }
     return power;
 }
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view TrimmedText(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return {};
@@ -32,7 +32,7 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool Listed(std::string_view symbol, const std::vector<std::string>& symbols) {
+bool ListedIn(std::string_view symbol, const std::vector<std::string>& symbols) {
     return std::find(symbols.begin(), symbols.end(), symbol) != symbols.end();
 }
 
@@ -48,7 +48,7 @@ std::optional<Decimal> Decimal::Read(std::string_view text, bool percent) {
         negative = text[at] == '-';
         ++at;
     }
-    Wide units = 0;
+    DecimalWide units = 0;
     int digits = 0;
     bool anyDigit = false;
     bool point = false;
@@ -62,7 +62,7 @@ std::optional<Decimal> Decimal::Read(std::string_view text, bool percent) {
             if (point && ++digits > kMaxDecimalDigits) {
                 return std::nullopt;
             }
-            if (units > kLargest) {
+            if (units > kDecimalLargest) {
                 return std::nullopt;
             }
         } else if (c == ',' && !point && anyDigit && !lastWasComma) {
@@ -81,16 +81,16 @@ std::optional<Decimal> Decimal::Read(std::string_view text, bool percent) {
 }
 
 std::optional<std::int64_t> Decimal::Scaled(int digits) const {
-    Wide value = units_;
+    DecimalWide value = units_;
     if (digits >= digits_) {
-        value *= PowerOfTen(digits - digits_);
+        value *= TenTo(digits - digits_);
     } else {
-        const Wide divisor = PowerOfTen(digits_ - digits);
-        const Wide magnitude = value < 0 ? -value : value;
-        const Wide rounded = (magnitude + divisor / 2) / divisor;
+        const DecimalWide divisor = TenTo(digits_ - digits);
+        const DecimalWide magnitude = value < 0 ? -value : value;
+        const DecimalWide rounded = (magnitude + divisor / 2) / divisor;
         value = value < 0 ? -rounded : rounded;
     }
-    if (value > kLargest || value < -kLargest) {
+    if (value > kDecimalLargest || value < -kDecimalLargest) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(value);
@@ -102,7 +102,8 @@ double Decimal::ToDouble() const {
 }
 
 std::string Decimal::Text() const {
-    Wide magnitude = units_ < 0 ? -static_cast<Wide>(units_) : static_cast<Wide>(units_);
+    DecimalWide magnitude =
+        units_ < 0 ? -static_cast<DecimalWide>(units_) : static_cast<DecimalWide>(units_);
     int digits = digits_;
     while (digits > 0 && magnitude % 10 == 0) {
         magnitude /= 10;
@@ -127,8 +128,8 @@ std::string Decimal::Text() const {
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     const int digits = std::max(a.digits_, b.digits_);
-    const Wide left = static_cast<Wide>(a.units_) * PowerOfTen(digits - a.digits_);
-    const Wide right = static_cast<Wide>(b.units_) * PowerOfTen(digits - b.digits_);
+    const DecimalWide left = static_cast<DecimalWide>(a.units_) * TenTo(digits - a.digits_);
+    const DecimalWide right = static_cast<DecimalWide>(b.units_) * TenTo(digits - b.digits_);
     return left < right
                ? std::strong_ordering::less
                : (left > right ? std::strong_ordering::greater : std::strong_ordering::equal);
@@ -181,11 +182,11 @@ Move DelayedMove(const Quote& quote) {
 Quote::State StatedState(std::string_view symbol, const std::vector<std::string>& unavailable,
                          const std::vector<std::string>& delisted, Quote::State otherwise) {
     // The site names a symbol as it took it from the request: upper case, blanks dropped.
-    const std::string named = AsciiUpper(Trimmed(symbol));
-    if (Listed(named, unavailable)) {
+    const std::string named = AsciiUpper(TrimmedText(symbol));
+    if (ListedIn(named, unavailable)) {
         return Quote::State::Unavailable;
     }
-    if (Listed(named, delisted)) {
+    if (ListedIn(named, delisted)) {
         return Quote::State::NoLongerQuoted;
     }
     return otherwise;
@@ -209,7 +210,7 @@ void SplitChangeItem(std::string_view text, Figure& change, Figure& percent) {
 }
 
 bool IsStaleTime(std::string_view time) {
-    time = Trimmed(time);
+    time = TrimmedText(time);
     size_t at = 0;
     int hourDigits = 0;
     while (at < time.size() && IsDigit(time[at]) && hourDigits < 3) {

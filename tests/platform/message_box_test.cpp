@@ -40,32 +40,29 @@ TEST(MessageBox, TheHandlerSeesTheRequestAndGivesTheAnswer) {
     EXPECT_EQ(seen[1].buttons, MessageButtons::Ok);
 }
 
-TEST(MessageBoxConcurrency, ABoxAskedForByAWorkerIsShownOnTheWindowThread) {
+// A worker never waits for a box: it posts the step that shows one, and the box is shown on the
+// window thread after the worker has gone on.
+TEST(MessageBoxConcurrency, ABoxAWorkerPostsIsShownOnTheWindowThread) {
     HandlerReset reset;
     std::atomic<bool> handlerOnWindowThread{false};
+    std::atomic<int> shown{0};
     SetMessageHandler([&](const MessageRequest&) {
         handlerOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        return MessageAnswer::Cancel;
+        ++shown;
+        return MessageAnswer::Ok;
     });
-    std::atomic<int> answer{-1};
-    class Asker : public TThread {
-      public:
-        explicit Asker(std::atomic<int>& answer) : answer_(answer) {}
-
+    class Teller : public TThread {
       protected:
         void Execute() override {
-            answer_ = static_cast<int>(ShowMessage("Sort", "text", MessageButtons::OkCancel));
+            Post([] { ShowMessage("Alter", "File in use by another application."); });
         }
-
-      private:
-        std::atomic<int>& answer_;
     };
-    Asker asker(answer);
-    asker.Start();
-    ASSERT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
-    asker.Join();
+    Teller teller;
+    teller.Start();
+    teller.Join();  // without the event loop turning: the worker did not wait for the box
+    EXPECT_EQ(shown, 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return shown == 1; }));
     EXPECT_TRUE(handlerOnWindowThread);
-    EXPECT_EQ(answer, static_cast<int>(MessageAnswer::Cancel));
 }
 
 TEST(Browser, TheOpenerIsReplaceable) {

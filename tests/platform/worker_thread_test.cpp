@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -18,105 +19,76 @@ bool OnWindowThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// What one worker saw, owned by the test so it outlives the worker.
-struct Seen {
-    std::atomic<bool> executeOnWindowThread{true};
-    std::atomic<bool> syncOnWindowThread{false};
-    std::atomic<bool> syncDoneBeforeReturn{false};
-    std::atomic<bool> executeEnded{false};
-};
-
-class Probe : public TThread {
+// A worker that posts steps to the window thread and goes on without waiting for them.
+class Poster : public TThread {
   public:
-    explicit Probe(Seen& seen) : seen_(seen) {}
+    std::atomic<bool> executeOnWindowThread{true};
+    std::atomic<bool> posted{false};
+    std::vector<int> order;  // window thread only
+    std::atomic<int> stepsOffWindowThread{0};
+    int steps = 3;
 
   protected:
     void Execute() override {
-        seen_.executeOnWindowThread = OnWindowThread();
-        int value = 0;
-        Synchronize([&] {
-            seen_.syncOnWindowThread = OnWindowThread();
-            QThread::msleep(20);  // the worker must still be waiting when this ends
-            value = 42;
-        });
-        seen_.syncDoneBeforeReturn = (value == 42);
-        seen_.executeEnded = true;
+        executeOnWindowThread = OnWindowThread();
+        for (int k = 0; k < steps; ++k) {
+            Post([this, k] {
+                stepsOffWindowThread += OnWindowThread() ? 0 : 1;
+                order.push_back(k);
+            });
+        }
+        posted = true;  // before any step ran: the worker never waited for one
     }
-
-  private:
-    Seen& seen_;
 };
 
 }  // namespace
 
-TEST(WorkerThreadConcurrency, ExecuteRunsOnItsOwnThreadAndSynchronizeWaitsOnTheWindowThread) {
-    Seen seen[3];
-    std::vector<std::unique_ptr<Probe>> probes;
-    for (Seen& s : seen) {
-        probes.push_back(std::make_unique<Probe>(s));
-        probes.back()->Start();
+// Execute runs on its own thread; its steps run on the window thread, in the order posted, only
+// once the window thread turns its event loop, while the worker has gone on and ended.
+TEST(WorkerThreadConcurrency, StepsArePostedToTheWindowThreadInOrderWithoutWaiting) {
+    Poster poster;
+    poster.steps = 50;
+    poster.Start();
+    // No events are processed here: were the worker to wait for a step, it would never end.
+    poster.Join();
+    EXPECT_TRUE(poster.posted);
+    EXPECT_FALSE(poster.executeOnWindowThread);
+    EXPECT_TRUE(poster.order.empty()) << "no step runs before the window thread takes it";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return poster.order.size() == 50u; }));
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(poster.order[static_cast<size_t>(k)], k);
+    }
+    EXPECT_EQ(poster.stepsOffWindowThread, 0);
+}
+
+// Steps of several workers interleave on the window thread one at a time, each worker's in its
+// own order, and the window thread's writes need no lock of their own.
+TEST(WorkerThreadConcurrency, ManyWorkersPostManySteps) {
+    std::vector<std::unique_ptr<Poster>> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.push_back(std::make_unique<Poster>());
+        posters.back()->steps = 200;
+        posters.back()->Start();
+    }
+    for (auto& poster : posters) {
+        poster->Join();
     }
     ASSERT_TRUE(testsupport::WaitFor([&] {
-        return seen[0].executeEnded && seen[1].executeEnded && seen[2].executeEnded &&
-               TThread::RunningCount() == 0;
+        return std::all_of(posters.begin(), posters.end(),
+                           [](const auto& poster) { return poster->order.size() == 200u; });
     }));
-    for (auto& probe : probes) {
-        probe->Join();
-    }
-    for (const Seen& s : seen) {
-        EXPECT_FALSE(s.executeOnWindowThread);
-        EXPECT_TRUE(s.syncOnWindowThread);
-        EXPECT_TRUE(s.syncDoneBeforeReturn);
+    for (const auto& poster : posters) {
+        EXPECT_TRUE(std::is_sorted(poster->order.begin(), poster->order.end()));
+        EXPECT_EQ(poster->stepsOffWindowThread, 0);
     }
 }
 
-// Steps of several workers interleave on the window thread one at a time, each worker seeing
-// the window thread's writes once its step returns (a plain int, no lock of its own).
-TEST(WorkerThreadConcurrency, ManyWorkersSynchronizeManySteps) {
-    struct Shared {
-        int windowCounter = 0;
-        std::atomic<int> mismatches{0};
-    } shared;
-    class Stepper : public TThread {
-      public:
-        explicit Stepper(Shared& shared) : shared_(shared) {}
-
-      protected:
-        void Execute() override {
-            for (int k = 0; k < 200; ++k) {
-                int seen = -1;
-                Synchronize([&] {
-                    if (!OnWindowThread()) {
-                        ++shared_.mismatches;
-                    }
-                    seen = ++shared_.windowCounter;
-                });
-                if (seen < 1) {
-                    ++shared_.mismatches;
-                }
-            }
-        }
-
-      private:
-        Shared& shared_;
-    };
-    std::vector<std::unique_ptr<Stepper>> steppers;
-    for (int t = 0; t < 4; ++t) {
-        steppers.push_back(std::make_unique<Stepper>(shared));
-        steppers.back()->Start();
-    }
-    ASSERT_TRUE(testsupport::WaitFor([] { return TThread::RunningCount() == 0; }));
-    for (auto& stepper : steppers) {
-        stepper->Join();
-    }
-    EXPECT_EQ(shared.windowCounter, 800);
-    EXPECT_EQ(shared.mismatches, 0);
-}
-
-TEST(WorkerThreadConcurrency, SynchronizeOnTheWindowThreadRunsInline) {
-    bool ran = false;
-    TThread::Synchronize([&] { ran = OnWindowThread(); });
-    EXPECT_TRUE(ran);  // no event processing in between: it ran before returning
+// Run inline (the headless listing), a posted step runs at once.
+TEST(WorkerThreadConcurrency, RunInlineRunsEachStepAtOnce) {
+    Poster poster;
+    poster.RunInline();
+    EXPECT_TRUE(poster.executeOnWindowThread);
+    EXPECT_EQ(poster.order, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(WorkerThreadConcurrency, RunningCountFollowsLiveWorkers) {
@@ -147,48 +119,34 @@ TEST(WorkerThreadConcurrency, RunningCountFollowsLiveWorkers) {
     EXPECT_EQ(TThread::RunningCount(), 0);
 }
 
-// The owner's stop ends a worker at once wherever it waits: in a pause on its stop signal, or
-// in a window step the window thread has not run yet (answered without running), and no later
-// step of it runs. The owner joins it on the window thread without the event loop turning.
-TEST(WorkerThreadConcurrency, AStopAnswersThePendingStepAndCutsAPause) {
+// The owner's stop ends a worker at once in a pause on its stop signal, and drops the steps it
+// posted that the window thread has not run yet: none of them runs, also when their wake-ups
+// are delivered later. The owner joins it on the window thread without the event loop turning.
+TEST(WorkerThreadConcurrency, AStopDropsThePendingStepsAndCutsAPause) {
     class Staller : public TThread {
       public:
-        std::atomic<bool> inStep{false};
         std::atomic<bool> stepRan{false};
-        std::atomic<bool> laterStepRan{false};
         std::atomic<bool> pauseCut{false};
         std::atomic<bool> waiting{false};
-        bool pauseFirst = false;
 
       protected:
         void Execute() override {
-            if (pauseFirst) {
-                waiting = true;
-                pauseCut = !Stop().Sleep(60000);
-                return;
-            }
+            Post([this] { stepRan = true; });
             waiting = true;
-            Synchronize([this] { stepRan = true; });
-            Synchronize([this] { laterStepRan = true; });
+            pauseCut = !Stop().Sleep(60000);
+            Post([this] { stepRan = true; });  // after the stop: never posted
         }
     };
-    for (const bool pauseFirst : {false, true}) {
-        SCOPED_TRACE(pauseFirst ? "in a pause" : "in a window step");
-        Staller worker;
-        worker.pauseFirst = pauseFirst;
-        worker.Start();
-        // No events are processed here: the step cannot run on this (the window) thread.
-        while (!worker.waiting) {
-            QThread::msleep(1);
-        }
-        QThread::msleep(20);
-        worker.RequestStop();
-        worker.Join();
-        EXPECT_EQ(TThread::RunningCount(), 0);
-        EXPECT_FALSE(worker.stepRan);
-        EXPECT_FALSE(worker.laterStepRan);
-        EXPECT_EQ(worker.pauseCut.load(), pauseFirst);
-        testsupport::SpinEvents(20);  // the step's wake-up, delivered late, runs nothing
-        EXPECT_FALSE(worker.stepRan);
+    Staller worker;
+    worker.Start();
+    while (!worker.waiting) {
+        QThread::msleep(1);
     }
+    QThread::msleep(20);
+    worker.RequestStop();
+    worker.Join();
+    EXPECT_EQ(TThread::RunningCount(), 0);
+    EXPECT_TRUE(worker.pauseCut);
+    testsupport::SpinEvents(20);  // the steps' wake-ups, delivered late, run nothing
+    EXPECT_FALSE(worker.stepRan);
 }

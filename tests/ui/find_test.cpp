@@ -256,13 +256,13 @@ TEST_F(FindTest, SortShortCutsWinInEveryControlAndTheFocusStays) {
 TEST_F(FindTest, RefusesWhileADelayedLoadRuns) {
     Load({"AAPL", "IBM"});
     for (int variant = 0; variant < 2; ++variant) {
-        SCOPED_TRACE(variant == 0 ? "button disabled" : "load started, button not yet disabled");
+        SCOPED_TRACE(variant == 0 ? "button disabled" : "a load started");
         messages_.clear();
         form_->BtnQuote->setEnabled(variant != 0);
         if (variant != 0) {
-            // The load's first step, which disables the button, waits for the event loop.
+            // The load disables the button as it begins, before its worker starts.
             form_->BtnQuoteClick();
-            ASSERT_TRUE(form_->BtnQuote->isEnabled());
+            ASSERT_FALSE(form_->BtnQuote->isEnabled());
         }
         Find("IBM");
         form_->DelayedLoad.StopAndJoin();

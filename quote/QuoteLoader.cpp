@@ -1,0 +1,200 @@
+#include "quote/QuoteLoader.h"
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "quote/LoadSteps.h"
+#include "quote/LoadnProcessRt.h"
+#include "quote/QuoteLog.h"
+#include "quote/QuoteTexts.h"
+#include "quote/RequestPath.h"
+
+namespace quote {
+// Named, not anonymous: the loader's template steps hold these.
+namespace loader_detail {
+
+// A view that keeps the rows a parser shows on the worker, to be handed to the window's view.
+template <typename Base>
+class RowKeeper : public Base {
+  public:
+    void SetQuoteButtonEnabled(bool) override {}
+    void ClearRowStore() override {}
+    std::string PortfolioName() override { return {}; }
+    void FocusPortfolio() override {}
+    void ShowStatus(const char*) override {}
+    void SetGridRowCount(int) override {}
+    void LoadEnded(LoadOutcome) override {}
+};
+
+// A row of one page as the window is given it.
+struct DelayedShown {
+    QuoteRow row;
+    std::uint32_t colour;
+};
+
+struct RtShown {
+    RtQuoteRow row;
+    std::uint32_t colour;
+    bool notAvailable;
+};
+
+class DelayedKeeper : public RowKeeper<DelayedQuoteView> {
+  public:
+    void AddRowToViews(const QuoteRow& row, std::uint32_t colour) override {
+        rows.push_back({row, colour});
+    }
+    void ShowCounts(int, int, int) override {}
+    void ApplyAutomaticSort() override {}
+    std::vector<DelayedShown> rows;
+};
+
+class RtKeeper : public RowKeeper<RtQuoteView> {
+  public:
+    void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t colour, bool notAvailable) override {
+        rows.push_back({row, colour, notAvailable});
+    }
+    std::vector<RtShown> rows;
+};
+
+bool ParsePage(DelayedParserState& state, char* page, int length, int batchIndex, QuoteTable& table,
+               std::int32_t& rowsFilled, std::FILE* capture, DelayedKeeper& keeper,
+               const SourceStatement* statement) {
+    return ParseQuotePage(state, page, length, batchIndex, table, rowsFilled, capture, keeper,
+                          statement);
+}
+
+bool ParsePage(RtParserState& state, char* page, int length, int batchIndex, RtQuoteTable& table,
+               std::int32_t& rowsFilled, std::FILE* capture, RtKeeper& keeper,
+               const SourceStatement* statement) {
+    return ParseRtQuotePage(state, page, length, batchIndex, table, rowsFilled, capture, keeper,
+                            statement);
+}
+
+// A page's rows into the tab's table and view, from the index of its first row.
+void ShowRows(QuoteTable& table, DelayedQuoteView& view, int first,
+              const std::vector<DelayedShown>& rows, const std::vector<Quote>& quotes) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int index = first + static_cast<int>(k);
+        if (k < quotes.size() && index < kTableCapacity) {
+            table.Rows[index] = rows[k].row;
+            table.Quotes[index] = quotes[k];
+            table.RowsStored = index + 1;
+        }
+        view.AddRowToViews(rows[k].row, rows[k].colour);
+    }
+}
+
+void ShowRows(RtQuoteTable& table, RtQuoteView& view, int first, const std::vector<RtShown>& rows,
+              const std::vector<Quote>& quotes) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int index = first + static_cast<int>(k);
+        if (k < quotes.size() && index < kTableCapacity) {
+            table.Quotes[index] = quotes[k];
+            table.RowsStored = index + 1;
+        }
+        view.AddRtRowToViews(rows[k].row, rows[k].colour, rows[k].notAvailable);
+    }
+}
+
+template <typename Kind>
+constexpr bool kDelayed = std::is_same_v<Kind, DelayedLoad>;
+
+}  // namespace loader_detail
+
+using loader_detail::kDelayed;
+
+template <typename Kind>
+QuoteLoader<Kind>::QuoteLoader(Table& table, Parser& parser, View& view, QuoteServer server,
+                               ExchangeTiming timing)
+    : table_(table),
+      parser_(parser),
+      view_(view),
+      server_(std::move(server)),
+      timing_(timing),
+      own_(std::make_unique<Table>()) {}
+
+template <typename Kind>
+void QuoteLoader<Kind>::Begin() {
+    view_.SetQuoteButtonEnabled(false);
+    view_.ClearRowStore();
+    portfolio_ = view_.PortfolioName();
+    parsing_ = parser_;
+}
+
+template <typename Kind>
+void QuoteLoader<Kind>::Execute() {
+    const auto buffer = std::make_unique<char[]>(kPageBufferSize);
+    PageBuffer page{buffer.get(), 0};
+    LoadFiles files;
+    const char* captureSuffix = kDelayed<Kind> ? kDelayedCaptureSuffix : kRtCaptureSuffix;
+    if (!OpenLoad(*this, view_, captureSuffix, portfolio_, *own_, table_, files)) {
+        return;  // the load has ended and said why
+    }
+    RowsFilled = 0;
+
+    // Each page is parsed here, its capture lines written here; its rows and quotes go to the
+    // window as values, with the parser's search start.
+    const ParseBatch parse = [&](int batchIndex, int length, const SourceStatement* statement) {
+        std::conditional_t<kDelayed<Kind>, loader_detail::DelayedKeeper, loader_detail::RtKeeper>
+            keeper;
+        const int first = RowsFilled;
+        const bool exhausted =
+            loader_detail::ParsePage(parsing_, page.bytes, length, batchIndex, *own_, RowsFilled,
+                                     files.capture.get(), keeper, statement);
+        own_->RowsStored = RowsFilled;
+        std::vector<Quote> quotes(own_->Quotes + std::min(first, kTableCapacity),
+                                  own_->Quotes + std::min<int>(RowsFilled, kTableCapacity));
+        PostToWindow([this, first, rows = std::move(keeper.rows), quotes = std::move(quotes),
+                      searchStart = parsing_] {
+            loader_detail::ShowRows(table_, view_, first, rows, quotes);
+            parser_ = searchStart;
+        });
+        return exhausted;
+    };
+    const BatchPlan plan{own_->Symbols, kDelayed<Kind> ? kDelayedPathSuffix : kRtPathSuffix,
+                         kDelayed<Kind> ? kRequestedSlots / kBatchSize : kRtMaxBatches,
+                         kDelayed<Kind>};
+    SourceReport report;
+    if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
+        return;
+    }
+    report.quotedRows = QuotedRows(*own_);
+    Finish(files, std::move(report));
+}
+
+template <typename Kind>
+void QuoteLoader<Kind>::Finish(const LoadFiles& files, SourceReport report) {
+    // A list cut short (by an empty line, or past the tab's limit) is said, not silent.
+    std::vector<std::string> notes;
+    if constexpr (kDelayed<Kind>) {
+        notes = ListNotes({ListEndNote(files.list), DelayedLimitNote(files.list, kRequestedSlots)});
+        // Rows not found, no longer quoted or without a percent change count nowhere.
+        const MoveCounts counts = CountMoves(own_->Quotes, own_->RowsStored);
+        PostToWindow([this, counts] {
+            view_.ShowCounts(counts.advancers, counts.decliners, counts.unchanged);
+        });
+    } else {
+        notes = ListNotes({ListEndNote(files.list), RtLeftOutNote(files.list)});
+    }
+    // The sort and the final texts share the step that enables the button: once the button
+    // is enabled the load has no window step left, so a sort or a new load may follow at once.
+    EndLoad(
+        *this, view_, LoadOutcome::Completed,
+        [this, notes, status = DoneText(notes)] {
+            if constexpr (kDelayed<Kind>) {
+                view_.ApplyAutomaticSort();
+            }
+            view_.ShowStatus(status.c_str());
+            view_.SetGridRowCount(std::max(table_.RowsStored, 1));
+            view_.ShowListNotes(notes);
+        },
+        &report);
+}
+
+template class QuoteLoader<DelayedLoad>;
+template class QuoteLoader<RtLoad>;
+
+}  // namespace quote
