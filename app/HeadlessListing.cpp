@@ -136,14 +136,14 @@ struct AlertsOfLoad {
 };
 
 AlertsOfLoad CheckAlerts(const std::optional<quote::AlertRules>& rules,
-                         const std::vector<quote::QuoteReading>& readings) {
+                         const std::vector<quote::Quote>& rows) {
     AlertsOfLoad alerts;
     if (!rules) {
-        return alerts;
+        return alerts;  // no rules asked for: no readings made either
     }
     alerts.asked = true;
     quote::AlertState state;
-    for (const quote::AlertFiring& firing : state.Check(rules->rules, readings)) {
+    for (const quote::AlertFiring& firing : state.Check(rules->rules, quote::ReadingsOf(rows))) {
         alerts.lines.push_back(firing.message);
     }
     return alerts;
@@ -192,7 +192,7 @@ ExitStatus FinishListing(const LoadWait& wait, const std::vector<quote::Quote>& 
     for (const std::string& note : wait.listNotes) {
         std::fprintf(err, "%s: %s\n", app::kProgramName, note.c_str());
     }
-    const AlertsOfLoad alerts = CheckAlerts(rules, quote::ReadingsOf(rows));
+    const AlertsOfLoad alerts = CheckAlerts(rules, rows);
     write(rows, SourceNow(wait.report), alerts);
     return StatusOf(quoted, alerts);
 }

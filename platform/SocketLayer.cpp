@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 std::atomic<int> startCount{0};
+constexpr int kSendWaitMs = 10000;  // a send that the socket does not take in this time fails
 
 bool Started() {
     return startCount.load() > 0;
@@ -108,7 +109,8 @@ SocketHandle OpenStreamSocket() {
     if (!Started()) {
         return kInvalidSocket;
     }
-    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking from the start: every wait on it is a poll that also sees a stop.
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
 
 int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
@@ -117,8 +119,6 @@ int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeout
         return -1;
     }
     const sockaddr_in target = ToSockaddr(address);
-    const int flags = ::fcntl(socket, F_GETFL, 0);
-    ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     if (result != 0 && errno == EINPROGRESS) {
         result = -1;
@@ -130,7 +130,6 @@ int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeout
             }
         }
     }
-    ::fcntl(socket, F_SETFL, flags);
     return result == 0 ? 0 : -1;
 }
 
@@ -138,7 +137,24 @@ long SendBytes(SocketHandle socket, const char* data, long length) {
     if (!Started() || socket == kInvalidSocket) {
         return -1;
     }
-    return ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    // A request fits a fresh socket's buffer: the first send takes it whole. Should it not, the
+    // rest goes as the socket takes it, within the send time limit.
+    long sent = 0;
+    while (sent < length) {
+        const long n =
+            ::send(socket, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        const bool retry =
+            n < 0 && (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+                                         WaitFor(socket, POLLOUT, kSendWaitMs, nullptr) == 1));
+        if (!retry) {
+            return sent > 0 ? sent : -1;
+        }
+    }
+    return sent;
 }
 
 long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs,

@@ -90,7 +90,8 @@ SocketHandle OpenStreamSocket();
 // 0 when connected, -1 when refused, unreachable, not connected within timeoutMs, or stopped.
 int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
                   const StopSignal* stop = nullptr);
-// One send call; returns the bytes sent or -1. Never raises SIGPIPE.
+// Sends the bytes (one send call when the socket takes them whole, as a fresh one does); returns
+// the bytes sent or -1. Never raises SIGPIPE. Sockets are non-blocking from OpenStreamSocket on.
 long SendBytes(SocketHandle socket, const char* data, long length);
 // One receive: bytes received, 0 when the peer closed, -1 on error, when nothing arrived
 // within idleTimeoutMs, or when the stop was raised.

@@ -18,13 +18,13 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::Raise() {
+    raised_.store(true);
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
 }
 
 bool StopSignal::Raised() const {
-    pollfd waitFor{fd_, POLLIN, 0};
-    return ::poll(&waitFor, 1, 0) == 1;
+    return raised_.load();
 }
 
 bool StopSignal::Sleep(int milliseconds) const {

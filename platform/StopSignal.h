@@ -3,6 +3,8 @@
 // A request to stop a worker that its blocking waits can see: a connect, a receive or a pause
 // polling the wake descriptor returns at once when the request is raised, so an owner can end
 // a stalled load without waiting for a time limit.
+#include <atomic>
+
 namespace platform {
 
 class StopSignal {
@@ -21,6 +23,7 @@ class StopSignal {
 
   private:
     int fd_ = -1;
+    std::atomic<bool> raised_{false};  // Raised() asks this, not the descriptor
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "quote/DelayedParser.h"
 
 #include <cstring>
+#include <utility>
 
 #include "quote/BatchSlots.h"
 #include "quote/DelayedRowFormat.h"
@@ -66,7 +67,7 @@ bool ParseQuotePage(DelayedParserState& state, char* page, int pageLength, int b
         },
         [&](int row) {
             table.Rows[row] = table.NewRow;
-            table.Quotes[row] = table.NewQuote;
+            table.Quotes[row] = std::move(table.NewQuote);  // rebuilt for the next row
         });
 }
 

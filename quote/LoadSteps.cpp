@@ -93,9 +93,8 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
         return platform::Status::Fail("the socket layer did not start");
     }
 
-    for (int slot = 0; slot < kRequestedSlots; ++slot) {
-        table.Symbols[slot][0] = '\0';
-    }
+    std::memset(table.Symbols, 0, sizeof table.Symbols);
+    std::memset(table.SymbolLengths, 0, sizeof table.SymbolLengths);
     files.list = ReadPortfolioList(files.portfolio.get(), table.Symbols, table.SymbolLengths);
     table.QuoteCount = files.list.lines;
     table.RowsStored = 0;
@@ -208,6 +207,8 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     int emptyPages = 0;
     bool askedForPage = false;
     int lookupFailures = 0;  // of the first batch
+    platform::SocketAddress address;
+    bool resolved = false;
     while (batchIndex < plan.maxBatches) {
         if (stop.Raised()) {
             EndAsStopped(files);
@@ -241,8 +242,12 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
         }
 
         askedForPage = true;
-        platform::SocketAddress address;
-        if (!ResolveHost(server.host, server.port, address)) {
+        // The host is looked up once a load, and again after a look-up that failed or while the
+        // socket layer is released (which fails it, as every socket call).
+        if (!resolved || platform::SocketLayerStartCount() == 0) {
+            resolved = ResolveHost(server.host, server.port, address);
+        }
+        if (!resolved) {
             if (batchIndex == 0 && ++lookupFailures < kShortPageAttempts) {
                 stop.Sleep(timing.shortPageRetryWaitMs);
                 continue;

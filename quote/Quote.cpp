@@ -97,7 +97,17 @@ std::optional<std::int64_t> Decimal::Scaled(int digits) const {
 }
 
 double Decimal::ToDouble() const {
-    // Through the shortest text, so that 0.1 is the double nearest 0.1.
+    // Both terms exact in a double, so the one division gives the double nearest the value (0.1
+    // for 0.1); otherwise through the shortest text.
+    constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
+    constexpr int kExactPowersOfTen = 22;
+    if (units_ > -kExactInDouble && units_ < kExactInDouble && digits_ <= kExactPowersOfTen) {
+        double power = 1.0;
+        for (int i = 0; i < digits_; ++i) {
+            power *= 10.0;
+        }
+        return static_cast<double>(units_) / power;
+    }
     return std::strtod(Text().c_str(), nullptr);
 }
 
@@ -153,10 +163,18 @@ const char* RowStatus(const Quote& quote) {
     return "";
 }
 
-MoveCounts CountMoves(const Quote* quotes, int count) {
+std::vector<Quote> QuoteColumn::First(int count) const {
+    std::vector<Quote> first;
+    first.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int row = 0; row < count; ++row) {
+        first.push_back((*this)[row]);
+    }
+    return first;
+}
+
+MoveCounts CountMoves(const std::vector<Quote>& quotes) {
     MoveCounts counts;
-    for (int i = 0; i < count; ++i) {
-        const Quote& quote = quotes[i];
+    for (const Quote& quote : quotes) {
         if (!quote.Counted()) {
             continue;
         }

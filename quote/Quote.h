@@ -102,6 +102,29 @@ struct Quote {
     bool Counted() const { return state == State::Found && percentChange.value.has_value(); }
 };
 
+// The quotes of a table's rows, by row index, grown as rows are written: a table of 4,000 rows
+// costs only the quotes it holds. Reading a row never written gives an empty quote.
+class QuoteColumn {
+  public:
+    Quote& operator[](int row) {
+        if (row >= static_cast<int>(quotes_.size())) {
+            quotes_.resize(static_cast<size_t>(row) + 1);
+        }
+        return quotes_[static_cast<size_t>(row)];
+    }
+    const Quote& operator[](int row) const {
+        static const Quote kNone;
+        return row >= 0 && row < static_cast<int>(quotes_.size())
+                   ? quotes_[static_cast<size_t>(row)]
+                   : kNone;
+    }
+    // Rows 0 to count - 1 (written or not) as values.
+    std::vector<Quote> First(int count) const;
+
+  private:
+    std::vector<Quote> quotes_;
+};
+
 // "ok", "not found", "unavailable" or "delisted".
 const char* RowStatus(const Quote& quote);
 
@@ -112,10 +135,7 @@ struct MoveCounts {
 };
 
 // Advancers, decliners and unchanged among the counted quotes, by the sign of the percent change.
-MoveCounts CountMoves(const Quote* quotes, int count);
-inline MoveCounts CountMoves(const std::vector<Quote>& quotes) {
-    return CountMoves(quotes.data(), static_cast<int>(quotes.size()));
-}
+MoveCounts CountMoves(const std::vector<Quote>& quotes);
 
 // How a delayed row is painted and coloured: a rise (or no change), a fall, or plain (a quote that
 // counts nowhere).

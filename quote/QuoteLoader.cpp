@@ -75,12 +75,12 @@ bool ParsePage(RtParserState& state, char* page, int length, int batchIndex, RtQ
 
 // A page's rows into the tab's table and view, from the index of its first row.
 void ShowRows(QuoteTable& table, DelayedQuoteView& view, int first,
-              const std::vector<DelayedShown>& rows, const std::vector<Quote>& quotes) {
+              const std::vector<DelayedShown>& rows, std::vector<Quote>& quotes) {
     for (size_t k = 0; k < rows.size(); ++k) {
         const int index = first + static_cast<int>(k);
         if (k < quotes.size() && index < kTableCapacity) {
             table.Rows[index] = rows[k].row;
-            table.Quotes[index] = quotes[k];
+            table.Quotes[index] = std::move(quotes[k]);
             table.RowsStored = index + 1;
         }
         view.AddRowToViews(rows[k].row, rows[k].colour);
@@ -88,11 +88,11 @@ void ShowRows(QuoteTable& table, DelayedQuoteView& view, int first,
 }
 
 void ShowRows(RtQuoteTable& table, RtQuoteView& view, int first, const std::vector<RtShown>& rows,
-              const std::vector<Quote>& quotes) {
+              std::vector<Quote>& quotes) {
     for (size_t k = 0; k < rows.size(); ++k) {
         const int index = first + static_cast<int>(k);
         if (k < quotes.size() && index < kTableCapacity) {
-            table.Quotes[index] = quotes[k];
+            table.Quotes[index] = std::move(quotes[k]);
             table.RowsStored = index + 1;
         }
         view.AddRtRowToViews(rows[k].row, rows[k].colour, rows[k].notAvailable);
@@ -114,7 +114,7 @@ QuoteLoader<Kind>::QuoteLoader(Table& table, Parser& parser, View& view, QuoteSe
       view_(view),
       server_(std::move(server)),
       timing_(timing),
-      own_(std::make_unique<Table>()) {}
+      own_(new Table) {}  // its slots and counts are set when the portfolio is read
 
 template <typename Kind>
 void QuoteLoader<Kind>::Begin() {
@@ -145,10 +145,15 @@ void QuoteLoader<Kind>::Execute() {
             loader_detail::ParsePage(parsing_, page.bytes, length, batchIndex, *own_, RowsFilled,
                                      files.capture.get(), keeper, statement);
         own_->RowsStored = RowsFilled;
-        std::vector<Quote> quotes(own_->Quotes + std::min(first, kTableCapacity),
-                                  own_->Quotes + std::min<int>(RowsFilled, kTableCapacity));
+        // The quotes move to the window; the worker keeps what its end needs of them.
+        std::vector<Quote> quotes;
+        for (int row = first; row < std::min<int>(RowsFilled, kTableCapacity); ++row) {
+            Quote& quote = own_->Quotes[row];
+            Tally(quote);
+            quotes.push_back(std::move(quote));
+        }
         PostToWindow([this, first, rows = std::move(keeper.rows), quotes = std::move(quotes),
-                      searchStart = parsing_] {
+                      searchStart = parsing_]() mutable {
             loader_detail::ShowRows(table_, view_, first, rows, quotes);
             parser_ = searchStart;
         });
@@ -161,8 +166,17 @@ void QuoteLoader<Kind>::Execute() {
     if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
-    report.quotedRows = QuotedRows(*own_);
+    report.quotedRows = quotedRows_;
     Finish(files, std::move(report));
+}
+
+template <typename Kind>
+void QuoteLoader<Kind>::Tally(const Quote& quote) {
+    quotedRows_ += quote.state == Quote::State::Found ? 1 : 0;
+    if (quote.Counted()) {
+        const int sign = quote.percentChange.value->Sign();
+        (sign > 0 ? moves_.advancers : sign < 0 ? moves_.decliners : moves_.unchanged) += 1;
+    }
 }
 
 template <typename Kind>
@@ -172,7 +186,7 @@ void QuoteLoader<Kind>::Finish(const LoadFiles& files, SourceReport report) {
     if constexpr (kDelayed<Kind>) {
         notes = ListNotes({ListEndNote(files.list), DelayedLimitNote(files.list, kRequestedSlots)});
         // Rows not found, no longer quoted or without a percent change count nowhere.
-        const MoveCounts counts = CountMoves(own_->Quotes, own_->RowsStored);
+        const MoveCounts counts = moves_;
         PostToWindow([this, counts] {
             view_.ShowCounts(counts.advancers, counts.decliners, counts.unchanged);
         });

@@ -56,6 +56,8 @@ class QuoteLoader : public LoadWorker {
   private:
     // The end of a completed load: counts, notes, status, sort; posted with the report.
     void Finish(const LoadFiles& files, SourceReport report);
+    // Counts a quote handed to the window: quoted rows, advancers, decliners, unchanged.
+    void Tally(const Quote& quote);
 
     Table& table_;
     Parser& parser_;
@@ -66,6 +68,8 @@ class QuoteLoader : public LoadWorker {
     Parser parsing_;              // the worker's copy, handed back after each page
     std::unique_ptr<Table> own_;  // the worker's table: slots, rows and quotes
     std::int32_t RowsFilled = 0;
+    int quotedRows_ = 0;
+    MoveCounts moves_;
 };
 
 extern template class QuoteLoader<DelayedLoad>;

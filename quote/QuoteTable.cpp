@@ -10,7 +10,7 @@ namespace {
 template <typename Table>
 std::vector<Quote> QuotesOfTable(const Table& table) {
     const int count = std::clamp(table.RowsStored, 0, kTableCapacity);
-    return std::vector<Quote>(table.Quotes, table.Quotes + count);
+    return table.Quotes.First(count);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct QuoteTable {
     char Symbols[kTableCapacity][kSlotSize];
     std::int32_t SymbolLengths[kTableCapacity];
     QuoteRow Rows[kTableCapacity];
-    Quote Quotes[kTableCapacity];  // the quote of each row, at the row's index
-    std::int32_t QuoteCount;       // lines the last load read, empty lines included
+    QuoteColumn Quotes;       // the quote of each row, at the row's index
+    std::int32_t QuoteCount;  // lines the last load read, empty lines included
     // Rows the last load stored (or showed). Counts, sorts, find and the grid's row count cover
     // these rows only, so entries left over from an earlier load never pass for current quotes.
     std::int32_t RowsStored;

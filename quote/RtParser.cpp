@@ -1,5 +1,7 @@
 #include "quote/RtParser.h"
 
+#include <utility>
+
 #include "quote/BatchSlots.h"
 #include "quote/PageScan.h"
 #include "quote/RtRowFormat.h"
@@ -39,7 +41,7 @@ bool ParseRtQuotePage(RtParserState& state, char* page, int pageLength, int batc
             ReadRtQuoteText(search, pageText, snippet, quoteText, table);
             FormatRtRow(quoteText, ContextOf(search, statement), table, captureFile, view);
         },
-        [&](int row) { table.Quotes[row] = table.NewQuote; });
+        [&](int row) { table.Quotes[row] = std::move(table.NewQuote); });
 }
 
 }  // namespace quote

@@ -28,9 +28,9 @@ struct RtQuoteRow {
 struct RtQuoteTable {
     char Symbols[kTableCapacity][kSlotSize];
     std::int32_t SymbolLengths[kTableCapacity];
-    Quote Quotes[kTableCapacity];  // the quote of each row shown, at the row's index
-    std::int32_t QuoteCount;       // lines the last load read, empty lines included
-    std::int32_t RowsStored;       // rows the last load showed; RT1's row count covers these only
+    QuoteColumn Quotes;       // the quote of each row shown, at the row's index
+    std::int32_t QuoteCount;  // lines the last load read, empty lines included
+    std::int32_t RowsStored;  // rows the last load showed; RT1's row count covers these only
     RtQuoteRow NewRow;
     double NewChangeIndicator;
     double NewAfterHoursIndicator;

@@ -9,6 +9,8 @@
 #include <QPen>
 #include <QPushButton>
 
+#include <utility>
+
 #include "platform/Collation.h"
 #include "quote/Quote.h"
 #include "quote/QuoteTable.h"
@@ -142,7 +144,7 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
 
     const quote::Move move = ARow >= 0 && ARow < quote::kTableCapacity
-                                 ? quote::DelayedMove(Session.QuoteTbl.Quotes[ARow])
+                                 ? quote::DelayedMove(std::as_const(Session.QuoteTbl).Quotes[ARow])
                                  : quote::Move::Plain;
     painter.setFont(Qt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
     // A row that counts nowhere (not found, no percent change) is neither a rise nor a fall.
@@ -162,7 +164,7 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     const QPen* pen = &style.plain;
     if ((ACol == quote::kRt1ChangeColumn || ACol == quote::kRt1AfterHoursColumn) && ARow >= 0 &&
         ARow < quote::kTableCapacity) {
-        const quote::Quote& quote = Session.RtQuoteTbl.Quotes[ARow];
+        const quote::Quote& quote = std::as_const(Session.RtQuoteTbl).Quotes[ARow];
         const quote::Quote::Direction direction =
             ACol == quote::kRt1ChangeColumn ? quote.changeDirection : quote.afterHoursDirection;
         if (direction == quote::Quote::Direction::Rise) {

@@ -359,7 +359,7 @@ TEST_F(DelayedLoaderTest, AHostNoAttemptOfTheFirstBatchCanLookUpEndsTheLoadAsLos
     EXPECT_NE(view_.source->unreachable.find("TICKLANE_QUOTE_HOST"), std::string::npos);
 }
 
-TEST_F(DelayedLoaderTest, ALookUpThatFailsOnceOrInALaterBatchKeepsTheLoadGoing) {
+TEST_F(DelayedLoaderTest, ALookUpThatFailsOnceKeepsTheLoadGoingAndOneLookUpServesTheLoad) {
     RawServer server(ListingEverything());
     {
         // The second attempt of the first batch finds the host: every row is quoted.
@@ -370,7 +370,8 @@ TEST_F(DelayedLoaderTest, ALookUpThatFailsOnceOrInALaterBatchKeepsTheLoadGoing) 
         EXPECT_EQ(view_.rows[24].text.substr(0, 12), "S24     11:1");
     }
     {
-        // Found for the first batch, lost for the second: its symbols are not found, as before.
+        // The host is looked up once a load: the second batch goes to the address the first
+        // found, whatever a later look-up would say.
         ScriptedLookup lookup({true, false});
         view_ = RecordingDelayedView{};
         view_.portfolioName = dir_.file("input.txt");
@@ -378,7 +379,8 @@ TEST_F(DelayedLoaderTest, ALookUpThatFailsOnceOrInALaterBatchKeepsTheLoadGoing) 
         EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
         ASSERT_EQ(view_.rows.size(), 25u);
         EXPECT_EQ(view_.rows[19].text.substr(0, 12), "S19     11:1");
-        EXPECT_EQ(view_.rows[24].text.substr(0, 26), "S24     symbol not   found");
+        EXPECT_EQ(view_.rows[24].text.substr(0, 12), "S24     11:1");
+        EXPECT_EQ(lookup.hosts.size(), 1u);
     }
 }
 

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""--print of a 2000-symbol portfolio against a minimal C client fetching the same 100 pages,
+each on a new connection, from the same quote site: alternating runs, the median wall time of
+each side and their ratio. Before any figure is printed, the site's access log must show that
+both sides were served the same pages, byte for byte in count. All traffic stays on 127.0.0.1.
+
+Usage: bench/print_vs_c.py BUILD_DIR [RUNS]"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CLOCK = "2026-12-15T14:30:00-05:00"
+SEED = "7"
+SYMBOLS = 2000
+CYCLED = 640  # a multiple of 20, so that no batch names a symbol twice
+
+
+def listed_symbols(root):
+    symbols = []
+    with open(os.path.join(root, "quotesite", "listings.csv")) as listing:
+        for number, line in enumerate(listing):
+            fields = line.rstrip("\n").split(",")
+            if number == 0 or line.startswith("#") or fields[0] == "symbol":
+                continue
+            status = fields[5] if len(fields) > 5 else ""
+            if status == "" and len(fields[0]) <= 5:
+                symbols.append(fields[0])
+    return symbols[:CYCLED]
+
+
+def served(log, start, end):
+    """The (path, bytes) of each answer the site logged between two offsets of its log."""
+    with open(log) as f:
+        f.seek(start)
+        lines = f.read(end - start).splitlines()
+    answers = []
+    for line in lines:
+        request = line.split('"')[1]
+        answers.append((request.split(" ")[1], int(line.rsplit(" ", 1)[-1])))
+    return sorted(answers)
+
+
+def timed(command, cwd):
+    started = time.perf_counter()
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=120)
+    elapsed = (time.perf_counter() - started) * 1000.0
+    if result.returncode != 0:
+        sys.exit("print_vs_c: %s failed: %s" % (command[0], result.stderr.decode()[-400:]))
+    return elapsed, result.stdout
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    work = tempfile.mkdtemp()
+    log = os.path.join(work, "access.log")
+    site = subprocess.Popen([os.path.join(build, "quotesite", "quotesite"), "--listen",
+                             "127.0.0.1:0", "--seed", SEED, "--clock", CLOCK, "--access-log", log],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = site.stdout.readline().strip().split(" ")[-1]
+        host, port = address.split(":")
+        symbols = listed_symbols(root)
+        with open(os.path.join(work, "portfolio.txt"), "w") as portfolio:
+            for i in range(SYMBOLS):
+                portfolio.write(symbols[i % len(symbols)] + "\n")
+        paths = subprocess.run([os.path.join(build, "bench", "bench_request_paths"),
+                                os.path.join(work, "portfolio.txt")], stdout=subprocess.PIPE,
+                               check=True).stdout
+        ticklane = [os.path.join(build, "app", "Ticklane"), "--quote-host", address, "--print",
+                    "portfolio.txt"]
+        client = [os.path.join(build, "bench", "bench_minimal_client"), host, port]
+        ours, anchor = [], []
+        for run in range(runs):
+            start = os.path.getsize(log) if os.path.exists(log) else 0
+            elapsed, out = timed(ticklane, work)
+            if b"symbol not found" in out:
+                sys.exit("print_vs_c: a symbol was not found")
+            mid = os.path.getsize(log)
+            started = time.perf_counter()
+            result = subprocess.run(client, input=paths, stdout=subprocess.PIPE, check=True,
+                                    timeout=120)
+            client_ms = (time.perf_counter() - started) * 1000.0
+            if run == 0:
+                # The anchor must have been served exactly what --print was.
+                ours_answers = served(log, start, mid)
+                anchor_answers = served(log, mid, os.path.getsize(log))
+                if ours_answers != anchor_answers or len(ours_answers) != 100:
+                    sys.exit("print_vs_c: the anchor was not served the same pages (%d and %d)"
+                             % (len(ours_answers), len(anchor_answers)))
+                total = sum(b for _, b in ours_answers)
+                print("served to each side: %d pages, %d bytes" % (len(ours_answers), total))
+            ours.append(elapsed)
+            anchor.append(client_ms)
+        print("load average: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+        o, a = statistics.median(ours), statistics.median(anchor)
+        print("--print 2000 symbols: median %.1f ms (min %.1f)" % (o, min(ours)))
+        print("minimal C client, same 100 pages: median %.1f ms (min %.1f)" % (a, min(anchor)))
+        print("ratio: %.2f (goal <= 1.3)" % (o / a))
+    finally:
+        site.terminate()
+        site.wait()
+
+
+if __name__ == "__main__":
+    main()
