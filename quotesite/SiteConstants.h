@@ -218,4 +218,36 @@ inline constexpr double kAnswerSecondsLimitBound = kChainPageLimitMs / 1000.0;
 inline constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 inline constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 
+// Exchange rates (/q/fx): the European Central Bank's reference rates, published on working days
+// at about 16:00 in Frankfurt. Its name and address, its three files (the day's, the last 90
+// days', the whole history since 1999) and their body caps; the time limit of the history's
+// larger answer; asked again once the next day's rates may be out, while they are late not more
+// often than every half hour, after a failure not before a rest that doubles while it keeps
+// failing; requests a minute (the ECB documents no limit); what one request to the site may ask
+// for; how recent a date must be for the 90-day file to hold it; how many days before a date its
+// rates may be (a weekend, a holiday), never more; the first day the ECB published; and the
+// digits of a rate after the point (every figure the ECB has published fits).
+inline constexpr char kRatesSourceName[] = "ecb";
+inline constexpr char kRatesSourceTitle[] = "ECB";
+inline constexpr char kEcbUpstream[] = "https://www.ecb.europa.eu";
+inline constexpr char kEcbDailyPath[] = "/stats/eurofxref/eurofxref-daily.xml";
+inline constexpr char kEcbRecentPath[] = "/stats/eurofxref/eurofxref-hist-90d.xml";
+inline constexpr char kEcbHistoryPath[] = "/stats/eurofxref/eurofxref-hist.xml";
+inline constexpr qint64 kMaxDailyRatesBytes = 256 << 10;
+inline constexpr qint64 kMaxRecentRatesBytes = 2 << 20;
+inline constexpr qint64 kMaxRatesHistoryBytes = 48 << 20;
+inline constexpr int kRatesHistoryTimeoutMs = 20000;
+inline constexpr char kRatesZone[] = "Europe/Berlin";
+inline constexpr int kRatesPublishedMinute = 16 * 60;
+inline constexpr qint64 kRatesRecheckMs = 30 * 60 * 1000;
+inline constexpr qint64 kRatesFirstRestMs = 30 * 1000;
+inline constexpr qint64 kRatesLongestRestMs = 10 * 60 * 1000;
+inline constexpr int kRatesRequestsPerMinute = 10;
+inline constexpr int kMaxRatesDatesPerRequest = 100;
+inline constexpr int kMaxRatesCurrenciesPerRequest = 40;
+inline constexpr int kRecentRatesDays = 80;
+inline constexpr int kMaxRatesGapDays = 7;
+inline constexpr char kFirstRatesDate[] = "1999-01-04";
+inline constexpr int kRateDigits = 8;
+
 }  // namespace quotesite

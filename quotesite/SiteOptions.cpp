@@ -131,7 +131,8 @@ const char* SiteUsage() {
            "                 [--max-connections N] [--max-connections-per-client N]\n"
            "                 [--access-log FILE|-] [--keys-dir DIR] [--sources-dir DIR]\n"
            "                 [--history-db FILE | --no-history] [--history-days N]\n"
-           "                 [--history-symbols N] [--check-sources [SYMBOL] [--tsv]] [--help]\n"
+           "                 [--history-symbols N] [--rates ecb|simulated|none]\n"
+           "                 [--check-sources [SYMBOL] [--tsv]] [--help]\n"
            "  --listen           address to listen on (default 127.0.0.1:8080; port 0 picks a\n"
            "                     free one)\n"
            "  --source           where quotes come from (default simulated):\n"
@@ -163,7 +164,8 @@ const char* SiteUsage() {
            "  --seed             seed of the simulated market (default 1)\n"
            "  --clock            fix the clock at this instant (no offset: New York time)\n"
            "  --upstream         base address of a live source, as NAME=URL (repeatable;\n"
-           "                     default: its description's); a bare URL is Stooq's\n"
+           "                     default: its description's); a bare URL is Stooq's; ecb=URL\n"
+           "                     the ECB's, for the exchange rates\n"
            "  --refresh-seconds  live: serve a quote this young from the cache (default 60)\n"
            "  --upstream-per-minute  live: upstream requests in any minute per source, all\n"
            "                     clients together (default: what each source documents in its\n"
@@ -202,6 +204,11 @@ const char* SiteUsage() {
            "  --history-days     New York days of points kept (default 30)\n"
            "  --history-symbols  symbols kept (default 2000); the one with the oldest latest\n"
            "                     point goes first\n"
+           "  --rates            where the exchange rates of GET /q/fx?c=CCY,...&on=DATE,...\n"
+           "                     come from: ecb (the European Central Bank's reference rates\n"
+           "                     over HTTPS, kept for the day; the default beside a live source\n"
+           "                     or a price file, or with --upstream ecb=URL), simulated (the\n"
+           "                     simulated market's, its default) or none (/q/fx answers 404)\n"
            "  --help             show this text\n"
            "\n"
            "Health paths for whoever runs the site; they never ask a live source:\n"
@@ -218,6 +225,16 @@ const char* SiteUsage() {
            "and point every Ticklane at it with TICKLANE_QUOTE_HOST=host:port. It keeps no\n"
            "state that a second instance would need but the day's path, which sites on one\n"
            "machine may share, so several may run side by side.\n";
+}
+
+QString RatesOf(const SiteOptions& options) {
+    if (!options.rates.isEmpty()) {
+        return options.rates;
+    }
+    const bool ecbAddress = options.upstreams.contains(QLatin1String(kRatesSourceName));
+    return options.source == QLatin1String("simulated") && !ecbAddress
+               ? QStringLiteral("simulated")
+               : QString::fromLatin1(kRatesSourceName);
 }
 
 QString UpstreamOf(const SiteOptions& options, const QString& sourceName) {
@@ -313,6 +330,14 @@ const ValueOption kValueOptions[] = {
      [](const QString& v, SiteOptions& o) {
          return ParseBounded(QStringLiteral("--history-symbols"), v, 1, kMaxHistorySymbolsSetting,
                              o.historySymbols);
+     }},
+    {"rates",
+     [](const QString& v, SiteOptions& o) {
+         o.rates = v;
+         return v == QLatin1String(kRatesSourceName) || v == QLatin1String("simulated") ||
+                        v == QLatin1String("none")
+                    ? QString()
+                    : QStringLiteral("--rates needs ecb, simulated or none, got \"%1\"").arg(v);
      }},
 };
 

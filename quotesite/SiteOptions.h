@@ -47,6 +47,9 @@ struct SiteOptions {
     QString historyPath;
     int historyDays = kDefaultHistoryDays;
     int historySymbols = kDefaultHistorySymbols;
+    // Where the exchange rates of /q/fx come from: "ecb", "simulated" or "none"; empty: as
+    // RatesOf says.
+    QString rates;
     bool help = false;
 };
 
@@ -55,6 +58,10 @@ platform::Result<SiteOptions> ParseSiteOptions(const QStringList& arguments);
 
 // The base address set for one live source ("stooq", "cboe", ...); empty: its description's.
 QString UpstreamOf(const SiteOptions& options, const QString& sourceName);
+
+// The exchange rates a site serves: as set; else the simulated market's own beside the simulated
+// source, unless an address is set for the ECB ("--upstream ecb=URL"); else the ECB's.
+QString RatesOf(const SiteOptions& options);
 
 // The usage text.
 const char* SiteUsage();

@@ -192,8 +192,10 @@ int main(int argc, char** argv) {
             history = std::move(kept.value());
         }
     }
+    const std::unique_ptr<quotesite::RatesSource> rates = quotesite::MakeRates(options, clock);
     quotesite::QuoteHttpServer server(*source);
     server.keepDayPaths(history.get());
+    server.serveRates(rates.get());
     const platform::Result<quint16> listening = server.listenGuarded(
         options.address, options.port,
         ConnectionCaps(options.maxConnections, options.maxConnectionsPerClient));
@@ -223,6 +225,7 @@ int main(int argc, char** argv) {
     if (history) {
         std::fprintf(stdout, "day's path: %s\n", qPrintable(history->path()));
     }
+    std::fprintf(stdout, "exchange rates: %s\n", rates ? rates->describe().constData() : "none");
     std::fflush(stdout);
     quotesite::LogNote("serving quotes from source " + source->describe() + " on " +
                        host.toLatin1() + ':' + QByteArray::number(port));

@@ -67,6 +67,9 @@ const char* PageLabel(const QString& path, const SiteRequest& read) {
     if (read.need == SiteRequest::Need::Day || path == QLatin1String("/q/day")) {
         return "day";
     }
+    if (read.need == SiteRequest::Need::Rates || path == QLatin1String("/q/fx")) {
+        return "rates";
+    }
     return "other";
 }
 
@@ -430,7 +433,11 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
         answer(connection, DayNotKeptAnswer(), line, served);
         return;
     }
-    served.timed = read.need != SiteRequest::Need::Day;
+    if (read.need == SiteRequest::Need::Rates && rates_ == nullptr) {
+        answer(connection, RatesNotServedAnswer(), line, served);
+        return;
+    }
+    served.timed = read.need != SiteRequest::Need::Day && read.need != SiteRequest::Need::Rates;
     connection.phase = Connection::Phase::Waiting;
     // The source may answer at once, or later from the event loop, when the connection may be
     // gone: it is looked up again by descriptor and serial.
@@ -473,6 +480,12 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
                               }
                               deliver(batch);
                           });
+    } else if (read.need == SiteRequest::Need::Rates) {
+        rates_->rates(read.rates, [awaited](const RatesReply& reply) {
+            if (Connection* open = awaited.connection()) {
+                awaited.server->answer(*open, RatesAnswer(reply), awaited.line, awaited.served);
+            }
+        });
     } else if (read.need == SiteRequest::Need::Day) {
         // Read on the history's thread; the answer goes out when it is in.
         history_->readDay(read.symbols.front(), [awaited](const platform::Result<QByteArray>& csv) {
@@ -530,10 +543,16 @@ SiteAnswer QuoteHttpServer::healthAnswer(HealthPath path, bool isGet) {
                                  : TextAnswer(503, "Service Unavailable",
                                               "not ready: " + verdict.reason + '\n');
         }
-        case HealthPath::Metrics:
+        case HealthPath::Metrics: {
             metrics_.setPagesWaiting(waitingPages_);
-            return TextAnswer(200, "OK", metrics_.exposition(source_.counters()),
-                              kMetricsContentType);
+            std::vector<SourceCounters> counters = source_.counters();
+            if (rates_ != nullptr) {
+                for (SourceCounters& rates : rates_->counters()) {
+                    counters.push_back(std::move(rates));
+                }
+            }
+            return TextAnswer(200, "OK", metrics_.exposition(counters), kMetricsContentType);
+        }
         case HealthPath::Live:
         case HealthPath::None:
             break;

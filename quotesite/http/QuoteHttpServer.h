@@ -42,6 +42,9 @@ class QuoteHttpServer : public QObject {
     // Keeps the day's path of the figures served in history and answers /q/day from it; without
     // one, /q/day answers that none is kept.
     void keepDayPaths(DayHistory* history) { history_ = history; }
+    // Answers /q/fx from rates (counted in /metrics); without one, /q/fx answers that none are
+    // served.
+    void serveRates(RatesSource* rates) { rates_ = rates; }
 
   private:
     // What an answer is counted as in the metrics.
@@ -97,6 +100,7 @@ class QuoteHttpServer : public QObject {
 
     QuoteSource& source_;
     DayHistory* history_ = nullptr;
+    RatesSource* rates_ = nullptr;
     SiteMetrics metrics_;
     PageMemo pages_;
     Readiness readiness_;

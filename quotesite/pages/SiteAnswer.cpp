@@ -5,8 +5,11 @@
 #include "quotesite/SiteConstants.h"
 #include "quotesite/pages/ChartPage.h"
 #include "quotesite/pages/QuotePages.h"
+#include "quotesite/pages/RatesPage.h"
+#include "quotesite/sources/SimulatedRates.h"
 #include "quotesite/sources/SimulatedSource.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quotesite {
@@ -16,15 +19,22 @@ namespace {
 constexpr char kQuotePath[] = "/q/cq";
 constexpr char kChartPath[] = "/q/bc";
 constexpr char kDayPath[] = "/q/day";
+constexpr char kRatesPath[] = "/q/fx";
+constexpr int kCurrencyCodeChars = 3;
+constexpr int kIsoDateChars = 10;
 constexpr char kCsvContentType[] = "text/csv; charset=utf-8";
 
 struct QueryFields {
     QByteArray symbols;
     QByteArray kind;
     QByteArray range;
+    QByteArray currencies;
+    QByteArray dates;
     bool hasSymbols = false;
     bool hasKind = false;
     bool hasRange = false;
+    bool hasCurrencies = false;
+    bool hasDates = false;
 };
 
 // Splits "s=...&d=...&t=..." as sent; the first of a repeated field counts.
@@ -43,6 +53,12 @@ QueryFields SplitQuery(const QByteArray& encodedQuery) {
         } else if (key == "t" && !fields.hasRange) {
             fields.range = QByteArray::fromPercentEncoding(value);
             fields.hasRange = true;
+        } else if (key == "c" && !fields.hasCurrencies) {
+            fields.currencies = QByteArray::fromPercentEncoding(value);
+            fields.hasCurrencies = true;
+        } else if (key == "on" && !fields.hasDates) {
+            fields.dates = QByteArray::fromPercentEncoding(value);
+            fields.hasDates = true;
         }
     }
     return fields;
@@ -113,6 +129,64 @@ SiteRequest DayRequest(const QueryFields& query) {
     return request;
 }
 
+bool IsCurrencyCode(const QByteArray& code) {
+    return code.size() == kCurrencyCodeChars &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+SiteAnswer TooMany(const char* what, int most) {
+    QByteArray message("Too many ");
+    message.append(what);
+    message.append(": at most ");
+    AppendInteger(message, most);
+    message.append(" per request.");
+    return ErrorAnswer(400, "Bad Request", message);
+}
+
+// c=GBP,USD (ISO codes; none: every currency) and on=YYYY-MM-DD,... (dates of purchase).
+SiteRequest RatesRequest(const QueryFields& query) {
+    SiteRequest request;
+    for (const QByteArray& item : query.currencies.split(',')) {
+        const QByteArray code = item.trimmed();
+        if (code.isEmpty()) {
+            continue;
+        }
+        if (!IsCurrencyCode(code)) {
+            request.answer = ErrorAnswer(
+                400, "Bad Request",
+                "Not a currency code: " + code.left(kMaxEchoedSymbolChars).toPercentEncoding() +
+                    "; give ISO codes as c=GBP,USD.");
+            return request;
+        }
+        if (static_cast<int>(request.rates.currencies.size()) == kMaxRatesCurrenciesPerRequest) {
+            request.answer = TooMany("currencies", kMaxRatesCurrenciesPerRequest);
+            return request;
+        }
+        request.rates.currencies.push_back(code);
+    }
+    for (const QByteArray& item : query.dates.split(',')) {
+        const QByteArray text = item.trimmed();
+        if (text.isEmpty()) {
+            continue;
+        }
+        const QDate date = QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
+        if (text.size() != kIsoDateChars || !date.isValid()) {
+            request.answer =
+                ErrorAnswer(400, "Bad Request",
+                            "Not a date: " + text.left(kMaxEchoedSymbolChars).toPercentEncoding() +
+                                "; give dates as on=YYYY-MM-DD,...");
+            return request;
+        }
+        if (static_cast<int>(request.rates.dates.size()) == kMaxRatesDatesPerRequest) {
+            request.answer = TooMany("dates", kMaxRatesDatesPerRequest);
+            return request;
+        }
+        request.rates.dates.push_back(date);
+    }
+    request.need = SiteRequest::Need::Rates;
+    return request;
+}
+
 }  // namespace
 
 SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message) {
@@ -147,13 +221,14 @@ SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& e
     const bool quotePath = path == QLatin1String(kQuotePath);
     const bool chartPath = path == QLatin1String(kChartPath);
     const bool dayPath = path == QLatin1String(kDayPath);
+    const bool ratesPath = path == QLatin1String(kRatesPath);
     SiteRequest request;
-    if (!quotePath && !chartPath && !dayPath) {
+    if (!quotePath && !chartPath && !dayPath && !ratesPath) {
         request.answer =
             ErrorAnswer(404, "Not Found",
                         "No such page. Quote pages are /q/cq?s=SYM,...&d=v1 (delayed) or "
                         "&d=e (real-time); charts are /q/bc?s=SYM&t=1y; the day's path is "
-                        "/q/day?s=SYM.");
+                        "/q/day?s=SYM; exchange rates are /q/fx?c=CCY,...&on=YYYY-MM-DD,...");
         return request;
     }
     if (!isGet) {
@@ -163,6 +238,9 @@ SiteRequest ReadSiteRequest(bool isGet, const QString& path, const QByteArray& e
     const QueryFields query = SplitQuery(encodedQuery);
     if (dayPath) {
         return DayRequest(query);
+    }
+    if (ratesPath) {
+        return RatesRequest(query);
     }
     return quotePath ? QuoteRequest(query) : ChartRequest(query);
 }
@@ -179,6 +257,15 @@ SiteAnswer DayAnswer(const platform::Result<QByteArray>& csv) {
 SiteAnswer DayNotKeptAnswer() {
     return ErrorAnswer(404, "Not Found",
                        "This site keeps no day's path: it was started with --no-history.");
+}
+
+SiteAnswer RatesAnswer(const RatesReply& reply) {
+    return TextAnswer(200, "OK", RatesText(reply), kCsvContentType);
+}
+
+SiteAnswer RatesNotServedAnswer() {
+    return ErrorAnswer(404, "Not Found",
+                       "This site serves no exchange rates: it was started with --rates none.");
 }
 
 SiteAnswer QuotesAnswer(QuotePageKind kind, const QuoteBatch& batch, const char* footNote) {
@@ -233,6 +320,13 @@ SiteAnswer AnswerRequest(const SiteContext& site, bool isGet, const QString& pat
         }
         case SiteRequest::Need::Day:
             return DayNotKeptAnswer();
+        case SiteRequest::Need::Rates: {
+            SiteAnswer answer;
+            SimulatedRates(site.clock).rates(request.rates, [&answer](const RatesReply& reply) {
+                answer = RatesAnswer(reply);
+            });
+            return answer;
+        }
     }
     return request.answer;
 }

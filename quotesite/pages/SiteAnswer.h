@@ -5,6 +5,7 @@
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/QuoteSource.h"
+#include "quotesite/sources/RatesFigures.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,11 +38,12 @@ struct SiteAnswer {
 
 // A request read: either answered already (an error), or the figures it needs from a source.
 struct SiteRequest {
-    enum class Need { Nothing, Quotes, Chart, Day };
+    enum class Need { Nothing, Quotes, Chart, Day, Rates };
     Need need = Need::Nothing;
     SiteAnswer answer;  // Need::Nothing
     QuotePageKind pageKind = QuotePageKind::Delayed;
     std::vector<QByteArray> symbols;  // upper case, request order; one for a chart or a day
+    RatesAsk rates;                   // Need::Rates
 };
 
 // Reads a request by its method, decoded path and query as sent (percent-encoded).
@@ -64,6 +66,11 @@ SiteAnswer ErrorAnswer(int status, const char* reason, const QByteArray& message
 SiteAnswer DayAnswer(const platform::Result<QByteArray>& csv);
 // The answer of /q/day on a site that keeps no day's path.
 SiteAnswer DayNotKeptAnswer();
+
+// The answer of /q/fx: the exchange rates with their statement.
+SiteAnswer RatesAnswer(const RatesReply& reply);
+// The answer of /q/fx on a site that serves no exchange rates.
+SiteAnswer RatesNotServedAnswer();
 
 // The health paths for whoever runs the site, answered without asking any source.
 enum class HealthPath { None, Live, Ready, Metrics };

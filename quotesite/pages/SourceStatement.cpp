@@ -65,6 +65,10 @@ void AppendSourceStatement(QByteArray& out, const PageSource& source,
         out.append(" cached=");
         AppendInteger(out, source.cached);
     }
+    if (!source.rates.isEmpty()) {
+        out.append(" rates=");
+        AppendEncoded(out, source.rates);
+    }
     out.append(kClosing);
 }
 

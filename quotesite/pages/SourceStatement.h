@@ -14,9 +14,10 @@ namespace quotesite {
 inline constexpr int kMaxStatementBytes = 2048;
 
 // Appends "<!--quote-source kind=... name=... [trouble=...] [skipped=N [skipped_why=...]]
-// [unavailable=A,B] [delisted=C] [currency=A:USD,B:GBp] [cached=N] -->", values percent-encoded
-// (a currency pair "SYMBOL:CODE" as one value); the texts a source met on its way are cleaned
-// first (CleanOutsideText). Symbols that would take it past kMaxStatementBytes are left out.
+// [unavailable=A,B] [delisted=C] [currency=A:USD,B:GBp] [cached=N] [rates=YYYY-MM-DD] -->",
+// values percent-encoded (a currency pair "SYMBOL:CODE" as one value); the texts a source met on
+// its way are cleaned first (CleanOutsideText). Symbols that would take it past
+// kMaxStatementBytes are left out.
 void AppendSourceStatement(QByteArray& out, const PageSource& source,
                            const std::vector<QByteArray>& unavailable = {},
                            const std::vector<QByteArray>& delisted = {},

@@ -3,7 +3,9 @@
 #include "quotesite/SiteLog.h"
 #include "quotesite/sources/CsvFileSource.h"
 #include "quotesite/sources/DescribedSource.h"
+#include "quotesite/sources/EcbRates.h"
 #include "quotesite/sources/Listing.h"
+#include "quotesite/sources/SimulatedRates.h"
 #include "quotesite/sources/SimulatedSource.h"
 #include "quotesite/sources/SourceChain.h"
 #include "quotesite/sources/SourceSymbols.h"
@@ -119,11 +121,26 @@ std::string UndescribedSource(const SiteOptions& options, const SourceDescriptio
         }
     }
     for (const auto& [name, url] : options.upstreams) {
-        if (descriptions.find(name.toLatin1()) == descriptions.end()) {
+        // The exchange rates' source is no quote source.
+        if (name != QLatin1String(kRatesSourceName) &&
+            descriptions.find(name.toLatin1()) == descriptions.end()) {
             return "--upstream: no source is called \"" + name.toStdString() + "\"";
         }
     }
     return {};
+}
+
+std::unique_ptr<RatesSource> MakeRates(const SiteOptions& options, const SiteClock& clock) {
+    const QString rates = RatesOf(options);
+    if (rates == QLatin1String("simulated")) {
+        return std::make_unique<SimulatedRates>(clock);
+    }
+    if (rates != QLatin1String(kRatesSourceName)) {
+        return nullptr;
+    }
+    EcbSettings settings;
+    settings.upstream = QUrl(UpstreamOf(options, QString::fromLatin1(kRatesSourceName)));
+    return std::make_unique<EcbRates>(settings, clock);
 }
 
 QStringList KeyedSourceNames(const SourceDescriptions& descriptions) {

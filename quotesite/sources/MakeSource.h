@@ -4,6 +4,7 @@
 #include "quotesite/SiteClock.h"
 #include "quotesite/SiteOptions.h"
 #include "quotesite/sources/QuoteSource.h"
+#include "quotesite/sources/RatesFigures.h"
 #include "quotesite/sources/SourceCheck.h"
 #include "quotesite/sources/SourceDescription.h"
 #include "quotesite/sources/SourceKeys.h"
@@ -30,6 +31,10 @@ struct SourceSetup {
 platform::Result<std::unique_ptr<QuoteSource>> MakeSource(const SiteOptions& options,
                                                           const SiteClock& clock,
                                                           const SourceSetup& setup = {});
+
+// The exchange rates the options name (RatesOf): the ECB's at its address, the simulated
+// market's, or none (null).
+std::unique_ptr<RatesSource> MakeRates(const SiteOptions& options, const SiteClock& clock);
 
 // Every source of the chain the options name, each on its own for --check-sources: those that
 // need a key they do not have are not asked, and say so.

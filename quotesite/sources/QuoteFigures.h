@@ -26,12 +26,14 @@ struct PageSource {
     // The trouble is only that the request budget was spent ("request budget spent, next at
     // ..."): the source did not fail, so a chain does not rest it.
     bool budgetOnly = false;
+    // The date of the exchange rates an answer of /q/fx gives ("2026-12-15"); empty elsewhere.
+    QByteArray rates = {};
 
     bool operator==(const PageSource& other) const {
         return std::strcmp(kind, other.kind) == 0 && name == other.name &&
                trouble == other.trouble && cached == other.cached &&
                skippedLines == other.skippedLines && skippedWhy == other.skippedWhy &&
-               budgetOnly == other.budgetOnly;
+               budgetOnly == other.budgetOnly && rates == other.rates;
     }
 };
 
