@@ -12,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "quote/DayPathFetch.h"
 #include "quote/Holdings.h"
 #include "quote/HoldingsListing.h"
 #include "quote/ListingWriter.h"
@@ -197,6 +198,50 @@ ExitStatus FinishListing(const LoadWait& wait, const std::vector<quote::Quote>& 
     return StatusOf(quoted, alerts);
 }
 
+// The holdings currency: as typed, else as the settings keep it; empty: the default.
+std::optional<quote::CurrencyUnit> ChosenCurrency(const ListingRequest& request) {
+    if (request.holdingsCurrency) {
+        return quote::TypedCurrencyUnit(*request.holdingsCurrency);
+    }
+    return quote::TypedCurrencyUnit(platform::ProgramSettings().holdingsCurrency);
+}
+
+// The holdings priced by the rows, with the exchange rates of the quote site when a figure
+// needs one. Rates that cannot be had leave the figures that need them empty, said in the note.
+quote::HoldingsReport PriceHoldings(const ListingRequest& request, const quote::HoldingsFile& file,
+                                    const std::vector<quote::Quote>& rows) {
+    const std::optional<quote::CurrencyUnit> chosen = ChosenCurrency(request);
+    const quote::RatesWanted wanted = quote::RatesNeeded(file.lots, &rows, chosen);
+    quote::HoldingsMoney money;
+    money.currency = chosen;
+    std::optional<quote::SiteRates> rates;
+    if (!wanted.currencies.empty()) {
+        quote::DayPathFetch fetch(quote::CurrentQuoteServer(), {}, {},
+                                  [&rates, &money](quote::DayPathResults results) {
+                                      if (!results.rates) {
+                                          return;
+                                      }
+                                      if (*results.rates) {
+                                          rates = std::move(results.rates->value());
+                                      } else {
+                                          money.noRates = results.rates->error();
+                                      }
+                                  });
+        fetch.AlsoRates(quote::RatesRequest(wanted.currencies, wanted.dates));
+        fetch.RunInline();
+    }
+    if (rates) {
+        money.ratesSource = rates->source.name;
+        if (rates->book.Empty()) {
+            money.noRates =
+                rates->source.trouble.empty() ? "the quote site gave none" : rates->source.trouble;
+        } else {
+            money.rates = &rates->book;
+        }
+    }
+    return quote::ComputeHoldings(file.lots, &rows, money);
+}
+
 ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote::AlertRules>& rules,
                        const std::optional<quote::HoldingsFile>& holdings, std::FILE* out,
                        std::FILE* err) {
@@ -217,7 +262,7 @@ ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote:
                                            source, TerminalColoursFor(out), alerts.Lines());
                 return;
             }
-            const quote::HoldingsReport report = quote::ComputeHoldings(holdings->lots, &rows);
+            const quote::HoldingsReport report = PriceHoldings(request, *holdings, rows);
             quote::WriteHoldingsListing(out, request.format, report, request.portfolio,
                                         quote::HoldingsFileName(request.portfolio), source);
             for (const std::string& alert : alerts.lines) {

@@ -31,6 +31,9 @@ struct ListingRequest {
     // place of the rows; alerts that fire go to standard error. Exit status Misuse when that
     // file cannot be read (nothing is loaded then).
     bool holdings = false;
+    // --holdings-currency: the currency of the totals as typed; empty: the one chosen in the
+    // settings, else the one most of the portfolio is quoted in.
+    std::optional<std::string> holdingsCurrency = {};
 };
 platform::ExitStatus RunHeadlessListing(const ListingRequest& request, std::FILE* out,
                                         std::FILE* err);

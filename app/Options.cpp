@@ -9,13 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "quote/Currency.h"
+
 namespace app {
 namespace {
 
 constexpr const char* kUsageText =
     "Usage: Ticklane [OPTIONS] [PORTFOLIO]\n"
     "       Ticklane --print [--realtime] [PORTFOLIO]\n"
-    "       Ticklane --print --holdings [PORTFOLIO]\n"
+    "       Ticklane --print --holdings [--holdings-currency CCY] [PORTFOLIO]\n"
     "\n"
     "Shows delayed and real-time stock quotes for the symbols of a portfolio file\n"
     "(one symbol per line; \"input.txt\" in the current folder by default). The window\n"
@@ -41,6 +43,9 @@ constexpr const char* kUsageText =
     "  --holdings                with --print: the holdings of PORTFOLIO_holdings.txt priced\n"
     "                            by the delayed quotes, with their totals; exit status 2\n"
     "                            when that file cannot be read\n"
+    "  --holdings-currency CCY   with --holdings: the currency of the totals (an ISO code\n"
+    "                            such as USD or EUR; default: the one chosen in Options,\n"
+    "                            else the currency most of the portfolio is quoted in)\n"
     "  --user-folder             work in ~/.local/share/Ticklane (made on first use)\n"
     "  --load                    load the Quotes tab's portfolio as soon as the window\n"
     "                            opens\n"
@@ -57,6 +62,7 @@ constexpr ValueHint kValueHints[] = {
     {"format", "--format needs a value: text, csv or json"},
     {"site-source", "--site-source needs a value: simulated, live or csv:FILE"},
     {"alerts", "--alerts needs a file"},
+    {"holdings-currency", "--holdings-currency needs a currency code such as USD or EUR"},
 };
 
 // An unknown option named as it was typed, with its dashes.
@@ -104,6 +110,9 @@ const char* MisplacedOption(const Options& options, bool formatSet) {
     if (options.holdings && (!options.print || options.realtime)) {
         return "--holdings goes with --print, without --realtime";
     }
+    if (options.holdingsCurrency && !options.holdings) {
+        return "--holdings-currency goes with --print --holdings";
+    }
     if (!options.print && (formatSet || options.alertsFile)) {
         return "--format and --alerts go with --print";
     }
@@ -138,9 +147,11 @@ platform::Result<Options> ParseOptions(const std::vector<std::string>& arguments
     const QCommandLineOption holdings(QStringLiteral("holdings"));
     const QCommandLineOption siteSource(QStringLiteral("site-source"), QString(),
                                         QStringLiteral("SOURCE"));
-    const QList<QCommandLineOption> all{print,    realtime, load,     userFolder,
-                                        withSite, help,     version,  quoteHost,
-                                        format,   alerts,   holdings, siteSource};
+    const QCommandLineOption holdingsCurrency(QStringLiteral("holdings-currency"), QString(),
+                                              QStringLiteral("CCY"));
+    const QList<QCommandLineOption> all{
+        print,  realtime, load,     userFolder, withSite,        help, version, quoteHost,
+        format, alerts,   holdings, siteSource, holdingsCurrency};
     parser.addOptions(all);
     parser.addPositionalArgument(QStringLiteral("PORTFOLIO"), QString());
 
@@ -180,6 +191,14 @@ platform::Result<Options> ParseOptions(const std::vector<std::string>& arguments
         options.alertsFile = parser.value(alerts).toLocal8Bit().toStdString();
     }
     options.holdings = parser.isSet(holdings);
+    if (parser.isSet(holdingsCurrency)) {
+        const std::string typed = parser.value(holdingsCurrency).toStdString();
+        if (!quote::TypedCurrencyUnit(typed)) {
+            return Parsed::Fail("bad --holdings-currency value \"" + typed +
+                                "\": expected a currency code such as USD or EUR");
+        }
+        options.holdingsCurrency = typed;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         return Parsed::Fail("only one portfolio may be given");

@@ -24,6 +24,8 @@ struct Options {
     quote::ListingFormat format = quote::ListingFormat::Text;  // --format, with --print
     std::optional<std::string> alertsFile;                     // --alerts, with --print
     bool holdings = false;                                     // --holdings, with --print
+    // --holdings-currency, with --holdings: the currency of the totals, as typed ("EUR")
+    std::optional<std::string> holdingsCurrency;
 };
 
 // Parses the arguments after the program name; fails with the words that tell the user what is

@@ -57,6 +57,7 @@ ExitStatus RunListing(int argc, char** argv, const app::Options& options) {
     ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
                            options.format, options.alertsFile};
     request.holdings = options.holdings;
+    request.holdingsCurrency = options.holdingsCurrency;
     if (options.userFolder) {
         if (options.portfolio) {
             request.portfolio = FromFolderTypedIn(*options.portfolio, typedIn);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@ constexpr const char* kResizableKey = "Display/ResizableWindow";
 constexpr const char* kTodayColumnKey = "Display/TodayColumn";
 constexpr const char* kChartWindowKey = "Display/ChartWindow";
 constexpr const char* kQuoteSourceKey = "Quotes/Source";
+constexpr const char* kHoldingsCurrencyKey = "Holdings/Currency";
+constexpr int kCurrencyCodeChars = 3;
 
 // Every option is a yes or no; this is where each one lives in the file.
 struct BoolOption {
@@ -55,6 +58,14 @@ std::optional<bool> ReadBool(const QVariant& value) {
         return false;
     }
     return std::nullopt;
+}
+
+// A currency code as the settings keep it: three letters (a minor unit keeps its lower case).
+bool IsCurrencyCode(const QString& code) {
+    return code.size() == kCurrencyCodeChars && std::all_of(code.begin(), code.end(), [](QChar c) {
+               return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                      (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+           });
 }
 
 }  // namespace
@@ -95,6 +106,14 @@ Result<Settings> ReadSettings(const std::string& path) {
         }
         read.*option.field = *value;
     }
+    if (settings.contains(QLatin1String(kHoldingsCurrencyKey))) {
+        const QString code = settings.value(QLatin1String(kHoldingsCurrencyKey)).toString();
+        if (!code.isEmpty() && !IsCurrencyCode(code)) {
+            return Result<Settings>::Fail(path + ": " + kHoldingsCurrencyKey +
+                                          " must be a currency code such as USD");
+        }
+        read.holdingsCurrency = code.toStdString();
+    }
     return Result<Settings>::Ok(read);
 }
 
@@ -109,6 +128,12 @@ Status WriteSettings(const std::string& path, const Settings& settings) {
         out.setAtomicSyncRequired(true);
         for (const BoolOption& option : kBoolOptions) {
             out.setValue(QLatin1String(option.key), settings.*option.field);
+        }
+        if (settings.holdingsCurrency.empty()) {
+            out.remove(QLatin1String(kHoldingsCurrencyKey));
+        } else {
+            out.setValue(QLatin1String(kHoldingsCurrencyKey),
+                         QString::fromStdString(settings.holdingsCurrency));
         }
         out.sync();
         if (out.status() != QSettings::NoError) {

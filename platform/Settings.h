@@ -16,6 +16,8 @@ struct Settings {
     bool resizableWindow = false;     // the window can be resized; the grids take the room
     bool todayColumn = false;         // the holdings' "Today" column: each day's path drawn
     bool chartWindow = false;         // "Display Details" opens Ticklane's own chart window
+    // The holdings currency ("EUR"); empty: the currency most of the portfolio is quoted in.
+    std::string holdingsCurrency = {};
 };
 
 std::string DefaultSettingsPath();

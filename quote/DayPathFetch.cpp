@@ -63,6 +63,11 @@ void DayPathFetch::Execute() {
         results.chart =
             body ? ReadChartPage(body.value()) : platform::Result<YearChart>::Fail(body.error());
     }
+    if (!ratesPath_.empty()) {
+        const Body body = found ? Fetch(address, ratesPath_, page) : Body::Fail(unreachable);
+        results.rates =
+            body ? ReadRatesAnswer(body.value()) : platform::Result<SiteRates>::Fail(body.error());
+    }
     for (const std::string& symbol : symbols_) {
         if (Stop().Raised()) {
             return;

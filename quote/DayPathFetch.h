@@ -11,9 +11,11 @@
 #include "quote/DayPath.h"
 #include "quote/PageConnection.h"
 #include "quote/QuoteServer.h"
+#include "quote/RatesAnswer.h"
 
 // The worker that fetches the days' paths of some symbols (the holdings' sparklines) and, when
-// asked, one symbol's chart page (the chart window) from the quote site, off the window thread.
+// asked, one symbol's chart page (the chart window) or the exchange rates (the holdings in
+// several currencies) from the quote site, off the window thread.
 namespace quote {
 
 struct SymbolDay {
@@ -25,6 +27,8 @@ struct DayPathResults {
     std::vector<SymbolDay> days;  // in the order asked
     // The chart page's figures, when one was asked for.
     std::optional<platform::Result<YearChart>> chart;
+    // The exchange rates, when they were asked for.
+    std::optional<platform::Result<SiteRates>> rates;
 };
 
 class DayPathFetch : public platform::TThread {
@@ -36,6 +40,8 @@ class DayPathFetch : public platform::TThread {
     DayPathFetch(QuoteServer server, std::vector<std::string> symbols, std::string chartSymbol,
                  Done done, ExchangeTiming timing = {});
     ~DayPathFetch() override;
+    // Asks for the exchange rates of this request path (RatesRequest) too; before Start().
+    void AlsoRates(std::string ratesPath) { ratesPath_ = std::move(ratesPath); }
 
   protected:
     void Execute() override;
@@ -48,6 +54,7 @@ class DayPathFetch : public platform::TThread {
     QuoteServer server_;
     std::vector<std::string> symbols_;
     std::string chartSymbol_;
+    std::string ratesPath_;
     Done done_;
     ExchangeTiming timing_;
 };

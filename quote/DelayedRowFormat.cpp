@@ -87,6 +87,7 @@ void FormatRow(const QuoteText& quoteText, const RowContext& context, QuoteTable
     quote.symbol = std::string(words[0].text);
     quote.state = context.state;
     quote.source = context.source;
+    quote.currency = context.currency;
     if (quote.state == Quote::State::NotFound || quote.state == Quote::State::Unavailable) {
         quote.figuresShown = false;
     } else {

@@ -26,13 +26,34 @@ std::string Percent(const std::optional<std::int64_t>& hundredths, FigureStyle s
     return hundredths ? FormatPercent(*hundredths, style, withPercent) : std::string();
 }
 
+// What the quote cell says beyond the quote's state: how old, and the rates of a conversion or
+// why there was none.
+std::string QuoteNote(const HoldingPosition& p) {
+    std::string note = QuoteStateText(p.state);
+    if (p.state == QuoteState::Stale && !p.quoteDate.empty()) {
+        note += " (" + p.quoteDate + ")";  // how old
+    }
+    for (const std::string& more : {p.noRate, p.costRates}) {
+        if (!more.empty()) {
+            note += "; " + more;
+        }
+    }
+    return note;
+}
+
+void AddNote(std::string& note, const std::string& more) {
+    note += (note.empty() ? "" : "; ") + more;
+}
+
 HoldingsCells Cells(const HoldingPosition& p, bool shown) {
     const FigureStyle plain = shown ? kShown : kPlain;
     const FigureStyle signed_ = shown ? kShownSigned : kPlain;
     HoldingsCells cells;
     cells[kSymbol] = p.symbol;
     cells[kQuantity] = FormatQuantity(p.quantity, plain);
+    cells[kCurrency] = p.currency;
     cells[kPrice] = p.price ? FormatPrice(*p.price, plain) : std::string();
+    cells[kLocalValue] = Money(p.localValue, plain);
     cells[kValue] = Money(p.value, plain);
     cells[kDayChange] = Money(p.dayChange, signed_);
     cells[kDayPercent] = Percent(p.dayChangePercent, signed_, shown);
@@ -40,10 +61,7 @@ HoldingsCells Cells(const HoldingPosition& p, bool shown) {
     cells[kGain] = Money(p.gain, signed_);
     cells[kGainPercent] = Percent(p.gainPercent, signed_, shown);
     cells[kWeight] = Percent(p.weightPercent, plain, shown);
-    cells[kQuote] = QuoteStateText(p.state);
-    if (p.state == QuoteState::Stale && !p.quoteDate.empty()) {
-        cells[kQuote] += " (" + p.quoteDate + ")";  // how old
-    }
+    cells[kQuote] = QuoteNote(p);
     return cells;
 }
 
@@ -52,6 +70,7 @@ HoldingsCells Cells(const HoldingsTotals& t, bool shown) {
     const FigureStyle signed_ = shown ? kShownSigned : kPlain;
     HoldingsCells cells;
     cells[kSymbol] = kHoldingsTotalLabel;
+    cells[kCurrency] = t.currency;
     cells[kValue] = Money(t.value, plain);
     cells[kDayChange] = Money(t.dayChange, signed_);
     cells[kDayPercent] = Percent(t.dayChangePercent, signed_, shown);
@@ -107,26 +126,63 @@ HoldingsCells TotalCells(const HoldingsTotals& totals) {
     return Cells(totals, true);
 }
 
+bool InHoldingsCurrency(int column) {
+    return column == kValue || column == kDayChange || column == kCost || column == kGain;
+}
+
+std::string HoldingsHeader(int column, const HoldingsTotals& totals) {
+    std::string header = kHoldingsColumns[column];
+    if (InHoldingsCurrency(column)) {
+        header += " (" + totals.currency + ")";
+    }
+    return header;
+}
+
 std::string TotalsNote(const HoldingsTotals& totals) {
     std::string note;
     if (!totals.sessionDate.empty()) {
         note = "session of " + totals.sessionDate;
     }
     if (totals.leftOut > 0) {
-        note += (note.empty() ? "" : "; ") + std::to_string(totals.leftOut) +
-                " left out (no current quote)";
+        AddNote(note, std::to_string(totals.leftOut) + " left out (no current quote)");
+    }
+    if (totals.noRate > 0) {
+        AddNote(note, std::to_string(totals.noRate) + " left out (no exchange rate)");
     }
     if (totals.withoutCost > 0) {
-        note += (note.empty() ? "" : "; ") + std::to_string(totals.withoutCost) + " without cost";
+        AddNote(note, std::to_string(totals.withoutCost) + " without cost");
+    }
+    // Where no quote or lot names a currency, all is in one: nothing to say.
+    if (totals.assumed > 0 && totals.currenciesStated) {
+        AddNote(note, std::to_string(totals.assumed) +
+                          (totals.assumed == 1 ? " quote states" : " quotes state") +
+                          " no currency: taken in " + totals.currency);
+    }
+    if (!totals.ratesDate.empty()) {
+        AddNote(note, (totals.ratesSource.empty() ? std::string() : totals.ratesSource + " ") +
+                          "rates of " + totals.ratesDate);
+    }
+    if (!totals.noRates.empty()) {
+        AddNote(note, "no exchange rates: " + totals.noRates);
     }
     return note;
 }
 
+namespace {
+
+HoldingsCells Headers(const HoldingsTotals& totals) {
+    HoldingsCells header;
+    for (int column = 0; column < kHoldingsColumnCount; ++column) {
+        header[static_cast<size_t>(column)] = HoldingsHeader(column, totals);
+    }
+    return header;
+}
+
+}  // namespace
+
 std::string HoldingsText(const HoldingsReport& report) {
     std::vector<HoldingsCells> lines;
-    HoldingsCells header;
-    std::copy(std::begin(kHoldingsColumns), std::end(kHoldingsColumns), header.begin());
-    lines.push_back(header);
+    lines.push_back(Headers(report.totals));
     for (const HoldingPosition& position : report.positions) {
         lines.push_back(PositionCells(position));
     }
@@ -146,7 +202,7 @@ std::string HoldingsText(const HoldingsReport& report) {
             }
             // The symbol and the quote note read from the left, the figures from the right.
             const size_t pad = widths[i] - line[i].size();
-            if (i == kSymbol || i == kQuote) {
+            if (i == kSymbol || i == kCurrency || i == kQuote) {
                 text += line[i] + std::string(pad, ' ');
             } else {
                 text += std::string(pad, ' ') + line[i];
@@ -160,9 +216,7 @@ std::string HoldingsText(const HoldingsReport& report) {
 
 std::string HoldingsCsv(const HoldingsReport& report) {
     std::string out;
-    HoldingsCells header;
-    std::copy(std::begin(kHoldingsColumns), std::end(kHoldingsColumns), header.begin());
-    AppendCsvLine(out, header);
+    AppendCsvLine(out, Headers(report.totals));
     for (const HoldingPosition& position : report.positions) {
         AppendCsvLine(out, Cells(position, false));
     }
@@ -179,6 +233,18 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
     AppendMember(out, "loadTime", JsonText(source.loadTime), first);
     AppendMember(out, "sourceHost", JsonText(source.host), first);
     AppendMember(out, "source", SourceJson(source), first);
+    const HoldingsTotals& t = report.totals;
+    AppendMember(out, "holdingsCurrency", JsonText(t.currency), first);
+    std::string rates = "null";
+    if (!t.ratesDate.empty()) {
+        rates = "{";
+        bool firstRate = true;
+        AppendMember(rates, "source", JsonText(t.ratesSource), firstRate);
+        AppendMember(rates, "date", JsonText(t.ratesDate), firstRate);
+        rates += "}";
+    }
+    AppendMember(out, "rates", rates, first);
+    AppendMember(out, "noRates", t.noRates.empty() ? "null" : JsonText(t.noRates), first);
     std::string positions = "[";
     for (const HoldingPosition& p : report.positions) {
         if (positions.size() > 1) {
@@ -193,7 +259,10 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
         AppendMember(item, "quoteDate", p.quoteDate.empty() ? "null" : JsonText(p.quoteDate),
                      firstMember);
         AppendMember(item, "counted", p.counted ? "true" : "false", firstMember);
+        AppendMember(item, "currency", JsonText(p.currency), firstMember);
+        AppendMember(item, "currencyAssumed", p.currencyAssumed ? "true" : "false", firstMember);
         AppendMember(item, "price", p.price ? FormatPrice(*p.price) : "null", firstMember);
+        AppendMember(item, "localValue", JsonMoney(p.localValue), firstMember);
         AppendMember(item, "value", JsonMoney(p.value), firstMember);
         AppendMember(item, "dayChange", JsonMoney(p.dayChange), firstMember);
         AppendMember(item, "dayChangePercent", JsonPercent(p.dayChangePercent), firstMember);
@@ -201,15 +270,18 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
         AppendMember(item, "gain", JsonMoney(p.gain), firstMember);
         AppendMember(item, "gainPercent", JsonPercent(p.gainPercent), firstMember);
         AppendMember(item, "weightPercent", JsonPercent(p.weightPercent), firstMember);
+        AppendMember(item, "costRates", p.costRates.empty() ? "null" : JsonText(p.costRates),
+                     firstMember);
+        AppendMember(item, "noRate", p.noRate.empty() ? "null" : JsonText(p.noRate), firstMember);
         positions += item + "}";
     }
     positions += "]";
     AppendMember(out, "positions", positions, first);
-    const HoldingsTotals& t = report.totals;
     std::string totals = "{";
     bool firstTotal = true;
     AppendMember(totals, "session", t.sessionDate.empty() ? "null" : JsonText(t.sessionDate),
                  firstTotal);
+    AppendMember(totals, "currency", JsonText(t.currency), firstTotal);
     AppendMember(totals, "value", JsonMoney(t.value), firstTotal);
     AppendMember(totals, "dayChange", JsonMoney(t.dayChange), firstTotal);
     AppendMember(totals, "dayChangePercent", JsonPercent(t.dayChangePercent), firstTotal);
@@ -218,6 +290,8 @@ std::string HoldingsJson(const HoldingsReport& report, const std::string& portfo
     AppendMember(totals, "gainPercent", JsonPercent(t.gainPercent), firstTotal);
     AppendMember(totals, "positionsCounted", std::to_string(t.counted), firstTotal);
     AppendMember(totals, "positionsLeftOut", std::to_string(t.leftOut), firstTotal);
+    AppendMember(totals, "positionsWithoutRate", std::to_string(t.noRate), firstTotal);
+    AppendMember(totals, "positionsAssumedInCurrency", std::to_string(t.assumed), firstTotal);
     AppendMember(totals, "positionsWithoutCost", std::to_string(t.withoutCost), firstTotal);
     AppendMember(out, "totals", totals + "}", first);
     out += "}\n";

@@ -345,6 +345,10 @@ RowContext ContextOf(const SlotSearch& search, const SourceStatement* statement)
     }
     if (statement != nullptr) {
         context.source = statement->name;
+        if (search.Match.form != SymbolForm::NotFound) {
+            context.currency = StatedCurrency(
+                *statement, std::string_view(search.Symbol, static_cast<size_t>(search.Length)));
+        }
     }
     return context;
 }

@@ -84,6 +84,7 @@ struct SlotSearch {
 struct RowContext {
     Quote::State state = Quote::State::Found;
     std::string source;
+    std::optional<std::string> currency = {};  // of the quote's prices, as the statement says
 };
 
 // The context of a searched slot, by the page's source statement (null: none).

@@ -260,6 +260,7 @@ void MakeRtQuote(const RtItem (&items)[std::size(rt_row::kPageOrder)], const Row
     quote = Quote{};
     quote.symbol = std::string(items[0].text);
     quote.source = context.source;
+    quote.currency = context.currency;
     quote.state = context.state;
     const bool figures = table.NewChangeIndicator > kIndicatorThreshold;
     if (quote.state == Quote::State::Found && !figures) {

@@ -121,6 +121,20 @@ bool ReadPairs(std::string_view text, SourceStatement& statement) {
             read = DecodeList(value, statement.unavailable);
         } else if (key == "delisted") {
             read = DecodeList(value, statement.delisted);
+        } else if (key == "currency") {
+            std::vector<std::string> pairs;
+            read = DecodeList(value, pairs);
+            for (const std::string& pair : pairs) {
+                const size_t colon = pair.rfind(':');
+                read = read && colon != std::string::npos && colon > 0 && colon + 1 < pair.size();
+                if (read) {
+                    statement.currencies.emplace_back(pair.substr(0, colon),
+                                                      pair.substr(colon + 1));
+                }
+            }
+        } else if (key == "rates") {
+            read = Decode(value, statement.rates);
+            statement.rates = PrintableText(statement.rates);
         } else if (key == "cached") {
             int count = 0;
             read = !value.empty() && value.size() < 6;
@@ -152,6 +166,16 @@ const char* SourceKindName(SourceKind kind) {
             break;
     }
     return "unknown";
+}
+
+std::optional<std::string> StatedCurrency(const SourceStatement& statement,
+                                          std::string_view symbol) {
+    for (const auto& [stated, code] : statement.currencies) {
+        if (stated == symbol) {
+            return code;
+        }
+    }
+    return std::nullopt;
 }
 
 SourceStatement ReadSourceStatement(const char* page, int pageLength) {

@@ -19,8 +19,8 @@ void DayPathWatch::Stop() {
 }
 
 void DayPathWatch::Fetch(const quote::QuoteServer& server, std::vector<std::string> symbols,
-                         std::string chartSymbol) {
-    Asked asked{server, std::move(symbols), std::move(chartSymbol)};
+                         std::string chartSymbol, std::string ratesPath) {
+    Asked asked{server, std::move(symbols), std::move(chartSymbol), std::move(ratesPath)};
     if (fetch_) {
         next_ = std::make_unique<Asked>(std::move(asked));
         return;
@@ -38,6 +38,7 @@ void DayPathWatch::Start(Asked asked) {
                 this, [this, results = std::move(results)] { Finish(results); },
                 Qt::QueuedConnection);
         });
+    fetch_->AlsoRates(std::move(asked.ratesPath));
     fetch_->Start();
 }
 

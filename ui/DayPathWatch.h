@@ -22,7 +22,7 @@ class DayPathWatch : public QObject {
     ~DayPathWatch() override;  // stops a running fetch and joins it
 
     void Fetch(const quote::QuoteServer& server, std::vector<std::string> symbols,
-               std::string chartSymbol = {});
+               std::string chartSymbol = {}, std::string ratesPath = {});
     bool Running() const { return fetch_ != nullptr; }
     // Stops a running fetch at once and forgets the one asked for next; nothing is handed over.
     void Stop();
@@ -35,6 +35,7 @@ class DayPathWatch : public QObject {
         quote::QuoteServer server;
         std::vector<std::string> symbols;
         std::string chartSymbol;
+        std::string ratesPath;
     };
 
     void Start(Asked asked);

@@ -22,7 +22,8 @@ namespace {
 using enum quote::HoldingsColumn;
 
 constexpr const char* kEditCaption = "&Edit Holdings...";
-constexpr const char* kFormHint = "one lot a line: SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]]";
+constexpr const char* kFormHint =
+    "one lot a line: SYMBOL QUANTITY [PRICE_PAID [CURRENCY] [YYYY-MM-DD]]";
 constexpr const char* kTodayCaption = "Today";
 constexpr const char* kNoLoadText =
     "No quotes of this portfolio yet: Get Quotes on the Quotes tab prices these holdings.";
@@ -36,8 +37,13 @@ QString Text(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Signed(std::int64_t units) {
-    return Text(quote::FormatMoney(units, {true, true}));
+// Money with its currency: "+12.00 USD".
+QString Signed(std::int64_t units, const QString& currency) {
+    return Text(quote::FormatMoney(units, {true, true})) + QLatin1Char(' ') + currency;
+}
+
+QString Amount(std::int64_t units, const QString& currency) {
+    return Text(quote::FormatMoney(units, {true})) + QLatin1Char(' ') + currency;
 }
 
 QString SignedPercent(const std::optional<std::int64_t>& hundredths) {
@@ -46,25 +52,50 @@ QString SignedPercent(const std::optional<std::int64_t>& hundredths) {
                : QString();
 }
 
-QString Summary(const quote::HoldingsTotals& t) {
-    if (t.counted == 0) {
-        return QStringLiteral("No position has a current quote.");
+// The rates the totals were converted at, or why there were none; the quotes taken in the
+// holdings currency.
+QString RatesSentence(const quote::HoldingsTotals& t) {
+    QString text;
+    if (!t.ratesDate.empty()) {
+        text += QStringLiteral(" Converted at the %1rates of %2.")
+                    .arg(t.ratesSource.empty() ? QString() : Text(t.ratesSource) + QLatin1Char(' '),
+                         Text(t.ratesDate));
     }
-    QString text = QStringLiteral("Worth %1").arg(Text(quote::FormatMoney(*t.value, {true})));
+    if (!t.noRates.empty()) {
+        text += QStringLiteral(" No exchange rates: %1.").arg(QString::fromStdString(t.noRates));
+    }
+    if (t.assumed > 0 && t.currenciesStated) {
+        text += QStringLiteral(" %1 stated no currency: taken in %2.")
+                    .arg(t.assumed == 1 ? QStringLiteral("1 quote")
+                                        : QStringLiteral("%1 quotes").arg(t.assumed),
+                         Text(t.currency));
+    }
+    return text;
+}
+
+QString Summary(const quote::HoldingsTotals& t) {
+    const QString currency = Text(t.currency);
+    if (t.counted == 0) {
+        return QStringLiteral("No position has a current quote") +
+               (t.noRate > 0 ? QStringLiteral(" and a rate into %1.").arg(currency)
+                             : QStringLiteral(".")) +
+               RatesSentence(t);
+    }
+    QString text = QStringLiteral("Worth %1").arg(Amount(*t.value, currency));
     if (!t.sessionDate.empty()) {
         // At the weekend or on a holiday: the last session's close and change, by its date.
         text += QStringLiteral(" at the session of %1").arg(Text(t.sessionDate));
     }
     if (t.dayChange) {
-        const QString change = Signed(*t.dayChange) + SignedPercent(t.dayChangePercent);
+        const QString change = Signed(*t.dayChange, currency) + SignedPercent(t.dayChangePercent);
         text +=
             (t.sessionDate.empty() ? QStringLiteral(", today ") : QStringLiteral(", that day ")) +
             change;
     }
     if (t.gain && t.cost) {
         text += QStringLiteral(", since purchase %1%2 on a cost of %3")
-                    .arg(Signed(*t.gain), SignedPercent(t.gainPercent),
-                         Text(quote::FormatMoney(*t.cost, {true})));
+                    .arg(Signed(*t.gain, currency), SignedPercent(t.gainPercent),
+                         Amount(*t.cost, currency));
     }
     text += QLatin1Char('.');
     if (t.leftOut > 0) {
@@ -72,10 +103,16 @@ QString Summary(const quote::HoldingsTotals& t) {
                     .arg(t.leftOut)
                     .arg(t.leftOut + t.counted);
     }
-    if (t.withoutCost > 0) {
-        text += QStringLiteral(" %1 left out of cost and gain (no price paid).").arg(t.withoutCost);
+    if (t.noRate > 0) {
+        text += QStringLiteral(" %1 left out of the totals (no exchange rate into %2).")
+                    .arg(t.noRate)
+                    .arg(currency);
     }
-    return text;
+    if (t.withoutCost > 0) {
+        text += QStringLiteral(" %1 left out of cost and gain (no price paid, or no rate for it).")
+                    .arg(t.withoutCost);
+    }
+    return text + RatesSentence(t);
 }
 
 }  // namespace
@@ -191,6 +228,8 @@ std::optional<std::int64_t> HoldingsModel::FigureAt(int row, int column) const {
             return p.quantity;
         case kPrice:
             return p.price;
+        case kLocalValue:
+            return p.localValue;
         case kValue:
             return p.value;
         case kDayChange:
@@ -224,9 +263,21 @@ QVariant HoldingsModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return Text(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
         case Qt::TextAlignmentRole:
-            return column == kSymbol || column == kQuote
+            return column == kSymbol || column == kCurrency || column == kQuote
                        ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ToolTipRole:
+            if (!total && column == kCurrency &&
+                report_.positions[static_cast<size_t>(row)].currencyAssumed) {
+                return QStringLiteral(
+                           "The quote states no currency: taken in %1, the holdings "
+                           "currency")
+                    .arg(Text(report_.totals.currency));
+            }
+            if (!total && column == kQuote) {
+                return Text(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+            }
+            return {};
         case Qt::ForegroundRole: {
             if (!IsChange(column)) {
                 return {};
@@ -245,7 +296,7 @@ QVariant HoldingsModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case kSortRole:
-            if (column == kSymbol || column == kQuote) {
+            if (column == kSymbol || column == kCurrency || column == kQuote) {
                 return Text(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
             }
             if (const std::optional<std::int64_t> figure = FigureAt(row, column)) {
@@ -274,7 +325,7 @@ QVariant HoldingsModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    const QString caption = QString::fromLatin1(quote::kHoldingsColumns[section]);
+    const QString caption = Text(quote::HoldingsHeader(section, report_.totals));
     const std::string& session = report_.totals.sessionDate;
     if ((section == quote::kDayChange || section == quote::kDayPercent) && !session.empty()) {
         return caption + QStringLiteral(" (%1)").arg(QString::fromStdString(session));
@@ -359,6 +410,8 @@ void HoldingsTab::SetPortfolio(const std::string& portfolio) {
         portfolio_ = portfolio;
         rows_.reset();
         days_.clear();
+        rates_.reset();
+        noRates_.clear();
         Model->SetDays({});
         Refresh();
     }
@@ -386,7 +439,21 @@ void HoldingsTab::Refresh() {
                 .arg(shownPath, QString::fromLocal8Bit(read.error()),
                      QString::fromLatin1(kFormHint)));
     }
-    quote::HoldingsReport report = quote::ComputeHoldings(file.lots, rows_ ? &*rows_ : nullptr);
+    quote::HoldingsMoney money;
+    money.currency = currency_;
+    money.noRates = noRates_;
+    if (rates_) {
+        money.ratesSource = rates_->source.name;
+        if (rates_->book.Empty()) {
+            money.noRates = rates_->source.trouble.empty() ? "the quote site gave none"
+                                                           : rates_->source.trouble;
+        } else {
+            money.rates = &rates_->book;
+        }
+    }
+    quote::HoldingsReport report =
+        quote::ComputeHoldings(file.lots, rows_ ? &*rows_ : nullptr, money);
+    lots_ = file.lots;
     SummaryLabel->setText(file.lots.empty() ? QString()
                           : rows_           ? Summary(report.totals)
                                             : QString::fromLatin1(kNoLoadText));
@@ -394,6 +461,30 @@ void HoldingsTab::Refresh() {
     HoldingsTable->resizeColumnsToContents();
     ErrorsLabel->setText(SkippedLinesText(LineProblemsOf(file.errors)));
     ErrorsLabel->setVisible(!file.errors.empty());
+}
+
+void HoldingsTab::SetCurrency(std::optional<quote::CurrencyUnit> currency) {
+    currency_ = std::move(currency);
+    Refresh();
+}
+
+std::string HoldingsTab::RatesWanted() const {
+    if (!rows_) {
+        return {};
+    }
+    const quote::RatesWanted wanted = quote::RatesNeeded(lots_, &*rows_, currency_);
+    return quote::RatesRequest(wanted.currencies, wanted.dates);
+}
+
+void HoldingsTab::ShowRates(const platform::Result<quote::SiteRates>& rates) {
+    if (rates) {
+        rates_ = rates.value();
+        noRates_.clear();
+    } else {
+        rates_.reset();
+        noRates_ = rates.error();
+    }
+    Refresh();
 }
 
 void HoldingsTab::changeEvent(QEvent* event) {

@@ -108,6 +108,12 @@ class HoldingsTab : public QWidget {
     std::vector<std::string> Symbols() const;
     // The days the quote site answered, each with the previous close of the latest load.
     void ShowDays(const std::vector<quote::SymbolDay>& days);
+    // The holdings currency chosen (empty: the one most of the portfolio is quoted in).
+    void SetCurrency(std::optional<quote::CurrencyUnit> currency);
+    // The request path of the exchange rates the figures need; empty when none needs one.
+    std::string RatesWanted() const;
+    // The exchange rates the quote site answered, or why there are none.
+    void ShowRates(const platform::Result<quote::SiteRates>& rates);
 
   signals:
     void EditRequested();
@@ -125,6 +131,10 @@ class HoldingsTab : public QWidget {
     std::string portfolio_;
     std::optional<std::vector<quote::Quote>> rows_;  // of the latest load of portfolio_
     std::vector<quote::SymbolDay> days_;             // the latest days fetched for portfolio_
+    std::vector<quote::HoldingLot> lots_;            // of the file as last read
+    std::optional<quote::CurrencyUnit> currency_;
+    std::optional<quote::SiteRates> rates_;  // the latest the site gave for portfolio_
+    std::string noRates_;                    // why the latest fetch gave none
 };
 
 }  // namespace ui

@@ -109,6 +109,9 @@ class TFormQuote : public QMainWindow {
     QAction* MarkStaleQuotes1 = nullptr;
     QAction* ExportQuotes1 = nullptr;
     QAction* HoldingsTab1 = nullptr;  // "Holdings Tab": the tab also without a holdings file
+    // "Holdings Currency...": the currency of the holdings' totals (default: the one most of the
+    // portfolio is quoted in), remembered
+    QAction* HoldingsCurrency1 = nullptr;
     QAction* TodayColumn1 = nullptr;  // "Today Column in Holdings": each position's day drawn
     QAction* ChartWindow1 = nullptr;  // "Charts in Ticklane's Window": Display Details here
     QAction* QuoteSource1 = nullptr;  // Options > Quote Source...
@@ -182,6 +185,9 @@ class TFormQuote : public QMainWindow {
     // the "Today" column is shown, and the chart window, made on first use.
     DayPathWatch* HoldingsDays = nullptr;
     TChartForm* ChartForm = nullptr;
+    // The exchange rates of the holdings, fetched after each delayed load that needs them
+    // (TickformHoldings).
+    DayPathWatch* HoldingsRates = nullptr;
 
     // ---- Private fields of the window definition ----
     int SavedHeight = 0;      // outer height at start: the Normal height
@@ -284,6 +290,8 @@ class TFormQuote : public QMainWindow {
     void MarkStaleQuotes1Click();
     void ExportQuotes1Click();
     void HoldingsTab1Click();  // remembers the choice and shows or hides the tab
+    // The holdings currency chosen in a small dialog, remembered; the tab converts into it.
+    void HoldingsCurrency1Click();
     void TodayColumn1Click();  // remembers the choice, shows or hides the column, fetches
     void ChartWindow1Click();  // remembers the choice for the next "Display Details"
     void EditHoldingsClick();  // "Edit Holdings..." of the Holdings page
@@ -315,6 +323,8 @@ class TFormQuote : public QMainWindow {
     // holdings file; it follows the portfolio box and each completed delayed load.
     void UpdateHoldingsTab();
     void HoldingsAfterLoad();
+    // Fetches the exchange rates the holdings' figures need, when they need any.
+    void FetchHoldingsRates();
 
     // After each completed load of a tab: checks the price alerts of its portfolio and says
     // every firing (a desktop notification, else a tray message, else the tab's status bar).

@@ -70,6 +70,9 @@ void TFormQuote::StopDayPaths() {
     if (HoldingsDays != nullptr) {
         HoldingsDays->Stop();
     }
+    if (HoldingsRates != nullptr) {
+        HoldingsRates->Stop();
+    }
     if (ChartForm != nullptr) {
         ChartForm->Watch->Stop();
     }

@@ -65,8 +65,9 @@ constexpr const char* kCsvReader =
     "data = sys.stdin.buffer.read().decode('utf-8')\n"
     "rows = list(csv.DictReader(io.StringIO(data, newline=''), strict=True))\n"
     "for r in rows:\n"
-    "    print('|'.join([r['Symbol'], r['Quantity'], r['Value'], r['Day Change'], r['Gain'],\n"
-    "                    r['Gain %'], r['Weight'], r['Quote']]))\n";
+    "    print('|'.join([r['Symbol'], r['Quantity'], r['Currency'], r['Value (USD)'],\n"
+    "                    r['Day Change (USD)'], r['Gain (USD)'], r['Gain %'], r['Weight'],\n"
+    "                    r['Quote']]))\n";
 
 // Every figure must be a JSON number or null: repr() shows which.
 constexpr const char* kJsonReader =
@@ -131,11 +132,12 @@ TEST_F(PrintHoldingsTest, TextIsAlignedInColumnsWithTheTotalsLast) {
     EXPECT_EQ(lines[0].rfind("Symbol", 0), 0u);
     EXPECT_EQ(lines[1].rfind("IBM ", 0), 0u);
     EXPECT_EQ(lines[6].rfind("Total ", 0), 0u);
-    // Figures end under the end of their heading.
-    const std::size_t valueEnd = lines[0].find("Value") + 5;
-    EXPECT_EQ(lines[1].find("1,800.00") + 8, valueEnd) << run.out;
-    EXPECT_EQ(lines[2].find("-2,900.00") + 9, valueEnd) << run.out;
-    EXPECT_EQ(lines[6].find("-1,095.00") + 9, valueEnd) << run.out;
+    // Figures end under the end of their heading (the value after the local value).
+    const std::size_t valueStart = lines[0].find("Value (USD)");
+    const std::size_t valueEnd = valueStart + 11;
+    EXPECT_EQ(lines[1].find("1,800.00", valueStart) + 8, valueEnd) << run.out;
+    EXPECT_EQ(lines[2].find("-2,900.00", valueStart) + 9, valueEnd) << run.out;
+    EXPECT_EQ(lines[6].find("-1,095.00", valueStart) + 9, valueEnd) << run.out;
     EXPECT_NE(lines[3].find("5.01"), std::string::npos) << "0.5 x 10.01 rounds up at half a cent";
     EXPECT_NE(lines[4].find("stale"), std::string::npos);
     EXPECT_NE(lines[5].find("not found"), std::string::npos);
@@ -155,18 +157,19 @@ TEST_F(PrintHoldingsTest, TextIsAlignedInColumnsWithTheTotalsLast) {
 TEST_F(PrintHoldingsTest, CsvAndJsonReadBackByRealReaders) {
     const ProgramRun csv = Ticklane({"--print", "--holdings", "--format", "csv", "tech.txt"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    EXPECT_EQ(csv.out.rfind("Symbol,Quantity,Price,Value,Day Change,Day %,Cost,Gain,Gain %,"
-                            "Weight,Quote\r\n",
+    // A price file that names no currency: everything is in the holdings currency.
+    EXPECT_EQ(csv.out.rfind("Symbol,Quantity,Currency,Price,Local Value,Value (USD),"
+                            "Day Change (USD),Day %,Cost (USD),Gain (USD),Gain %,Weight,Quote\r\n",
                             0),
               0u);
-    EXPECT_EQ(
-        ReadBackWithPython(csv.out, kCsvReader),
-        "IBM|15|1800.00|30.00|250.00|16.13|164.38|current\n"
-        "MSFT|-10|-2900.00|50.00|100.00|3.33|-264.84|current\n"
-        "H|0.5|5.01|0.01|||0.46|current\n"
-        "OLD|10|60.00|10.00|10.00|20.00||stale (12/14)\n"
-        "ZZZZ|1||||||not found\n"
-        "Total||-1095.00|80.01|350.00|24.14||2 left out (no current quote); 1 without cost\n");
+    EXPECT_EQ(ReadBackWithPython(csv.out, kCsvReader),
+              "IBM|15|USD|1800.00|30.00|250.00|16.13|164.38|current\n"
+              "MSFT|-10|USD|-2900.00|50.00|100.00|3.33|-264.84|current\n"
+              "H|0.5|USD|5.01|0.01|||0.46|current\n"
+              "OLD|10|USD|60.00|10.00|10.00|20.00||stale (12/14)\n"
+              "ZZZZ|1|USD||||||not found\n"
+              "Total||USD|-1095.00|80.01|350.00|24.14||2 left out (no current quote); 1 without "
+              "cost\n");
 
     const ProgramRun json = Ticklane({"--print", "--holdings", "--format", "json", "tech.txt"});
     ASSERT_EQ(json.exitCode, 0) << json.err;

@@ -67,7 +67,11 @@ TEST(HoldingsFile, BadLinesAreReportedWithTheirNumberAndSkipped) {
         const char* messagePart;
     } cases[] = {
         {"IBM", "expected SYMBOL QUANTITY"},
-        {"IBM 1 2 2024-01-01 more", "expected SYMBOL QUANTITY"},
+        {"IBM 1 2 EUR 2024-01-01 more", "expected SYMBOL QUANTITY"},
+        {"IBM 1 2 2024-01-01 more", "currency \"more\" is not a currency code"},
+        {"IBM 1 2 EUR usd", "one currency a lot: \"usd\" is a second"},
+        {"IBM 1 2 2024-01-01 2024-01-02", "one date a lot"},
+        {"IBM 1 2 Eur", "currency \"Eur\""},
         {"TOOLONG 1", "longer than 6"},
         {"IBM lots", "quantity \"lots\""},
         {"IBM 1.0000001", "at most 6 decimals"},

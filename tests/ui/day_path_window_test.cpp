@@ -174,9 +174,12 @@ TEST_F(DayPathWindowTest, TheTodayColumnDrawsEachPositionsDayAndIsRemembered) {
     QTableView& table = *form_->HoldingsPage->HoldingsTable;
     const int risingRow = TodayAt(0, Qt::ForegroundRole).value<QColor>() == rise ? 0 : 1;
     const QColor drawn = TodayAt(risingRow, Qt::ForegroundRole).value<QColor>();
+    const QModelIndex today =
+        form_->HoldingsPage->Sorted->index(risingRow, HoldingsModel::kTodayColumn);
+    table.scrollTo(today);  // in view, however many columns come before it
+    testsupport::SpinEvents(5);
     const QImage image = table.viewport()->grab().toImage();
-    const QRect cell = table.visualRect(
-        form_->HoldingsPage->Sorted->index(risingRow, HoldingsModel::kTodayColumn));
+    const QRect cell = table.visualRect(today);
     int inked = 0;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {

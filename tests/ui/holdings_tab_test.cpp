@@ -176,7 +176,7 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
         (std::vector<QString>{"no quotes yet", "no quotes yet", "no quotes yet", "no quotes yet",
                               "no quotes yet", "5 left out (no current quote)"}));
     EXPECT_EQ(page.ErrorsLabel->text(),
-              "Line 7: expected SYMBOL QUANTITY [PRICE_PAID [YYYY-MM-DD]] (skipped)");
+              "Line 7: expected SYMBOL QUANTITY [PRICE_PAID [CURRENCY] [YYYY-MM-DD]] (skipped)");
 
     GetQuotes();
     EXPECT_EQ(Column(kSymbol), (std::vector<QString>{"IBM", "MSFT", "OLD", "ZZZZ", "F", "Total"}));
@@ -190,9 +190,9 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
               (std::vector<QString>{"current", "current", "stale (12/14)", "not found",
                                     "not in portfolio", "3 left out (no current quote)"}));
     EXPECT_NE(page.SummaryLabel->text().indexOf(
-                  "Worth -1,100.00, today +80.00 (+6.78%), since purchase +350.00 (+24.14%) "
-                  "on a cost of -1,450.00. 3 of 5 positions left out of the totals (no current "
-                  "quote)."),
+                  "Worth -1,100.00 USD, today +80.00 USD (+6.78%), since purchase +350.00 USD "
+                  "(+24.14%) on a cost of -1,450.00 USD. 3 of 5 positions left out of the totals "
+                  "(no current quote)."),
               -1)
         << page.SummaryLabel->text().toStdString();
 
@@ -227,10 +227,11 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
     // The same colours on the screen: the darkest pixel of the cell's text is the palette's
     // fall colour, as near as anti-aliasing draws it.
     form_->PgC1->setCurrentWidget(form_->HoldingsPage);
+    const QModelIndex change = page.HoldingsTable->model()->index(0, kDayChange);
+    page.HoldingsTable->scrollTo(change);
     testsupport::SpinEvents(5);
     const QImage image = page.HoldingsTable->viewport()->grab().toImage();
-    const QRect cell =
-        page.HoldingsTable->visualRect(page.HoldingsTable->model()->index(0, kDayChange));
+    const QRect cell = page.HoldingsTable->visualRect(change);
     QColor ink = Qt::white;
     for (int y = cell.top(); y <= cell.bottom(); ++y) {
         for (int x = cell.left(); x <= cell.right(); ++x) {

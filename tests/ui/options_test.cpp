@@ -132,10 +132,11 @@ TEST_F(OptionsTest, OptionsMenuComesLastAndStartsWithEverythingOff) {
     for (const QAction* action : form_->Options1->actions()) {
         items.push_back(testsupport::Caption(action->text()));
     }
-    EXPECT_EQ(items, (std::vector<QString>{
-                         "Price Alerts...", "Colour-Blind Palette", "Stale Quotes in Italics",
-                         "Export Quotes...", "Quote Source...", "Holdings Tab",
-                         "Today Column in Holdings", "Charts in Ticklane's Window"}));
+    EXPECT_EQ(items,
+              (std::vector<QString>{"Price Alerts...", "Colour-Blind Palette",
+                                    "Stale Quotes in Italics", "Export Quotes...",
+                                    "Quote Source...", "Holdings Tab", "Holdings Currency...",
+                                    "Today Column in Holdings", "Charts in Ticklane's Window"}));
     EXPECT_TRUE(form_->ColourBlindPalette1->isCheckable());
     EXPECT_FALSE(form_->ColourBlindPalette1->isChecked());
     EXPECT_FALSE(form_->MarkStaleQuotes1->isChecked());
