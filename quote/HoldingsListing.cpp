@@ -159,8 +159,9 @@ std::string TotalsNote(const HoldingsTotals& totals) {
                           " no currency: taken in " + totals.currency);
     }
     if (!totals.ratesDate.empty()) {
-        AddNote(note, (totals.ratesSource.empty() ? std::string() : totals.ratesSource + " ") +
-                          "rates of " + totals.ratesDate);
+        AddNote(note,
+                "rates of " + totals.ratesDate +
+                    (totals.ratesSource.empty() ? std::string() : " (" + totals.ratesSource + ")"));
     }
     if (!totals.noRates.empty()) {
         AddNote(note, "no exchange rates: " + totals.noRates);

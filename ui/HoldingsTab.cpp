@@ -57,9 +57,10 @@ QString SignedPercent(const std::optional<std::int64_t>& hundredths) {
 QString RatesSentence(const quote::HoldingsTotals& t) {
     QString text;
     if (!t.ratesDate.empty()) {
-        text += QStringLiteral(" Converted at the %1rates of %2.")
-                    .arg(t.ratesSource.empty() ? QString() : Text(t.ratesSource) + QLatin1Char(' '),
-                         Text(t.ratesDate));
+        text += QStringLiteral(" Converted at the rates of %1%2.")
+                    .arg(Text(t.ratesDate), t.ratesSource.empty()
+                                                ? QString()
+                                                : QStringLiteral(" (%1)").arg(Text(t.ratesSource)));
     }
     if (!t.noRates.empty()) {
         text += QStringLiteral(" No exchange rates: %1.").arg(QString::fromStdString(t.noRates));

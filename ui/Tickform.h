@@ -329,7 +329,8 @@ class TFormQuote : public QMainWindow {
     // After each completed load of a tab: checks the price alerts of its portfolio and says
     // every firing (a desktop notification, else a tray message, else the tab's status bar).
     void CheckAlertsAfterLoad(bool realTime);
-    // The CSV of the rows of the tab in front (the "Quotes" tab when "Portfolios" is in front).
+    // The CSV of the rows of the tab in front (the "Quotes" tab when "Portfolios" is in front; the
+    // holdings, with their currencies and rates, when "Holdings" is).
     std::string FrontTabCsv() const;
     // The palette and the stale-row mark the settings choose.
     void ApplyDisplayOptions();

@@ -27,6 +27,7 @@
 #include "platform/FileOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "quote/HoldingsListing.h"
 #include "quote/Palette.h"
 #include "quote/PriceAlerts.h"
 #include "quote/QuoteExport.h"
@@ -216,6 +217,10 @@ void TFormQuote::CheckAlertsAfterLoad(bool realTime) {
 std::string TFormQuote::FrontTabCsv() const {
     if (PgC1->currentWidget() == RealTime) {
         return quote::RtCsv(quote::QuotesOf(Session.RtQuoteTbl));
+    }
+    if (HoldingsPage != nullptr && PgC1->currentWidget() == HoldingsPage) {
+        // The holdings as the tab shows them: each figure's currency and the rates' date.
+        return quote::HoldingsCsv(HoldingsPage->Model->Report());
     }
     return quote::DelayedCsv(quote::QuotesOf(Session.QuoteTbl));
 }

@@ -2,12 +2,18 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace quotesite {
 
 namespace {
 
 constexpr int kMinFields = 5;
-constexpr int kMaxFields = 6;
+constexpr int kMaxFields = 7;
+constexpr qsizetype kCurrencyChars = 3;
+constexpr char kListedCurrency[] = "USD";  // of a listed share that names none
+// The minor units a price may be in, spelled as exchanges write them.
+constexpr const char* kMinorUnits[] = {"GBp", "GBX", "ZAc", "ILA"};
 constexpr qsizetype kMaxSymbolLength = 5;
 
 bool ValidSymbol(const QByteArray& symbol) {
@@ -22,6 +28,15 @@ bool ValidSymbol(const QByteArray& symbol) {
         }
     }
     return true;
+}
+
+// A currency as prices name it: an ISO code in upper case, or a minor unit by its spelling.
+bool ValidCurrency(const QByteArray& code) {
+    if (std::find(std::begin(kMinorUnits), std::end(kMinorUnits), code) != std::end(kMinorUnits)) {
+        return true;
+    }
+    return code.size() == kCurrencyChars &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 using Entry = platform::Result<ListedSymbol>;
@@ -40,11 +55,11 @@ platform::Result<ListingStatus> StatusOf(const QByteArray& field) {
     return platform::Result<ListingStatus>::Ok(ListingStatus::Active);
 }
 
-// One "symbol,name,price,volatility,volume[,status]" line, or what is wrong with it.
+// One "symbol,name,price,volatility,volume[,status[,currency]]" line, or what is wrong with it.
 Entry ParseListedLine(const QByteArray& line) {
     const QList<QByteArray> fields = line.split(',');
     if (fields.size() < kMinFields || fields.size() > kMaxFields) {
-        return Entry::Fail("expected 5 or 6 comma-separated fields");
+        return Entry::Fail("expected 5 to 7 comma-separated fields");
     }
     ListedSymbol entry;
     entry.symbol = fields[0].trimmed().toUpper();
@@ -71,11 +86,19 @@ Entry ParseListedLine(const QByteArray& line) {
         return Entry::Fail("volume must be a whole number of 0 or more");
     }
     const platform::Result<ListingStatus> status =
-        StatusOf(fields.size() == kMaxFields ? fields[5] : QByteArray());
+        StatusOf(fields.size() > kMinFields ? fields[5] : QByteArray());
     if (!status) {
         return Entry::Fail(status.error());
     }
     entry.status = status.value();
+    // An index is in points; a share without a currency trades in dollars, as the market does.
+    entry.currency = fields.size() == kMaxFields ? fields[6].trimmed() : QByteArray();
+    if (entry.currency.isEmpty() && !entry.symbol.startsWith('^')) {
+        entry.currency = kListedCurrency;
+    }
+    if (!entry.currency.isEmpty() && !ValidCurrency(entry.currency)) {
+        return Entry::Fail("currency must be an ISO code such as EUR, or GBp, GBX, ZAc or ILA");
+    }
     entry.symbolHash = SymbolHash(entry.symbol);
     return Entry::Ok(std::move(entry));
 }

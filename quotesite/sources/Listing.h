@@ -26,6 +26,7 @@ struct ListedSymbol {
     double dailyVolatility = 0;  // standard deviation of the daily log return
     qint64 typicalVolume = 0;
     ListingStatus status = ListingStatus::Active;
+    QByteArray currency;     // of the prices ("USD", "GBp"); empty for an index
     quint64 symbolHash = 0;  // stable hash of the symbol, seeds its simulation
 };
 
@@ -36,8 +37,9 @@ struct Listing {
     const ListedSymbol* find(const QByteArray& upperSymbol) const;
 };
 
-// Parses listing text: a header line, then "symbol,name,price,volatility,volume[,status]" lines
-// (status: delisted or notrade); blank lines and lines starting with '#' are skipped. Fails at
+// Parses listing text: a header line, then "symbol,name,price,volatility,volume[,status
+// [,currency]]" lines (status: delisted or notrade; currency: of the prices, USD for a share that
+// names none); blank lines and lines starting with '#' are skipped. Fails at
 // the first bad line, naming it, or when no symbol is listed.
 platform::Result<Listing> ParseListing(const QByteArray& text);
 

@@ -69,6 +69,7 @@ QuoteBatch SimulatedBatch(const Listing& listing, quint32 seed, const QDateTime&
             const Quote quote = QuoteAt(*listed, seed, point);
             figures.name = listed->name;
             figures.state = StateOf(listed->status);
+            figures.currency = listed->currency;
             figures.lastCents = quote.lastCents;
             figures.previousCloseCents = quote.previousCloseCents;
             figures.volume = quote.volume;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/QuoteSiteProcess.h"
+#include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/ProgramRun.h"
 
@@ -202,6 +203,122 @@ TEST_F(PrintHoldingsTest, AnUnreadableHoldingsFileIsExitTwoWithTheReason) {
                   std::string::npos)
             << run.err;
     }
+    const ProgramRun bad = Ticklane({"--print", "--holdings", "--holdings-currency", "pounds"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("bad --holdings-currency value \"pounds\""), std::string::npos)
+        << bad.err;
+    EXPECT_EQ(Ticklane({"--print", "--holdings-currency", "EUR"}).exitCode, 2);
+}
+
+// Python checks each converted figure against the rates of the ECB's fixtures: the local value
+// (in pence for VOD.L) into dollars at the day's rates, the cost at the rates of its date.
+constexpr const char* kConversionCheck =
+    "import json, sys\n"
+    "from decimal import Decimal as D, ROUND_HALF_UP\n"
+    "d = json.load(sys.stdin, parse_float=D)\n"
+    "today = {'USD': D('1.0856'), 'GBP': D('0.84638'), 'EUR': D(1)}\n"
+    "then = {'USD': D('1.083'), 'GBP': D('0.85553'), 'EUR': D(1)}\n"
+    "major = {'USD': ('USD', 1), 'GBp': ('GBP', 100), 'EUR': ('EUR', 1)}\n"
+    "def usd(amount, currency, rates):\n"
+    "    code, per = major[currency]\n"
+    "    exact = D(amount) / per * rates['USD'] / rates[code]\n"
+    "    return exact.quantize(D('0.01'), rounding=ROUND_HALF_UP)\n"
+    "assert d['holdingsCurrency'] == 'USD' and d['rates'] == {'source': 'ECB', "
+    "'date': '2026-12-15'}, d\n"
+    "for p in d['positions']:\n"
+    "    assert p['counted'] and not p['currencyAssumed'], p\n"
+    "    assert abs(p['value'] - usd(p['localValue'], p['currency'], today)) <= D('0.01'), p\n"
+    "    print(p['symbol'], p['currency'], p['costRates'])\n"
+    "vod = [p for p in d['positions'] if p['symbol'] == 'VOD.L'][0]\n"
+    "assert abs(vod['cost'] - usd(1000 * D('68.5'), 'GBp', then)) <= D('0.01'), vod\n"
+    "total = sum(p['value'] for p in d['positions'])\n"
+    "assert abs(d['totals']['value'] - total) <= D('0.02'), d['totals']\n"
+    "print('total', d['totals']['currency'])\n";
+
+// The done-when portfolio: shares of the US, one of London quoted in pence and one of Paris in
+// euros, priced by the simulated market, converted at the ECB's rates from its stand-in.
+TEST(PrintHoldingsCurrencies, USLondonAndParisMakeOneTotalWithTheRatesDate) {
+    const testsupport::SourceStandIn ecb([](int, const std::string& request) {
+        const char* file = request.find("hist-90d") != std::string::npos   ? "hist-90d"
+                           : request.find("hist.xml") != std::string::npos ? "hist"
+                                                                           : "daily";
+        return testsupport::RawReply{testsupport::FixtureAnswer("ecb", file)};
+    });
+    const testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock), 1,
+                                             {"--upstream", ecb.upstream("ecb")});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("world.txt", "IBM\nMSFT\nVOD.L\nMC.PA\n");
+    dir.write("world_holdings.txt",
+              "IBM 10 150\n"
+              "MSFT 5 300 2025-06-02\n"
+              "VOD.L 1000 68.5 2024-03-01\n"  // pence, at the pound of that day
+              "MC.PA 2 650 EUR\n");           // euros, at today's rates
+    const auto run = [&](QStringList arguments) {
+        return RunProgram(QStringLiteral(TICKLANE_BIN),
+                          QStringList{"--quote-host", site.hostPort(), "--print", "--holdings"} +
+                              arguments + QStringList{"world.txt"},
+                          dir.path());
+    };
+    const ProgramRun text = run({});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const auto lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 6u) << text.out;
+    EXPECT_NE(lines[0].find("Currency"), std::string::npos);
+    EXPECT_NE(lines[0].find("Value (USD)"), std::string::npos) << "the most quoted, first of a tie";
+    EXPECT_NE(lines[3].find("GBp"), std::string::npos) << text.out;
+    EXPECT_NE(lines[3].find("cost at the rates of 2024-03-01"), std::string::npos) << text.out;
+    EXPECT_NE(lines[4].find("EUR"), std::string::npos) << text.out;
+    EXPECT_NE(lines[4].find("cost at today's rates"), std::string::npos) << text.out;
+    EXPECT_EQ(lines[5].rfind("Total", 0), 0u);
+    EXPECT_NE(lines[5].find("rates of 2026-12-15 (ECB)"), std::string::npos) << text.out;
+
+    const ProgramRun json = run({"--format", "json", "--holdings-currency", "usd"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(ReadBackWithPython(json.out, kConversionCheck),
+              "IBM USD None\nMSFT USD None\nVOD.L GBp cost at the rates of 2024-03-01\n"
+              "MC.PA EUR cost at today's rates\ntotal USD\n");
+
+    // In euros: the dollars are converted now, the euros not.
+    const ProgramRun csv = run({"--format", "csv", "--holdings-currency", "EUR"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("Symbol,Quantity,Currency,Price,Local Value,Value (EUR),", 0), 0u)
+        << csv.out;
+    // Of a day the rates' history has no publication within a week of: no cost, never a guess.
+    EXPECT_NE(csv.out.find(",,,,28.48,current; no rate of 2025-06-02 for the cost"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\r\nTotal,,EUR,"), std::string::npos) << csv.out;
+}
+
+// Without rates the converted figures are empty and the total says why; the dollars still count.
+TEST(PrintHoldingsCurrencies, NoRatesLeaveTheConvertedFiguresEmpty) {
+    const testsupport::ClosedPort closed;
+    const testsupport::QuoteSiteProcess site(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        {"--upstream", QStringLiteral("ecb=http://127.0.0.1:%1").arg(closed.port())});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("world.txt", "IBM\nVOD.L\n");
+    dir.write("world_holdings.txt", "IBM 10 150\nVOD.L 1000 68.5\n");
+    const ProgramRun run =
+        RunProgram(QStringLiteral(TICKLANE_BIN),
+                   {"--quote-host", site.hostPort(), "--print", "--holdings", "--holdings-currency",
+                    "USD", "--format", "csv", "world.txt"},
+                   dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_NE(lines[2].find("VOD.L,1000,GBp,"), std::string::npos) << run.out;
+    // The day's percent is the same in any currency; what needs a rate is empty.
+    EXPECT_NE(lines[2].find("57630.00,,,1.55,,,,,current; no exchange rates: 127.0.0.1 "
+                            "unreachable since"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(lines[3].find("1 left out (no exchange rate); no exchange rates: 127.0.0.1 "
+                            "unreachable since"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

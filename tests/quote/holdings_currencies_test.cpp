@@ -133,7 +133,7 @@ TEST_F(HoldingsCurrencies, EveryFigureIsConvertedExactlyAtTheRatesThatStandForIt
     EXPECT_EQ(PositionOf(report, "IBM").weightPercent, 3735);
     EXPECT_EQ(t.ratesDate, "2026-12-15");
     EXPECT_EQ(quote::TotalsNote(t),
-              "1 left out (no exchange rate); 1 without cost; ECB rates of 2026-12-15");
+              "1 left out (no exchange rate); 1 without cost; rates of 2026-12-15 (ECB)");
 }
 
 TEST_F(HoldingsCurrencies, WithoutRatesNoConvertedFigureIsGiven) {

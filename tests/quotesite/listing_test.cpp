@@ -53,7 +53,7 @@ TEST(Listing, RejectsMalformedLinesWithTheirLineNumber) {
         const char* line;
         const char* complaint;
     } cases[] = {
-        {"IBM,International Business Machines,182,0.02", "5 or 6"},
+        {"IBM,International Business Machines,182,0.02", "5 to 7"},
         {"TOOLONG,Name,10,0.02,1000", "symbol"},
         {"IB M,Name,10,0.02,1000", "symbol"},
         {"IBM,,10,0.02,1000", "name"},
@@ -62,6 +62,8 @@ TEST(Listing, RejectsMalformedLinesWithTheirLineNumber) {
         {"IBM,Name,10,0,1000", "volatility"},
         {"IBM,Name,10,0.02,-5", "volume"},
         {"IBM,Name,10,0.02,1000,sleeping", "status"},
+        {"VOD.L,Name,72.5,0.02,1000,,gbp", "currency"},
+        {"VOD.L,Name,72.5,0.02,1000,,POUND", "currency"},
     };
     for (const Case& c : cases) {
         const auto result = quotesite::ParseListing(header + "# comment\n\n" + c.line + "\n");
@@ -74,6 +76,18 @@ TEST(Listing, RejectsMalformedLinesWithTheirLineNumber) {
     EXPECT_NE(twice.error().find("twice"), std::string::npos);
     EXPECT_FALSE(quotesite::ParseListing(header).ok());
     EXPECT_FALSE(quotesite::LoadListing(QStringLiteral("/nonexistent/listings.csv")).ok());
+}
+
+TEST(Listing, ASharesCurrencyIsItsOwnOrTheDollarAndAnIndexHasNone) {
+    const auto result = quotesite::ParseListing(
+        "symbol,name,price,volatility,volume,status,currency\n"
+        "^dji,Dow,38000,0.01,100\nIBM,IBM,10,0.02,1000\nVOD.L,Vodafone,72.5,0.02,1000,,GBp\n"
+        "MC.PA,LVMH,700,0.02,1000,,EUR\n");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().find("^DJI")->currency, "");
+    EXPECT_EQ(result.value().find("IBM")->currency, "USD");
+    EXPECT_EQ(result.value().find("VOD.L")->currency, "GBp");
+    EXPECT_EQ(result.value().find("MC.PA")->currency, "EUR");
 }
 
 TEST(Listing, FindsSymbolsInUpperCaseAndReadsStatus) {
