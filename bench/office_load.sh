@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# The quote site as an office service under load, side by side with nginx serving the same page
-# bytes: pages per second and p99 latency of the 20-symbol delayed page at 1, 10, 100 and 500
-# connections, for the simulated site and for the gateway answering from its cache, each request
-# on a new connection (as Ticklane makes them: both servers close after every answer). Then the
-# site's resident memory idle, at its peak under 500 connections, and a minute after the load.
-# The load comes from one address, so both sites allow it 1024 connections (the default per
-# client is 256). All traffic stays on 127.0.0.1; every run is bounded in time. See BENCHMARKS.md.
-# Besides pages per second and p99 it reports each server's CPU time per page (user and system,
-# from /proc), which moves far less than pages per second on a shared machine.
-# Usage: bench/office_load.sh QUOTESITE_BINARY [SECONDS_PER_RUN] [ROUNDS]
+# The quote site as an office service under load, beside nginx serving the same page bytes:
+# pages per second and p99 latency of the 20-symbol delayed page at 1, 10, 100 and 500
+# connections, each request on a new connection (as Ticklane makes them: every server closes
+# after its answer), in four modes: the simulated site; the gateway to one source (Cboe's
+# stand-in), answering from its warm cache; the chain of two sources (Cboe and Nasdaq stand-ins),
+# warm; and the chain with its first source hanging (it accepts and never answers), so that the
+# pages come from the second while the first rests and is tried again by one page now and then.
+# nginx serves each mode's own page bytes, from a folder its worker user can read; before and
+# after each mode's runs every server is asked once and must answer 200 with exactly those bytes,
+# and no wrk run may count an answer other than 2xx: else the benchmark fails without figures.
+# Then the site's resident memory idle, at its peak under load, and a minute after.
+# The load comes from one address, so the sites allow it 1024 connections (the default per
+# client network is 256). All traffic stays on 127.0.0.1; every run is bounded in time. See
+# BENCHMARKS.md. Besides pages per second and p99 it reports each server's CPU time per page
+# (user and system, from /proc), which moves far less than pages per second on a shared machine.
+# Usage: bench/office_load.sh QUOTESITE_BINARY [SECONDS_PER_RUN] [ROUNDS] [MODES]
+#   MODES: a comma list of simulated, gateway, chain, hanging (default: all four)
 # OFFICE_SERVER_CPU=N and OFFICE_CLIENT_CPUS=LIST (taskset lists) pin every server to one core and
 # wrk to others, so that the load and the servers never take turns on a core.
 set -euo pipefail
@@ -16,8 +23,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 site_bin="$1"
 seconds="${2:-3}"
 rounds="${3:-3}"
+modes="${4:-simulated,gateway,chain,hanging}"
 levels=(1 10 100 500)
 work="$(mktemp -d)"
+# nginx's worker runs as another user (nobody) that must reach its pages: a folder made by
+# mktemp is 0700, and nginx would answer 403 (153 bytes) that wrk counts as pages.
+chmod 0755 "$work"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
@@ -28,6 +39,10 @@ cleanup() {
 }
 trap cleanup EXIT
 ulimit -n "$(ulimit -Hn)"
+fail() {
+    echo "bench/office_load.sh: $*" >&2
+    exit 1
+}
 
 port_of() { # LOG: the port of "listening on 127.0.0.1:PORT"
     for _ in $(seq 100); do
@@ -39,8 +54,7 @@ port_of() { # LOG: the port of "listening on 127.0.0.1:PORT"
         fi
         sleep 0.1
     done
-    echo "bench/office_load.sh: a site did not start" >&2
-    exit 1
+    fail "a site did not start"
 }
 rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 server_cpu=()
@@ -61,45 +75,63 @@ list="$(awk -F, 'NR > 1 && $1 !~ /^#/ && $6 == "" && length($1) <= 5 { print $1 
     "$root/quotesite/listings.csv" | head -n 20 | sed 's/\^/%5E/' | paste -sd,)"
 path="/q/cq?s=$list&d=v1"
 
-# The simulated site (fixed clock) and the gateway, whose stand-in upstream knows every symbol.
-"${server_cpu[@]}" "$site_bin" --listen 127.0.0.1:0 --clock 2026-12-15T14:30:00-05:00 --seed 7 \
-    --listings "$root/quotesite/listings.csv" --max-connections-per-client 1024 \
-    >"$work/sim.out" 2>/dev/null &
-pids+=($!)
-sim_pid=$!
-sim_port="$(port_of "$work/sim.out")"
-python3 - "$work/upstream.port" <<'EOF' &
-import socket, sys, threading
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(64)
-open(sys.argv[1], "w").write(str(server.getsockname()[1]))
-def answer(client):
-    request = client.recv(65536).decode()
-    names = request.split("s=", 1)[1].split("&", 1)[0].split("+")
-    body = "Symbol,Date,Time,Open,High,Low,Close,Prev,Volume\r\n" + "".join(
-        "%s,2026-12-15,22:00:05,1,2,1,%d.25,%d,1000\r\n" % (n, 100 + i, 99 + i)
-        for i, n in enumerate(names))
-    client.sendall(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s"
-                    % (len(body), body)).encode())
-    client.close()
-while True:
-    client, _ = server.accept()
-    threading.Thread(target=answer, args=(client,)).start()
-EOF
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/upstream.port" ] && break; sleep 0.1; done
-"${server_cpu[@]}" "$site_bin" --listen 127.0.0.1:0 --clock 2026-12-15T14:30:00-05:00 --source stooq \
-    --upstream "http://127.0.0.1:$(cat "$work/upstream.port")" --refresh-seconds 86400 \
-    --max-connections-per-client 1024 \
-    >"$work/gw.out" 2>/dev/null &
-pids+=($!)
-gw_pid=$!
-gw_port="$(port_of "$work/gw.out")"
-curl -s -S --max-time 20 -o /dev/null "http://127.0.0.1:$gw_port$path"  # fills the cache
+standin() { # KIND NAME: starts a stand-in source; its port lands in $work/NAME.port
+    python3 "$root/bench/standin_source.py" "$1" "$work/$2.port" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/$2.port" ] && return; sleep 0.1; done
+    fail "the stand-in $2 did not start"
+}
+start_site() { # NAME ARGS...: a quotesite on a free port; NAME_port and NAME_pid set
+    local name="$1"
+    shift
+    "${server_cpu[@]}" "$site_bin" --listen 127.0.0.1:0 --clock 2026-12-15T14:30:00-05:00 \
+        --no-history --max-connections-per-client 1024 "$@" >"$work/$name.out" 2>/dev/null &
+    pids+=($!)
+    printf -v "${name}_pid" '%s' "$!"
+    printf -v "${name}_port" '%s' "$(port_of "$work/$name.out")"
+}
 
+declare -A site_port site_pid
+IFS=, read -r -a wanted <<<"$modes"
+for mode in "${wanted[@]}"; do
+    case "$mode" in
+        simulated)
+            start_site simulated --seed 7 --listings "$root/quotesite/listings.csv" ;;
+        gateway)
+            standin cboe gw_cboe
+            start_site gateway --source cboe --refresh-seconds 86400 \
+                --upstream "cboe=http://127.0.0.1:$(cat "$work/gw_cboe.port")" ;;
+        chain)
+            standin cboe chain_cboe
+            standin nasdaq chain_nasdaq
+            start_site chain --source cboe,nasdaq --refresh-seconds 86400 \
+                --upstream "cboe=http://127.0.0.1:$(cat "$work/chain_cboe.port")" \
+                --upstream "nasdaq=http://127.0.0.1:$(cat "$work/chain_nasdaq.port")" ;;
+        hanging)
+            standin hang hang_cboe
+            standin nasdaq hang_nasdaq
+            start_site hanging --source cboe,nasdaq --refresh-seconds 86400 \
+                --upstream "cboe=http://127.0.0.1:$(cat "$work/hang_cboe.port")" \
+                --upstream "nasdaq=http://127.0.0.1:$(cat "$work/hang_nasdaq.port")" ;;
+        *) fail "unknown mode $mode (simulated, gateway, chain, hanging)" ;;
+    esac
+    p="${mode}_port"
+    q="${mode}_pid"
+    site_port[$mode]="${!p}"
+    site_pid[$mode]="${!q}"
+done
+
+# Each mode's page, as its site answers it once warm (the chain with a hanging source waits out
+# its first source once, which then rests).
 mkdir -p "$work/nginx"
-curl -s -S --max-time 10 "http://127.0.0.1:$sim_port$path" >"$work/nginx/page.html"
+chmod 0755 "$work/nginx"
+for mode in "${wanted[@]}"; do
+    for _ in 1 2; do
+        curl -s -S -f --max-time 30 -o "$work/nginx/$mode.html" \
+            "http://127.0.0.1:${site_port[$mode]}$path" || fail "$mode did not answer 200"
+    done
+    chmod 0644 "$work/nginx/$mode.html"
+done
 cat >"$work/nginx/nginx.conf" <<EOF
 daemon off;
 worker_processes 1;
@@ -117,7 +149,7 @@ http {
     server {
         listen 127.0.0.1:0;
         root $work/nginx;
-        location = /page.html { }
+        location ~ ^/[a-z]+\.html\$ { }
     }
 }
 EOF
@@ -127,11 +159,21 @@ sed -i "s/listen 127.0.0.1:0;/listen 127.0.0.1:$nginx_port;/" "$work/nginx/nginx
 pids+=($!)
 nginx_pid=$!
 for _ in $(seq 50); do
-    curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$nginx_port/page.html" && break
+    curl -s -f -o /dev/null --max-time 1 "http://127.0.0.1:$nginx_port/${wanted[0]}.html" && break
     sleep 0.1
 done
 
-idle_rss="$(rss_mib "$sim_pid")"
+# Every server of a mode answers 200 with exactly the mode's page, or the benchmark stops.
+check_anchors() { # MODE WHEN
+    local url
+    for url in "http://127.0.0.1:$nginx_port/$1.html" "http://127.0.0.1:${site_port[$1]}$path"; do
+        curl -s -S -f --max-time 30 -o "$work/check.html" "$url" ||
+            fail "$1, $2: $url did not answer 200"
+        cmp -s "$work/check.html" "$work/nginx/$1.html" ||
+            fail "$1, $2: $url answered other bytes than the page ($(wc -c <"$work/check.html") against $(wc -c <"$work/nginx/$1.html"))"
+    done
+}
+
 run() { # URL CONNECTIONS SERVER_PID: "pages/s p99_ms cpu_us_per_page" of one wrk run
     local threads=2 before after
     [ "$2" -lt 2 ] && threads=1
@@ -139,6 +181,10 @@ run() { # URL CONNECTIONS SERVER_PID: "pages/s p99_ms cpu_us_per_page" of one wr
     timeout $((seconds + 30)) "${client_cpu[@]}" wrk -t"$threads" -c"$2" -d"${seconds}s" \
         --timeout 5s --latency "$1" >"$work/wrk.out"
     after="$(cpu_ticks "$3")"
+    # An answer that is not 2xx is not a page.
+    if grep -q "Non-2xx or 3xx responses" "$work/wrk.out"; then
+        fail "$1 answered $(sed -n 's/.*Non-2xx or 3xx responses: *//p' "$work/wrk.out") times other than 2xx"
+    fi
     awk -v ticks=$((after - before)) -v hz="$ticks_per_second" '
         /requests in/ { pages = $1 }
         /Requests\/sec:/ { rps = $2 }
@@ -149,16 +195,26 @@ run() { # URL CONNECTIONS SERVER_PID: "pages/s p99_ms cpu_us_per_page" of one wr
         "$work/wrk.out"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-peak=0
-printf '%-11s %5s %10s %9s %7s %10s %9s %7s %10s %9s %7s %6s %6s\n' level conns nginx_pps \
-    nginx_p99 n_cpu sim_pps sim_p99 s_cpu gw_pps gw_p99 g_cpu sim_x gw_x
-for c in "${levels[@]}"; do
-    : >"$work/n" ; : >"$work/s" ; : >"$work/g"
-    for ((r = 0; r < rounds; r++)); do
-        run "http://127.0.0.1:$nginx_port/page.html" "$c" "$nginx_pid" >>"$work/n"
-        # One sampling process for the whole run: a command started every 50 ms would take
-        # CPU from the site it measures.
-        python3 -c '
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+printf '%-9s %5s %6s %10s %9s %7s %10s %9s %7s %6s %6s %s\n' mode conns bytes nginx_pps \
+    nginx_p99 n_cpu site_pps site_p99 s_cpu pps_x p99_x goals
+all_met=yes
+declare -A idle_rss peak_rss
+for mode in "${wanted[@]}"; do
+    check_anchors "$mode" "before"
+    pid="${site_pid[$mode]}"
+    idle_rss[$mode]="$(rss_mib "$pid")"
+    peak=0
+    for c in "${levels[@]}"; do
+        : >"$work/n"
+        : >"$work/s"
+        for ((r = 0; r < rounds; r++)); do
+            run "http://127.0.0.1:$nginx_port/$mode.html" "$c" "$nginx_pid" >>"$work/n"
+            # One sampling process for the whole run: a command started every 50 ms would take
+            # CPU from the site it measures.
+            python3 -c '
 import sys, time
 peak = 0.0
 while True:
@@ -170,24 +226,32 @@ while True:
         break
     print("%.1f" % peak, flush=True)
     time.sleep(0.05)
-' "$sim_pid" >"$work/rss" &
-        sampler=$!
-        run "http://127.0.0.1:$sim_port$path" "$c" "$sim_pid" >>"$work/s"
-        kill "$sampler"; wait "$sampler" 2>/dev/null || true
-        p="$(sort -n "$work/rss" | tail -n 1)"
-        peak="$(awk -v a="$peak" -v b="${p:-0}" 'BEGIN { print (b > a) ? b : a }')"
-        run "http://127.0.0.1:$gw_port$path" "$c" "$gw_pid" >>"$work/g"
+' "$pid" >"$work/rss" &
+            sampler=$!
+            run "http://127.0.0.1:${site_port[$mode]}$path" "$c" "$pid" >>"$work/s"
+            kill "$sampler"
+            wait "$sampler" 2>/dev/null || true
+            p="$(sort -n "$work/rss" | tail -n 1)"
+            peak="$(awk -v a="$peak" -v b="${p:-0}" 'BEGIN { print (b > a) ? b : a }')"
+        done
+        col() { cut -d' ' -f"$2" "$work/$1" | median; }
+        n_pps="$(col n 1)"
+        s_pps="$(col s 1)"
+        pps_x="$(ratio "$s_pps" "$n_pps")"
+        p99_x="$(ratio "$(col s 2)" "$(col n 2)")"
+        met="$(awk -v a="$pps_x" -v b="$p99_x" 'BEGIN { print (a >= 1.0 && b <= 1.5) ? "met" : "NO" }')"
+        [ "$met" = met ] || all_met=no
+        printf '%-9s %5d %6d %10s %9s %7s %10s %9s %7s %6s %6s %s\n' "$mode" "$c" \
+            "$(wc -c <"$work/nginx/$mode.html")" "$n_pps" "$(col n 2)" "$(col n 3)" \
+            "$s_pps" "$(col s 2)" "$(col s 3)" "$pps_x" "$p99_x" "$met"
     done
-    col() { cut -d' ' -f"$2" "$work/$1" | median; }
-    n_pps="$(col n 1)"; s_pps="$(col s 1)"; g_pps="$(col g 1)"
-    printf '%-11s %5d %10s %9s %7s %10s %9s %7s %10s %9s %7s %6.2f %6.2f\n' "connections" "$c" \
-        "$n_pps" "$(col n 2)" "$(col n 3)" "$s_pps" "$(col s 2)" "$(col s 3)" \
-        "$g_pps" "$(col g 2)" "$(col g 3)" \
-        "$(awk -v a="$s_pps" -v b="$n_pps" 'BEGIN { print a / b }')" \
-        "$(awk -v a="$g_pps" -v b="$n_pps" 'BEGIN { print a / b }')"
+    peak_rss[$mode]="$peak"
+    check_anchors "$mode" "after"
 done
-after="$(rss_mib "$sim_pid")"
-sleep 60
-minute="$(rss_mib "$sim_pid")"
-echo "simulated site RSS MiB: idle $idle_rss, peak under load $peak, right after $after," \
-    "a minute after $minute; page $(wc -c <"$work/nginx/page.html") bytes"
+sleep "${OFFICE_SETTLE_SECONDS:-60}"
+for mode in "${wanted[@]}"; do
+    echo "$mode site RSS MiB: idle ${idle_rss[$mode]}, peak under load ${peak_rss[$mode]}," \
+        "a minute after $(rss_mib "${site_pid[$mode]}")"
+done
+echo "machine: load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "goals (pages/s >= 1.0x nginx, p99 <= 1.5x nginx's, every mode and level): $all_met"

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <limits>
 #include <optional>
 
 namespace quotesite {
@@ -19,6 +20,13 @@ struct SiteClock {
     std::optional<QDateTime> fixed;
 
     QDateTime now() const { return fixed ? *fixed : QDateTime::currentDateTimeUtc(); }
+    // Milliseconds until the minute of now() ends (a page names its minute); a fixed clock's
+    // minute never does.
+    qint64 msLeftInMinute() const {
+        constexpr qint64 kMinuteMs = 60 * 1000;
+        return fixed ? std::numeric_limits<qint64>::max() / 4
+                     : kMinuteMs - QDateTime::currentMSecsSinceEpoch() % kMinuteMs;
+    }
 };
 
 }  // namespace quotesite

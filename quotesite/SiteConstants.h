@@ -87,6 +87,8 @@ inline constexpr qint64 kUnaskedDropMs = 24LL * 60 * 60 * 1000;
 // quotes kept in the cache.
 inline constexpr int kDefaultUpstreamPerMinute = 30;
 inline constexpr int kDefaultMaxCachedSymbols = 10000;
+// A live source's names of symbols kept as worked out from its description.
+inline constexpr qsizetype kMaxRememberedNames = 10000;
 inline constexpr int kMaxUpstreamPerMinute = 6000;
 inline constexpr int kMaxCachedSymbolsSetting = 1000000;
 

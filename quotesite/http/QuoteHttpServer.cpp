@@ -415,9 +415,19 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
     }
     Served served;
     served.startedNs = NowNs();
-    const RequestTarget target = SplitTarget(head.target);
     // HEAD is served as GET, and its answer goes out without the body.
     const bool isGet = head.method == "GET" || head.headOnly;
+    // A page its source said stays as it is goes out again as it was, without asking.
+    if (isGet) {
+        if (PageMemo::SteadyPage steady = pages_.steadyResponse(head.target, !head.http10);
+            !steady.bytes.isEmpty()) {
+            served.page = steady.kind == QuotePageKind::RealTime ? "realtime" : "delayed";
+            served.timed = true;
+            send(connection, 200, std::move(steady.bytes), line, served);
+            return;
+        }
+    }
+    const RequestTarget target = SplitTarget(head.target);
     if (const HealthPath health = HealthPathOf(target.path); health != HealthPath::None) {
         served.page = HealthLabel(health);
         answer(connection, healthAnswer(health, isGet), line, served);
@@ -457,15 +467,15 @@ void QuoteHttpServer::onRequest(Connection& connection, const RequestHead& head)
     const QPointer<QuoteHttpServer> self(this);
     if (read.need == SiteRequest::Need::Quotes) {
         const QuotePageKind kind = read.pageKind;
-        auto deliver = [awaited, kind, footNote](const QuoteBatch& batch) {
+        auto deliver = [awaited, kind, footNote, target = head.target](const QuoteBatch& batch) {
             if (awaited.server != nullptr && awaited.server->history_ != nullptr) {
                 awaited.server->history_->record(batch);
             }
             if (Connection* open = awaited.connection()) {
-                awaited.server->send(
-                    *open, 200,
-                    awaited.server->pages_.response(kind, batch, footNote, !open->http10),
-                    awaited.line, awaited.served);
+                QByteArray response =
+                    awaited.server->pages_.response(kind, batch, footNote, !open->http10);
+                awaited.server->pages_.noteSteady(target, kind, batch, footNote);
+                awaited.server->send(*open, 200, std::move(response), awaited.line, awaited.served);
             }
         };
         if (!wait) {

@@ -2,6 +2,7 @@
 
 #include "quotesite/SiteConstants.h"
 #include "quotesite/pages/SiteAnswer.h"
+#include "quotesite/sources/SourceChanges.h"
 
 namespace quotesite {
 
@@ -37,6 +38,37 @@ QByteArray PageMemo::response(QuotePageKind kind, const QuoteBatch& batch, const
         response = EncodeRawResponse(QuotesAnswer(kind, batch, footNote), chunked);
     }
     return response;
+}
+
+PageMemo::SteadyPage PageMemo::steadyResponse(const QByteArray& target, bool chunked) {
+    const auto steady = steady_.constFind(target);
+    if (steady == steady_.constEnd() || steady->changes != SourceChangeCount() ||
+        SteadyNowMs() >= steady->untilMs) {
+        return {};
+    }
+    const auto page = pages_.find(steady->pageKey);
+    if (page == pages_.end() || page->footNote != steady->footNote) {
+        return {};
+    }
+    QByteArray& response = chunked ? page->chunked : page->whole;
+    if (response.isEmpty()) {
+        response =
+            EncodeRawResponse(QuotesAnswer(steady->kind, page->batch, steady->footNote), chunked);
+    }
+    return {steady->kind, response};
+}
+
+void PageMemo::noteSteady(const QByteArray& target, QuotePageKind kind, const QuoteBatch& batch,
+                          const char* footNote) {
+    if (batch.steadyUntilMs <= SteadyNowMs()) {
+        steady_.remove(target);
+        return;
+    }
+    if (!steady_.contains(target) && steady_.size() >= kMaxMemoPages) {
+        steady_.clear();
+    }
+    steady_.insert(target, Steady{PageKey(kind, batch), kind, footNote, batch.steadyUntilMs,
+                                  SourceChangeCount()});
 }
 
 PageMemo::Response PageMemo::chartResponse(const QByteArray& symbol, const ChartResult& result,

@@ -18,6 +18,18 @@ class PageMemo {
     QByteArray response(QuotePageKind kind, const QuoteBatch& batch, const char* footNote,
                         bool chunked);
 
+    // A page whose source said it stays as it is for a while (QuoteBatch::steadyUntilMs) is
+    // sent again for the same request target without asking the source, until then or until a
+    // source notes a change. Empty when there is none to send.
+    struct SteadyPage {
+        QuotePageKind kind = QuotePageKind::Delayed;
+        QByteArray bytes;
+    };
+    SteadyPage steadyResponse(const QByteArray& target, bool chunked);
+    // Notes the request target of a page just written, and whether it is steady.
+    void noteSteady(const QByteArray& target, QuotePageKind kind, const QuoteBatch& batch,
+                    const char* footNote);
+
     struct Response {
         int status = 200;
         QByteArray bytes;
@@ -42,8 +54,17 @@ class PageMemo {
         QByteArray whole;
     };
 
-    QHash<QByteArray, Page> pages_;    // by kind and symbols
-    QHash<QByteArray, Chart> charts_;  // by symbol
+    struct Steady {
+        QByteArray pageKey;
+        QuotePageKind kind = QuotePageKind::Delayed;
+        const char* footNote = nullptr;
+        qint64 untilMs = 0;
+        quint64 changes = 0;
+    };
+
+    QHash<QByteArray, Page> pages_;     // by kind and symbols
+    QHash<QByteArray, Chart> charts_;   // by symbol
+    QHash<QByteArray, Steady> steady_;  // by request target
 };
 
 }  // namespace quotesite

@@ -83,6 +83,10 @@ struct QuoteBatch {
     QDateTime asOf;
     QDate sessionDate;  // New York date of the source's latest session; earlier trades show M/D
     PageSource source;  // stated at the top of the page
+    // Until when (SteadyNowMs) the source would give this page again as it is, unless a change
+    // is noted meanwhile (SourceChangeCount): every quote from its cache, none due to be asked
+    // again before then. 0: not steady, ask the source every time.
+    qint64 steadyUntilMs = 0;
 };
 
 struct ChartBar {

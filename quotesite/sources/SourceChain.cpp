@@ -2,9 +2,11 @@
 
 #include "quotesite/SiteLog.h"
 #include "quotesite/sources/Deadlines.h"
+#include "quotesite/sources/SourceChanges.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace quotesite {
 
@@ -19,6 +21,15 @@ constexpr char kChainFootNote[] =
 bool Answered(QuoteState state) {
     return state == QuoteState::Trades || state == QuoteState::NoTradeToday ||
            state == QuoteState::Delisted;
+}
+
+// A page's kind and symbols, by which the same page asked again finds the one on its way.
+QByteArray PageKey(QuotePageKind kind, const std::vector<QByteArray>& symbols) {
+    QByteArray key(1, kind == QuotePageKind::Delayed ? 'v' : 'e');
+    for (const QByteArray& symbol : symbols) {
+        key.append(',').append(symbol);
+    }
+    return key;
 }
 
 void AppendName(std::vector<QByteArray>& names, const QByteArray& name) {
@@ -49,6 +60,8 @@ struct SourceChain::PageAsk {
     QByteArray key;                  // kind and symbols: a page asked again meanwhile joins
     std::vector<QuotesDone> joined;  // those pages
     size_t probe = SIZE_MAX;         // the member back from its rest that this page tries
+    // Until when the page stays as it is (QuoteBatch::steadyUntilMs), as far as its members say.
+    qint64 steadyUntilMs = std::numeric_limits<qint64>::max();
     // In the site's table: the page's limit (which holds the ask until it comes) and the
     // member's slice.
     Deadlines::Handle limit;
@@ -118,6 +131,7 @@ void SourceChain::failed(size_t member, const QByteArray& cause, bool probe) {
         return;
     }
     health.probing = false;
+    NoteSourceChange();
     const int doublings = std::min(health.failures, 30);
     ++health.failures;
     qint64 rest = settings_.firstRestMs;
@@ -135,6 +149,7 @@ void SourceChain::failed(size_t member, const QByteArray& cause, bool probe) {
 void SourceChain::succeeded(size_t member) {
     Health& health = health_[member];
     if (health.failures > 0) {
+        NoteSourceChange();
         LogNote("source " + members_[member].name + " answers again");
     }
     health = Health{};
@@ -174,29 +189,30 @@ void SourceChain::quotes(QuotePageKind kind, const std::vector<QByteArray>& symb
 void SourceChain::quotesFor(const QByteArray& client, QuotePageKind kind,
                             const std::vector<QByteArray>& symbols, QuotesDone done) {
     // The same page asked while one is on its way joins it: an office asks for the same
-    // portfolios, and a flood for one page costs one ask.
-    QByteArray key(1, kind == QuotePageKind::Delayed ? 'v' : 'e');
-    for (const QByteArray& symbol : symbols) {
-        key.append(',').append(symbol);
-    }
-    if (const auto same = asking_.find(key); same != asking_.end()) {
-        // A page that tries a source back from its rest is not joined: it may wait in vain.
-        if (const std::shared_ptr<PageAsk> joined = same->lock();
-            joined != nullptr && !joined->finished &&
-            !(joined->asking && joined->probe + 1 == joined->next)) {
-            joined->joined.push_back(std::move(done));
-            return;
+    // portfolios, and a flood for one page costs one ask. (With none on its way, as when the
+    // sources answer from their caches, there is nothing to look up.)
+    QByteArray key;
+    if (!asking_.isEmpty()) {
+        key = PageKey(kind, symbols);
+        if (const auto same = asking_.find(key); same != asking_.end()) {
+            // A page that tries a source back from its rest is not joined: it may wait in vain.
+            if (const std::shared_ptr<PageAsk> joined = same->lock();
+                joined != nullptr && !joined->finished &&
+                !(joined->asking && joined->probe + 1 == joined->next)) {
+                joined->joined.push_back(std::move(done));
+                return;
+            }
+            asking_.erase(same);
         }
-        asking_.erase(same);
     }
     auto ask = std::make_shared<PageAsk>();
     ask->kind = kind;
     ask->client = client;
-    ask->key = key;
-    asking_.insert(key, ask);
     ask->done = std::move(done);
     ask->deadlineMs = nowMs() + settings_.pageLimitMs;
     ask->unavailable.assign(symbols.size(), false);
+    ask->figures.reserve(symbols.size());
+    ask->pending.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) {
         QuoteFigures figures;
         figures.symbol = symbols[i];
@@ -204,12 +220,17 @@ void SourceChain::quotesFor(const QByteArray& client, QuotePageKind kind,
         ask->figures.push_back(std::move(figures));
         ask->pending.push_back(i);
     }
+    askNext(ask);
+    if (ask->finished) {
+        return;  // answered at once: no deadline, nothing to join
+    }
+    ask->key = key.isEmpty() ? PageKey(kind, symbols) : key;
+    asking_.insert(ask->key, ask);
     // The page limit holds the page until it comes; a page done sooner cancels it.
-    ask->limit = Deadlines::Site().after(settings_.pageLimitMs, this, [this, ask] {
+    ask->limit = Deadlines::Site().after(ask->deadlineMs - nowMs(), this, [this, ask] {
         ask->limit = {};
         finish(ask);
     });
-    askNext(ask);
 }
 
 void SourceChain::takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t member, bool freshOnly) {
@@ -218,6 +239,11 @@ void SourceChain::takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t membe
         symbols.push_back(ask->figures[position].symbol);
     }
     const QuoteBatch batch = members_[member].source->quotesNow(ask->kind, symbols, freshOnly);
+    // What a resting source gives (or does not) stands until its rest ends, when it is asked
+    // again; the quotes it gives, until they are due.
+    ask->steadyUntilMs =
+        std::min(ask->steadyUntilMs,
+                 SteadyNowMs() + std::max<qint64>(health_[member].restUntilMs - nowMs(), 0));
     std::vector<size_t> still;
     bool answered = false;
     for (size_t j = 0; j < ask->pending.size(); ++j) {
@@ -238,6 +264,7 @@ void SourceChain::takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t membe
     }
     ask->pending = std::move(still);
     if (answered) {
+        ask->steadyUntilMs = std::min(ask->steadyUntilMs, batch.steadyUntilMs);
         AppendName(ask->used, batch.source.name);
         ask->cached += batch.source.cached;
         if (!ask->sessionDate.isValid() || batch.sessionDate > ask->sessionDate) {
@@ -269,6 +296,7 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
     // A source back from its rest is tried by this one page: the others go on as if it rested
     // until it answers or fails again.
     if (health_[member].failures > 0) {
+        NoteSourceChange();
         health_[member].probing = true;
         health_[member].restUntilMs = nowMs() + slice;
         ask->probe = member;
@@ -278,6 +306,17 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
     }
     const std::vector<size_t> positions = ask->pending;
     const std::weak_ptr<PageAsk> weak = ask;
+    members_[member].source->quotesFor(
+        ask->client, ask->kind, symbols, [this, weak, round, member, positions](QuoteBatch batch) {
+            const std::shared_ptr<PageAsk> pending = weak.lock();
+            if (pending && !pending->finished && pending->round == round && pending->asking) {
+                take(pending, member, positions, std::move(batch));
+            }
+        });
+    // Its slice only when it did not answer at once, as a cache does.
+    if (ask->finished || ask->round != round || !ask->asking) {
+        return;
+    }
     Deadlines::Site().cancel(ask->slice);
     ask->slice = Deadlines::Site().after(slice, this, [this, weak, round, member, slice] {
         const std::shared_ptr<PageAsk> pending = weak.lock();
@@ -285,27 +324,23 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
             pending->slice = {};
             pending->asking = false;
             pending->failedOnPage.push_back(member);
+            // Those it may know may well exist; the others are for the next sources to say.
             for (const size_t position : pending->pending) {
-                pending->unavailable[position] = true;
+                if (members_[member].source->mayKnow(pending->figures[position].symbol)) {
+                    pending->unavailable[position] = true;
+                }
             }
             failed(member, "no answer within " + QByteArray::number(slice) + " ms",
                    pending->probe == member);
             askNext(pending);
         }
     });
-    members_[member].source->quotesFor(
-        ask->client, ask->kind, symbols,
-        [this, weak, round, member, positions](const QuoteBatch& batch) {
-            const std::shared_ptr<PageAsk> pending = weak.lock();
-            if (pending && !pending->finished && pending->round == round && pending->asking) {
-                take(pending, member, positions, batch);
-            }
-        });
 }
 
 void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
-                       const std::vector<size_t>& positions, const QuoteBatch& batch) {
+                       const std::vector<size_t>& positions, QuoteBatch batch) {
     ask->asking = false;
+    ask->steadyUntilMs = std::min(ask->steadyUntilMs, batch.steadyUntilMs);
     Deadlines::Site().cancel(ask->slice);
     int answered = 0;
     int unavailable = 0;
@@ -313,7 +348,7 @@ void SourceChain::take(const std::shared_ptr<PageAsk>& ask, size_t member,
     for (size_t j = 0; j < positions.size(); ++j) {
         const size_t position = positions[j];
         if (j < batch.quotes.size() && Answered(batch.quotes[j].state)) {
-            QuoteFigures figures = batch.quotes[j];
+            QuoteFigures figures = std::move(batch.quotes[j]);
             figures.symbol = ask->figures[position].symbol;
             figures.source = batch.source.name;
             ask->figures[position] = std::move(figures);
@@ -397,8 +432,12 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
     // A symbol still asked for when the limit came, or one some source failed for, may well
     // exist: it is listed without figures rather than called unknown.
     std::vector<QByteArray> keyedOnly;
+    const auto askedMayKnow = [this, &ask](size_t position) {
+        return ask->asking && ask->next > 0 &&
+               members_[ask->next - 1].source->mayKnow(ask->figures[position].symbol);
+    };
     for (const size_t position : ask->pending) {
-        if (ask->asking || ask->unavailable[position]) {
+        if (askedMayKnow(position) || ask->unavailable[position]) {
             ask->figures[position].state = QuoteState::Unavailable;
         } else if (settings_.keyedOnly) {
             // Known to a source that waits for its key: listed, and the page says which.
@@ -414,7 +453,20 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
         batch.source.trouble.append(batch.source.trouble.isEmpty() ? "" : "; ").append(note);
     }
     batch.quotes = std::move(ask->figures);
-    if (const auto same = asking_.find(ask->key); same != asking_.end() && same->lock() == ask) {
+    // The page names every resting source: it changes when the first of their rests ends.
+    for (size_t member = 0; member < members_.size(); ++member) {
+        if (resting(member)) {
+            ask->steadyUntilMs = std::min(ask->steadyUntilMs,
+                                          SteadyNowMs() + (health_[member].restUntilMs - nowMs()));
+        }
+    }
+    // A page with a failure, a source tried again or a budget short is asked anew next time.
+    const bool steady = ask->failedOnPage.empty() && ask->probe == SIZE_MAX &&
+                        ask->budgetNotes.empty() &&
+                        ask->steadyUntilMs != std::numeric_limits<qint64>::max();
+    batch.steadyUntilMs = steady ? ask->steadyUntilMs : 0;
+    if (const auto same = asking_.find(ask->key);
+        !ask->key.isEmpty() && same != asking_.end() && same->lock() == ask) {
         asking_.erase(same);
     }
     const QuotesDone done = std::move(ask->done);

@@ -84,7 +84,7 @@ class SourceChain : public QObject, public QuoteSource {
     // unavailable.
     void takeFromRest(const std::shared_ptr<PageAsk>& ask, size_t member, bool freshOnly);
     void take(const std::shared_ptr<PageAsk>& ask, size_t member,
-              const std::vector<size_t>& positions, const QuoteBatch& batch);
+              const std::vector<size_t>& positions, QuoteBatch batch);
     void finish(const std::shared_ptr<PageAsk>& ask);
     void askNext(const std::shared_ptr<ChartAsk>& ask);
     void take(const std::shared_ptr<ChartAsk>& ask, size_t member, ChartResult result);
