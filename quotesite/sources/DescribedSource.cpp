@@ -4,12 +4,14 @@
 #include "quotesite/SiteLog.h"
 #include "quotesite/sources/PageWait.h"
 #include "quotesite/sources/SourceCache.h"
+#include "quotesite/sources/SourceChanges.h"
 #include "quotesite/sources/SourceKeys.h"
 
 #include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 
 namespace quotesite {
 
@@ -165,24 +167,33 @@ void DescribedSource::quotes(QuotePageKind kind, const std::vector<QByteArray>& 
 
 void DescribedSource::quotesFor(const QByteArray& client, QuotePageKind /*kind*/,
                                 const std::vector<QByteArray>& symbols, QuotesDone done) {
+    // One look at the clock for the whole page: a page of cached quotes is mostly look-ups.
+    const qint64 now = nowMs();
     // A client that asks counts among those sharing the budget, whether or not it spends now.
-    budget_.noteAsked(client, nowMs());
-    std::vector<std::optional<SourceSymbol>> mapped;
+    budget_.noteAsked(client, now);
+    // The source's name of each symbol (empty: it has none), shared with its table of names.
+    std::vector<QByteArray> mapped;
     mapped.reserve(symbols.size());
     std::vector<std::shared_ptr<Fetch>> waits;
     std::vector<SourceSymbol> toFetch;
-    QSet<QByteArray> seen;
     for (const QByteArray& symbol : symbols) {
-        mapped.push_back(SourceSymbolOf(*settings_.description, symbol));
-        if (!mapped.back() || seen.contains(mapped.back()->name)) {
+        const std::optional<SourceSymbol>& known = nameOf(symbol);
+        mapped.push_back(known ? known->name : QByteArray());
+        if (!known) {
             continue;
         }
-        const QByteArray& name = mapped.back()->name;
-        seen.insert(name);
-        MarkAsked(quotes_, name, nowMs(), useCount_);
-        if (fresh(name)) {
-            ++counters_.cacheHits;
+        const QByteArray& name = known->name;
+        // A page names a few dozen symbols at most: a look back finds one named twice.
+        if (std::find(mapped.begin(), mapped.end() - 1, name) != mapped.end() - 1) {
             continue;
+        }
+        if (const auto cached = quotes_.find(name); cached != quotes_.end()) {
+            cached->askedMs = now;
+            cached->used = ++useCount_;
+            if (now - cached->fetchedMs < static_cast<qint64>(settings_.refreshSeconds) * 1000) {
+                ++counters_.cacheHits;
+                continue;
+            }
         }
         ++counters_.cacheMisses;
         if (const std::shared_ptr<Fetch> running = inFlight_.value(name)) {
@@ -190,8 +201,13 @@ void DescribedSource::quotesFor(const QByteArray& client, QuotePageKind /*kind*/
                 waits.push_back(running);
             }
         } else if (!backingOff(name) && !paused()) {
-            toFetch.push_back(*mapped.back());
+            toFetch.push_back(*known);
         }
+    }
+    if (waits.empty() && toFetch.empty()) {
+        // All from the cache: the page goes out at once.
+        done(batchFromCache(symbols, mapped, waits));
+        return;
     }
     queueQuotes(toFetch, waits, client);
     startQueued();
@@ -201,24 +217,36 @@ void DescribedSource::quotesFor(const QByteArray& client, QuotePageKind /*kind*/
     answerAfter(waits, std::move(answer));
 }
 
+const std::optional<SourceSymbol>& DescribedSource::nameOf(const QByteArray& symbol) {
+    auto known = names_.find(symbol);
+    if (known == names_.end()) {
+        if (names_.size() >= kMaxRememberedNames) {
+            names_.clear();
+        }
+        known = names_.insert(symbol, SourceSymbolOf(*settings_.description, symbol));
+    }
+    return *known;
+}
+
 bool DescribedSource::mayKnow(const QByteArray& symbol) const {
     return SourceSymbolOf(*settings_.description, symbol).has_value();
 }
 
 QuoteBatch DescribedSource::quotesNow(QuotePageKind /*kind*/,
                                       const std::vector<QByteArray>& symbols, bool freshOnly) {
-    std::vector<std::optional<SourceSymbol>> mapped;
+    std::vector<QByteArray> mapped;
     mapped.reserve(symbols.size());
     for (const QByteArray& symbol : symbols) {
-        mapped.push_back(SourceSymbolOf(*settings_.description, symbol));
-        if (mapped.back()) {
-            MarkAsked(quotes_, mapped.back()->name, nowMs(), useCount_);
+        const std::optional<SourceSymbol>& known = nameOf(symbol);
+        mapped.push_back(known ? known->name : QByteArray());
+        if (known) {
+            MarkAsked(quotes_, known->name, nowMs(), useCount_);
         }
     }
     QuoteBatch batch = batchFromCache(symbols, mapped, {});
     for (size_t i = 0; i < batch.quotes.size(); ++i) {
-        if (freshOnly && mapped[i] && batch.quotes[i].state != QuoteState::NotKnown &&
-            !fresh(mapped[i]->name)) {
+        if (freshOnly && !mapped[i].isEmpty() && batch.quotes[i].state != QuoteState::NotKnown &&
+            !fresh(mapped[i])) {
             batch.quotes[i].state = QuoteState::Unavailable;
         }
     }
@@ -455,6 +483,7 @@ void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, History
 }
 
 void DescribedSource::store(const QByteArray& name, const QuoteFigures& figures) {
+    NoteSourceChange();
     const qint64 now = nowMs();
     quotes_.insert(name, {figures, now, now, ++useCount_});
     failedAtMs_.remove(name);
@@ -468,12 +497,16 @@ void DescribedSource::store(const QByteArray& name, const QuoteFigures& figures)
 }
 
 void DescribedSource::succeeded() {
+    if (troubleSince_.isValid() || pausedUntilMs_ >= 0) {
+        NoteSourceChange();
+    }
     troubleSince_ = QDateTime();
     trouble_ = AnswerReading{};
     pausedUntilMs_ = -1;
 }
 
 void DescribedSource::fail(const Fetch& fetch, const AnswerReading& reading) {
+    NoteSourceChange();
     const qint64 now = nowMs();
     lastFailedMs_ = now;
     for (const QByteArray& key : fetch.keys) {
@@ -545,7 +578,7 @@ void DescribedSource::answerAfter(const std::vector<std::shared_ptr<Fetch>>& wai
 }
 
 QuoteBatch DescribedSource::batchFromCache(const std::vector<QByteArray>& symbols,
-                                           const std::vector<std::optional<SourceSymbol>>& mapped,
+                                           const std::vector<QByteArray>& mapped,
                                            const std::vector<std::shared_ptr<Fetch>>& waits) const {
     QuoteBatch batch;
     batch.asOf = clock_.now();
@@ -553,14 +586,21 @@ QuoteBatch DescribedSource::batchFromCache(const std::vector<QByteArray>& symbol
     batch.source = pageSource();
     batch.quotes.reserve(symbols.size());
     bool budgetShort = false;
+    const qint64 now = nowMs();
+    const qint64 refreshMs = static_cast<qint64>(settings_.refreshSeconds) * 1000;
+    qint64 earliestDueMs = std::numeric_limits<qint64>::max();
     for (size_t i = 0; i < symbols.size(); ++i) {
-        QuoteFigures figures;
-        figures.state = QuoteState::NotKnown;
-        if (mapped[i]) {
-            const auto it = quotes_.constFind(mapped[i]->name);
+        const auto it = mapped[i].isEmpty() ? quotes_.constEnd() : quotes_.constFind(mapped[i]);
+        QuoteFigures figures = it != quotes_.constEnd() ? it->figures : QuoteFigures{};
+        if (it == quotes_.constEnd()) {
+            figures.state = QuoteState::NotKnown;
+        }
+        if (!mapped[i].isEmpty()) {
+            earliestDueMs =
+                it == quotes_.constEnd() ? now : std::min(earliestDueMs, it->fetchedMs + refreshMs);
             if (it != quotes_.constEnd()) {
-                figures = it->figures;
-                if (!batch.source.trouble.isEmpty() && !fresh(mapped[i]->name) &&
+                if (!batch.source.trouble.isEmpty() &&
+                    now - it->fetchedMs >= static_cast<qint64>(settings_.refreshSeconds) * 1000 &&
                     figures.state != QuoteState::NotKnown) {
                     ++batch.source.cached;
                 }
@@ -579,6 +619,12 @@ QuoteBatch DescribedSource::batchFromCache(const std::vector<QByteArray>& symbol
             figures.name = symbols[i];
         }
         batch.quotes.push_back(std::move(figures));
+    }
+    // Answered from the cache alone, every quote fresh: the page stays as it is until the first
+    // of them is due to be asked again (or a change is noted), within its minute.
+    if (waits.empty() && !budgetShort && earliestDueMs > now) {
+        batch.steadyUntilMs =
+            SteadyNowMs() + std::min(earliestDueMs - now, clock_.msLeftInMinute());
     }
     if (budgetShort) {
         qint64 roomMs = 0;
@@ -722,6 +768,7 @@ void DescribedSource::check(const QByteArray& symbol, CheckDone done) {
 }
 
 void DescribedSource::sweep() {
+    NoteSourceChange();  // quotes nobody asked for may go
     const qint64 now = nowMs();
     DropUnasked(quotes_, now - kUnaskedDropMs);
     DropUnasked(histories_, now - kUnaskedDropMs);

@@ -87,6 +87,8 @@ class DescribedSource : public QObject, public QuoteSource {
     };
 
     qint64 nowMs() const { return monotonic_.elapsed(); }
+    // The source's name of a symbol, worked out once from the description's rules.
+    const std::optional<SourceSymbol>& nameOf(const QByteArray& symbol);
     bool fresh(const QByteArray& name) const;
     bool backingOff(const QByteArray& key) const;
     bool paused() const;
@@ -111,7 +113,7 @@ class DescribedSource : public QObject, public QuoteSource {
     void answerAfter(const std::vector<std::shared_ptr<Fetch>>& waits,
                      std::function<void()> answer);
     QuoteBatch batchFromCache(const std::vector<QByteArray>& symbols,
-                              const std::vector<std::optional<SourceSymbol>>& mapped,
+                              const std::vector<QByteArray>& mapped,
                               const std::vector<std::shared_ptr<Fetch>>& waits) const;
     ChartResult chartFromCache(const QByteArray& symbol, const QByteArray& name) const;
     PageSource pageSource() const;
@@ -127,6 +129,7 @@ class DescribedSource : public QObject, public QuoteSource {
     MinuteBudget budget_;
     RequestAllowance allowance_;
     QHash<QByteArray, CachedQuote> quotes_;
+    QHash<QByteArray, std::optional<SourceSymbol>> names_;  // our symbol -> the source's name
     QHash<QByteArray, CachedHistory> histories_;
     QHash<QByteArray, qint64> failedAtMs_;                // name (or "h:" + name) -> last failure
     QHash<QByteArray, std::shared_ptr<Fetch>> inFlight_;  // same keys: queued or under way
