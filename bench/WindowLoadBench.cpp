@@ -1,9 +1,11 @@
-// window_bench --quote-host HOST:PORT --portfolio FILE [--runs N] [--timeout SECONDS]
+// window_bench --quote-host HOST:PORT --portfolio FILE [--runs N] [--timeout SECONDS] [--paint 1]
 // The real main window, offscreen: "Get Quotes" on the portfolio, timed from the click to
 // "Done getting quotes", with the automatic sort off and then on (alphabetical). A precise 1 ms
 // timer shows how long the window's event loop went without handling an event; the longest such
 // gap of the load is reported without the final step (counts, sort, "Done getting quotes"),
 // whose gap is reported on its own. Resident memory is read idle and after the first load.
+// With --paint 1 (meant for a real X server), each load is timed from the click to the end of the
+// grid's first paint after the load's last step, the first load apart from the later ones.
 // Prints "name value" lines; exit status 1 when a load fails.
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include "quote/QuoteServer.h"
 #include "quote/QuoteSession.h"
 #include "quote/QuoteTexts.h"
+#include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
 using ui::TFormQuote;
@@ -111,15 +114,37 @@ class TickRecorder {
     std::function<void()> onTick_;
 };
 
+// Ends of the paints of a widget: a paint event is handled as soon as the filter lets it go, so
+// a call queued by the filter runs once the paint is done and notes the time.
+class PaintClock : public QObject {
+  public:
+    explicit PaintClock(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    std::vector<Clock::time_point> ends;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            QMetaObject::invokeMethod(
+                this, [this] { ends.push_back(Clock::now()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+};
+
 struct LoadResult {
     bool completed = false;
     double loadMs = 0;
+    double paintedMs = -1;  // to the end of the first paint after the last step
     double longestGapMs = 0;
     double finalStepGapMs = 0;
     int rows = 0;
 };
 
-LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeoutSeconds) {
+LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeoutSeconds,
+                   PaintClock* paints = nullptr) {
     form.CheckBox2->setChecked(false);
     form.CheckBox1->setChecked(sortOn);
     form.StatusBar1->clearMessage();
@@ -142,9 +167,16 @@ LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeo
     });
 
     const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> endedAt;
     ticks.Start([&] {
         if (!form.DelayedLoad.Running()) {
-            loop.quit();
+            if (!endedAt) {
+                endedAt = Clock::now();
+            }
+            // With a paint clock, on to the first paint after the end.
+            if (paints == nullptr || (!paints->ends.empty() && paints->ends.back() > *endedAt)) {
+                loop.quit();
+            }
         }
     });
     watchdog.start(timeoutSeconds * 1000);
@@ -161,6 +193,14 @@ LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeo
     }
     result.completed = true;
     result.loadMs = Ms(*doneAt - start);
+    if (paints != nullptr && endedAt) {
+        for (const Clock::time_point end : paints->ends) {
+            if (end > *endedAt) {
+                result.paintedMs = Ms(end - start);
+                break;
+            }
+        }
+    }
     result.longestGapMs = ticks.LongestGapMs(start, ticks.LastTickBefore(*doneAt));
     result.finalStepGapMs = ticks.GapAroundMs(*doneAt);
     result.rows = form.Session.QuoteTbl.RowsStored;
@@ -189,6 +229,7 @@ int main(int argc, char** argv) {
     std::string portfolioPath;
     int runs = kDefaultRuns;
     int timeoutSeconds = kDefaultTimeoutSeconds;
+    bool paintMode = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--quote-host") == 0) {
             hostPort = argv[i + 1];
@@ -198,6 +239,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--timeout") == 0) {
             timeoutSeconds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--paint") == 0) {
+            paintMode = std::atoi(argv[i + 1]) != 0;
         }
     }
     const std::optional<quote::QuoteServer> server = quote::ParseQuoteServer(hostPort);
@@ -245,6 +288,30 @@ int main(int argc, char** argv) {
         idle.exec();
         ticks.Stop();
         idleGapMs = ticks.LongestGapMs(start, Clock::now());
+    }
+
+    if (paintMode) {
+        // Click to the last row painted: the first load of the window, then the later ones.
+        PaintClock paints(form.QT1->viewport());
+        std::vector<double> later;
+        double first = -1;
+        for (int run = 0; run <= runs; ++run) {
+            const LoadResult result = RunLoad(form, ticks, false, timeoutSeconds, &paints);
+            if (!result.completed || result.paintedMs < 0 || !messages.empty()) {
+                std::fprintf(stderr, "window_bench: load %d did not complete and paint\n", run);
+                return 1;
+            }
+            if (run == 0) {
+                first = result.paintedMs;
+            } else {
+                later.push_back(result.paintedMs);
+            }
+        }
+        std::printf("window_rows %d\n", form.Session.QuoteTbl.RowsStored);
+        std::printf("window_first_load_painted_ms %.1f\n", first);
+        std::printf("window_later_load_painted_ms %.1f\n", Median(later));
+        std::fflush(stdout);
+        std::_Exit(0);
     }
 
     std::vector<double> loadOff, loadOn, gapOff, gapOn, finalOff, finalOn;

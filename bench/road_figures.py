@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""--print of a 2000-symbol portfolio against a minimal C client fetching the same 100 pages,
-each on a new connection, from the same quote site: alternating runs, the median wall time of
-each side and their ratio. Before any figure is printed, the site's access log must show that
-both sides were served the same pages, byte for byte in count. All traffic stays on 127.0.0.1.
+"""The figures of a load's road, side by side in one run against one quote site:
 
-Usage: bench/print_vs_c.py BUILD_DIR [RUNS]"""
+1. --print of a 2000-symbol portfolio against a minimal C client (bench/minimal_client.c)
+   fetching the same 100 pages, each on a new connection: alternating runs, the median wall time
+   of each and their ratio (goal <= 1.3). Before a figure is printed, the site's access log must
+   show that both were served the same pages with the same byte counts.
+2. With DISPLAY set (a real X server with a window manager), the window: click to the last row
+   painted of the same portfolio, first load and later loads (window_bench --paint), against the
+   --print median of the same run (goal <= 1.2). The window must have stored all 2000 rows.
+
+All traffic stays on 127.0.0.1. Usage: bench/road_figures.py BUILD_DIR [RUNS]"""
 import os
 import statistics
 import subprocess
@@ -49,7 +54,7 @@ def timed(command, cwd):
                             timeout=120)
     elapsed = (time.perf_counter() - started) * 1000.0
     if result.returncode != 0:
-        sys.exit("print_vs_c: %s failed: %s" % (command[0], result.stderr.decode()[-400:]))
+        sys.exit("road_figures: %s failed: %s" % (command[0], result.stderr.decode()[-400:]))
     return elapsed, result.stdout
 
 
@@ -80,7 +85,7 @@ def main():
             start = os.path.getsize(log) if os.path.exists(log) else 0
             elapsed, out = timed(ticklane, work)
             if b"symbol not found" in out:
-                sys.exit("print_vs_c: a symbol was not found")
+                sys.exit("road_figures: a symbol was not found")
             mid = os.path.getsize(log)
             started = time.perf_counter()
             result = subprocess.run(client, input=paths, stdout=subprocess.PIPE, check=True,
@@ -91,7 +96,7 @@ def main():
                 ours_answers = served(log, start, mid)
                 anchor_answers = served(log, mid, os.path.getsize(log))
                 if ours_answers != anchor_answers or len(ours_answers) != 100:
-                    sys.exit("print_vs_c: the anchor was not served the same pages (%d and %d)"
+                    sys.exit("road_figures: the anchor was not served the same pages (%d and %d)"
                              % (len(ours_answers), len(anchor_answers)))
                 total = sum(b for _, b in ours_answers)
                 print("served to each side: %d pages, %d bytes" % (len(ours_answers), total))
@@ -102,6 +107,23 @@ def main():
         print("--print 2000 symbols: median %.1f ms (min %.1f)" % (o, min(ours)))
         print("minimal C client, same 100 pages: median %.1f ms (min %.1f)" % (a, min(anchor)))
         print("ratio: %.2f (goal <= 1.3)" % (o / a))
+        if os.environ.get("DISPLAY"):
+            environment = dict(os.environ, QT_QPA_PLATFORM="xcb")
+            result = subprocess.run(
+                [os.path.join(build, "bench", "window_bench"), "--quote-host", address,
+                 "--portfolio", os.path.join(work, "portfolio.txt"), "--runs", str(runs),
+                 "--paint", "1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                env=environment, timeout=600)
+            figures = dict(line.split(" ", 1) for line in result.stdout.splitlines())
+            if result.returncode != 0 or figures.get("window_rows") != str(SYMBOLS):
+                sys.exit("road_figures: the window did not load all %d rows" % SYMBOLS)
+            first = float(figures["window_first_load_painted_ms"])
+            later = float(figures["window_later_load_painted_ms"])
+            print("window, click to last row painted, first load: %.1f ms, ratio %.2f (goal <= 1.2)"
+                  % (first, first / o))
+            print("window, click to last row painted, later loads: %.1f ms, ratio %.2f (goal <= 1.2)"
+                  % (later, later / o))
+            print("load average after: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     finally:
         site.terminate()
         site.wait()
