@@ -23,7 +23,7 @@ constexpr char kUtf16BigMark[] = "\xFE\xFF";
 
 // Where each figure stands, under the names writers commonly give its column.
 struct PriceColumns {
-    qsizetype symbol, price, previous, time, volume, bid, ask, name;
+    qsizetype symbol, price, previous, time, volume, bid, ask, name, currency;
 
     explicit PriceColumns(const CsvHeader& header)
         : symbol(header.find({"symbol", "ticker", "sym"})),
@@ -34,8 +34,30 @@ struct PriceColumns {
           volume(header.find({"volume", "vol"})),
           bid(header.find({"bid"})),
           ask(header.find({"ask", "offer"})),
-          name(header.find({"name", "company", "description"})) {}
+          name(header.find({"name", "company", "description"})),
+          currency(header.find({"currency", "ccy", "cur"})) {}
 };
+
+constexpr qsizetype kCurrencyChars = 3;
+// The minor units a price may be in, a hundredth of their major unit: their spelling is all
+// that tells pence (GBp) from pounds (GBP).
+constexpr const char* kMinorUnits[] = {"GBp", "GBX", "ZAc", "ILA"};
+
+// A line's currency: a minor unit as spelled, or an ISO code in upper or lower case ("usd"). A
+// code of mixed case is no code: "Gbp" could mean pounds or pence.
+std::optional<QByteArray> CurrencyOf(const QByteArray& field) {
+    if (std::find(std::begin(kMinorUnits), std::end(kMinorUnits), field) != std::end(kMinorUnits)) {
+        return field;
+    }
+    const auto all = [&field](char from, char to) {
+        return std::all_of(field.begin(), field.end(),
+                           [from, to](char c) { return c >= from && c <= to; });
+    };
+    if (field.size() != kCurrencyChars || (!all('A', 'Z') && !all('a', 'z'))) {
+        return std::nullopt;
+    }
+    return field.toUpper();
+}
 
 bool UsableSymbol(const QByteArray& symbol) {
     if (symbol.isEmpty() || symbol.size() > kMaxSymbolChars) {
@@ -158,6 +180,14 @@ platform::Result<QuoteFigures> ReadPriceLine(const QList<QByteArray>& fields,
     }
     figures.tradeTime = when.value().at;
     figures.timeKnown = when.value().timeKnown;
+    if (const QByteArray currency = FieldAt(fields, columns.currency).trimmed();
+        !currency.isEmpty()) {
+        const std::optional<QByteArray> code = CurrencyOf(currency);
+        if (!code) {
+            return Line::Fail("currency is not a code such as USD, EUR or GBp");
+        }
+        figures.currency = *code;
+    }
     for (auto [column, target] :
          {std::pair{columns.bid, &figures.bidCents}, std::pair{columns.ask, &figures.askCents}}) {
         if (const std::optional<double> value = ParseDecimal(FieldAt(fields, column))) {

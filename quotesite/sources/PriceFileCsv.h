@@ -29,10 +29,11 @@ struct CsvPrices {
 enum class PriceLines { All, EndedOnly };
 
 // Reads the user's price file: a header naming at least symbol and price (optional: previous
-// close, time, volume, bid, ask, name), in any order and under a few usual names; an empty field
-// is a figure not given. A UTF-8 byte-order mark before the header is passed over; UTF-16 text is
-// refused with the way out. Times are New York time unless they carry an offset from UTC:
-// "16:00", "4:00pm", a date "2026-12-15", both, or ISO 8601 ("2026-12-15T16:00:00-05:00",
+// close, time, volume, bid, ask, name, currency), in any order and under a few usual names; an
+// empty field is a figure not given. A currency is an ISO code ("EUR", "usd") or a minor unit as
+// spelled ("GBp", "GBX", "ZAc", "ILA"). A UTF-8 byte-order mark before the header is passed over;
+// UTF-16 text is refused with the way out. Times are New York time unless they carry an offset from
+// UTC: "16:00", "4:00pm", a date "2026-12-15", both, or ISO 8601 ("2026-12-15T16:00:00-05:00",
 // "2026-12-15 21:00Z"); a time alone is of `today`. Lines end in LF, CRLF or a lone CR. A symbol
 // named again on a later line keeps its first line: the file has no order of updates to go by,
 // and the later line is reported instead of silently replacing the first. Fails when the header

@@ -17,6 +17,7 @@ enum Given : quint8 {
     kTime = 16,
     kTimeKnown = 32,
     kName = 64,
+    kCurrency = 128,
 };
 
 // Gives back unused room only when it is a good part of the whole.
@@ -67,6 +68,10 @@ void PriceTable::add(const QuoteFigures& figures, qsizetype line) {
         extra.nameAt = static_cast<quint32>(names_.size());
         extra.nameLength = static_cast<quint32>(figures.name.size());
         names_.append(figures.name);
+    }
+    if (figures.currency.size() == static_cast<qsizetype>(extra.currency.size())) {
+        entry.given |= kCurrency;
+        std::memcpy(extra.currency.data(), figures.currency.constData(), extra.currency.size());
     }
     if (entry.given != 0) {
         entry.extra = static_cast<qint32>(extras_.size());
@@ -177,6 +182,9 @@ QuoteFigures PriceTable::figuresOf(const Entry& entry) const {
     }
     if ((entry.given & kName) != 0) {
         figures.name = names_.mid(extra.nameAt, extra.nameLength);
+    }
+    if ((entry.given & kCurrency) != 0) {
+        figures.currency = QByteArray(extra.currency.data(), extra.currency.size());
     }
     return figures;
 }

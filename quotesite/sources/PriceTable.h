@@ -14,9 +14,9 @@ namespace quotesite {
 
 // The prices of a price file in little memory: one 32-byte record a symbol, sorted by symbol
 // for the look-up, and the figures a line may give beside its price (previous close, volume,
-// bid, ask, time, name) in a second table only for the lines that give any. A million symbols
-// take a few times the file's own size, and letting a table go frees a few large blocks at once.
-// Once read, a table is never changed: a reader on a worker thread may share it.
+// bid, ask, time, name, currency) in a second table only for the lines that give any. A million
+// symbols take a few times the file's own size, and letting a table go frees a few large blocks at
+// once. Once read, a table is never changed: a reader on a worker thread may share it.
 class PriceTable {
   public:
     // The longest symbol a price file may name.
@@ -56,7 +56,7 @@ class PriceTable {
     struct Entry {
         std::array<char, kMaxSymbolChars> symbol{};  // padded with zero bytes
         quint8 length = 0;
-        quint8 given = 0;  // which of Extra's figures the line gave
+        quint8 given = 0;  // which of Extra's figures the line gave (bits of Given)
         quint32 line = 0;
         qint32 extra = -1;  // into extras_; -1: the line gave its price alone
         qint64 lastCents = 0;
@@ -69,6 +69,7 @@ class PriceTable {
         qint64 tradeMs = 0;  // since the epoch
         quint32 nameAt = 0;  // in names_
         quint32 nameLength = 0;
+        std::array<char, 3> currency{};  // "USD", "GBp"
     };
     static bool Before(const Entry& a, const Entry& b);
     static bool Same(const Entry& a, const Entry& b);

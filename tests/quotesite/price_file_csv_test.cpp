@@ -89,6 +89,33 @@ TEST(PriceFileCsv, ColumnsAreFoundUnderTheirUsualNamesInAnyOrder) {
     }
 }
 
+TEST(PriceFileCsv, ALinesCurrencyIsACodeOrAMinorUnitAsSpelled) {
+    const quotesite::CsvPrices prices = Parse(
+        "symbol,price,currency\n"
+        "VOD.L,72.50,GBp\n"
+        "BP.L,4.70,GBP\n"
+        "MC.PA,700,eur\n"
+        "NPN,3500,ZAc\n"
+        "IBM,182.34,\n"  // not given
+        "ODD,1,Gbp\n"    // pounds or pence: no code at all
+        "LONG,1,POUND\n");
+    const struct {
+        const char* symbol;
+        const char* currency;
+    } cases[] = {{"VOD.L", "GBp"}, {"BP.L", "GBP"}, {"MC.PA", "EUR"}, {"NPN", "ZAc"}, {"IBM", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(prices.bySymbol.value(c.symbol).currency, c.currency) << c.symbol;
+    }
+    EXPECT_EQ(prices.skippedCount, 2);
+    EXPECT_EQ(Lines(prices.skipped),
+              "line 7: currency is not a code such as USD, EUR or GBp | line 8: currency is not a "
+              "code such as USD, EUR or GBp");
+    // A read that keeps an older table's lines keeps their currencies too.
+    quotesite::PriceTable newer = Parse("symbol,price\nIBM,1\n").bySymbol;
+    newer.keepFrom(prices.bySymbol);
+    EXPECT_EQ(newer.value("VOD.L").currency, "GBp");
+}
+
 TEST(PriceFileCsv, AHeaderWithoutSymbolOrPriceRefusesTheFile) {
     for (const char* text : {"symbol,prev\nIBM,1\n", "ticker,bid,ask\nIBM,1,2\n", "price\n1\n", "",
                              "\n\n", "IBM,182.34\n"}) {
