@@ -821,6 +821,14 @@ QuotesReading ReadQuotesAnswer(const SourceDescription& description, const Fetch
     } else {
         ReadCsvQuotes(request, outcome.body, askedNames, zone, reading);
     }
+    if (!description.currency.isEmpty()) {
+        // What the source's own documents say its prices are in, where an answer names nothing.
+        for (QuoteFigures& figures : reading.figures) {
+            if (figures.currency.isEmpty() && figures.state != QuoteState::NotKnown) {
+                figures.currency = description.currency;
+            }
+        }
+    }
     if (!reading.otherSymbol.isEmpty()) {
         // Another symbol's answer, named from the answer itself: without the key, then cut.
         reading.cause =

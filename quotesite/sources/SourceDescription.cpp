@@ -103,6 +103,14 @@ bool VarName(const QByteArray& name) {
     });
 }
 
+// A currency as a source's prices are in: an upper-case ISO code, or a minor unit as spelled.
+bool CurrencyCode(const QByteArray& code) {
+    static constexpr std::array<const char*, 4> kMinorUnits{"GBp", "GBX", "ZAc", "ILA"};
+    return std::find(kMinorUnits.begin(), kMinorUnits.end(), code) != kMinorUnits.end() ||
+           (code.size() == 3 &&
+            std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+}
+
 // The reader of one file: a line at a time, each error naming the file and the line.
 class DescriptionReader {
   public:
@@ -263,6 +271,12 @@ class DescriptionReader {
             d.footNote.append(d.footNote.isEmpty() ? "" : " ").append(value);
             return needValue(key, value);
         }
+        if (key == "currency") {
+            d.currency = value;
+            return CurrencyCode(value) ||
+                   fail("currency is an ISO code such as USD (or GBp, GBX, ZAc, ILA), not \"" +
+                        value + "\"");
+        }
         return fail("unknown setting \"" + key + "\" in [source]");
     }
 
@@ -338,6 +352,21 @@ class DescriptionReader {
                 !readVars(words, 2, rule)) {
                 return false;
             }
+        } else if (key == "elsewhere") {
+            if (words.isEmpty() || words[0].isEmpty()) {
+                return fail(
+                    "elsewhere needs the suffixes of the exchanges the source does not serve");
+            }
+            for (const QByteArray& suffix : words) {
+                if (!suffix.startsWith('.') || suffix.size() < 2) {
+                    return fail("a suffix begins with ., not \"" + suffix + "\"");
+                }
+                SymbolRule elsewhere;
+                elsewhere.kind = SymbolRule::Kind::Elsewhere;
+                elsewhere.ours = suffix.toUpper();
+                description_.symbols.push_back(std::move(elsewhere));
+            }
+            return true;
         } else if (key == "stock") {
             if (value.isEmpty()) {
                 return fail("stock needs the source's form of a symbol, such as {symbol}");

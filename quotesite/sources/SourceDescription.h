@@ -82,6 +82,9 @@ struct SymbolRule {
         Index,   // exactly `ours` (an index such as ^GSPC) is the source's `form`
         Suffix,  // a share with `ours` at its end (".L"): `form` names its base
         Stock,   // any plain share symbol: letters, digits, "." and "-" (BRK.B)
+        // a share with `ours` at its end (".L") trades on an exchange the source does not
+        // serve: it does not know the symbol, so a chain asks the next source
+        Elsewhere,
     };
     Kind kind = Kind::Stock;
     QByteArray ours;
@@ -151,6 +154,9 @@ struct SourceDescription {
     bool costPerSymbol = false;  // a request costs one unit of the budget per symbol
     int inFlight = 0;            // requests under way at once
     QByteArray footNote;
+    // The currency of every quote whose answer names none ("USD" for a source of US exchanges);
+    // empty: unknown.
+    QByteArray currency;
     std::vector<SymbolRule> symbols;
     RequestDescription quotes;
     RequestDescription history;

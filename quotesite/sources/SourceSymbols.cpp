@@ -79,6 +79,12 @@ std::optional<SourceSymbol> SourceSymbolOf(const SourceDescription& description,
                 name = Filled(rule.form, base);
                 break;
             }
+            case SymbolRule::Kind::Elsewhere:
+                if (upperSymbol.endsWith(rule.ours) &&
+                    PlainStockSymbol(upperSymbol.chopped(rule.ours.size()))) {
+                    return std::nullopt;  // of an exchange the source does not serve
+                }
+                continue;
             case SymbolRule::Kind::Stock:
                 if (!PlainStockSymbol(upperSymbol)) {
                     continue;

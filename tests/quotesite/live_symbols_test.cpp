@@ -60,6 +60,11 @@ TEST(SourceSymbols, EachSourceNamesIndicesAndShareClassesItsOwnWay) {
          "", "", ""},
         {"ABCDEFGHIJK", "", "", ""},
         {"", "", "", ""},
+        // Shares of exchanges beyond the US: none of these serves them, so a chain asks the next.
+        {"VOD.L", "", "", ""},
+        {"MC.PA", "", "", ""},
+        {"SHOP.TO", "", "", ""},
+        {"7203.T", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ours);
@@ -67,7 +72,13 @@ TEST(SourceSymbols, EachSourceNamesIndicesAndShareClassesItsOwnWay) {
         EXPECT_EQ(NameOf("stooq", ours), QByteArray(c.stooq));
         EXPECT_EQ(NameOf("nasdaq", ours), QByteArray(c.nasdaq));
         EXPECT_EQ(NameOf("cboe", ours), QByteArray(c.cboe));
+        EXPECT_EQ(NameOf("tiingo", ours).isEmpty(), QByteArray(c.cboe).isEmpty() || ours[0] == '^')
+            << NameOf("tiingo", ours).constData();
     }
+    // The source of quotes beyond the US names them by their exchange.
+    EXPECT_EQ(NameOf("twelvedata", "VOD.L"), "VOD:LSE");
+    EXPECT_EQ(NameOf("twelvedata", "MC.PA"), "MC:Euronext");
+    EXPECT_EQ(NameOf("twelvedata", "IBM"), "IBM");
 }
 
 }  // namespace

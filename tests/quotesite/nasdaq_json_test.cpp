@@ -128,7 +128,8 @@ TEST(NasdaqAnswers, ReadsEachSessionAndFiguresWrittenAsText) {
         EXPECT_EQ(figures.volume, c.expected.volume);
         EXPECT_EQ(figures.tradeTime, c.expected.time);
         EXPECT_EQ(figures.timeKnown, c.expected.time.isValid());
-        EXPECT_TRUE(figures.currency.isEmpty()) << "Nasdaq names no currency";
+        // Nasdaq's answers name no currency; its description says what its exchanges quote in.
+        EXPECT_EQ(figures.currency, "USD");
     }
 }
 
