@@ -438,8 +438,13 @@ std::optional<AnswerReading> Classify(const SourceDescription& description,
         return Failed(FetchResult::HttpError, outcome.cause);
     }
     const int status = outcome.status;
+    const bool webPage = LooksLikeWebPage(outcome);
+    const bool denied = ContainsText(outcome.body, "access denied");
+    // The status a source gives a symbol it has no data for, sent with a web page that denies
+    // access (a content network's block), refuses this client rather than the symbol.
+    const bool blocked = webPage && (status == kHttpForbidden || denied);
     const auto& unknown = request.unknownStatuses;
-    if (std::find(unknown.begin(), unknown.end(), status) != unknown.end()) {
+    if (!blocked && std::find(unknown.begin(), unknown.end(), status) != unknown.end()) {
         return Failed(FetchResult::NotKnown, {});
     }
     for (const RefusalRule& rule : description.refusals) {
@@ -455,12 +460,10 @@ std::optional<AnswerReading> Classify(const SourceDescription& description,
                                                     : QByteArray()));
         }
     }
-    const bool webPage = LooksLikeWebPage(outcome);
     if (status == kHttpTooManyRequests) {
         return RefusedBy(SourceRefusal::TooManyRequests, outcome.cause);
     }
-    const bool denied = ContainsText(outcome.body, "access denied");
-    if ((status == kHttpForbidden && (webPage || denied)) || (webPage && denied)) {
+    if (blocked || (status == kHttpForbidden && denied)) {
         return RefusedBy(SourceRefusal::AccessDenied, outcome.cause + ", access denied");
     }
     if (status >= kFirstHttpError) {

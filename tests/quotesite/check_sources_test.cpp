@@ -137,6 +137,30 @@ TEST(CheckSources, AKeyedSourceIsAskedWithItsKeyWhichNoOutputShows) {
     EXPECT_FALSE(run.err.contains(kKey)) << run.err.toStdString();
 }
 
+// Cboe answers a file it does not have with 403 and an XML "AccessDenied"; its content network
+// refuses a client it blocks with 403 and a web page. Only the first is a symbol it does not know.
+TEST(CheckSources, AWebPageSentWithTheStatusOfAnUnknownSymbolIsARefusal) {
+    struct Case {
+        const char* fixture;
+        const char* result;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"access-denied", "not_known", "does not know IBM"},
+        {"request-blocked", "refused", "Cboe refuses this program (access denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        testsupport::SourceStandIn cboe("cboe", c.fixture);
+        const SiteRun run = Quotesite(
+            {"--source", "cboe", "--upstream", cboe.upstream("cboe"), "--check-sources", "--tsv"});
+        const auto lines = TsvLines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(lines[0].value(1), c.result);
+        EXPECT_EQ(lines[0].value(3), c.detail);
+    }
+}
+
 TEST(CheckSources, SaysByItsExitStatusWhetherAnySourceAnswered) {
     testsupport::ClosedPort closed;
     const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
