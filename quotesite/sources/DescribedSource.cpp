@@ -392,6 +392,7 @@ void DescribedSource::send(const std::shared_ptr<Fetch>& fetch) {
     const std::weak_ptr<Fetch> weak = fetch;
     fetch->upstream = UpstreamFetch::start(network_, get, [this, weak](FetchOutcome outcome) {
         if (const std::shared_ptr<Fetch> pending = weak.lock()) {
+            pending->upstream = nullptr;
             --running_;
             finish(pending, std::move(outcome));
             startQueued();
@@ -449,6 +450,30 @@ void DescribedSource::finish(const std::shared_ptr<Fetch>& fetch, FetchOutcome o
         fail(*fetch, reading);
     }
     release(fetch);
+    if (reading.result == FetchResult::Unreachable) {
+        stopAskingUnreachable();
+    }
+}
+
+void DescribedSource::stopAskingUnreachable() {
+    const qint64 now = nowMs();
+    pausedUntilMs_ = std::max(pausedUntilMs_, now + settings_.backoffSeconds * qint64{1000});
+    std::vector<std::shared_ptr<Fetch>> running;
+    for (const std::shared_ptr<Fetch>& fetch : std::as_const(inFlight_)) {
+        if (fetch->upstream != nullptr &&
+            std::find(running.begin(), running.end(), fetch) == running.end()) {
+            running.push_back(fetch);
+        }
+    }
+    for (const std::shared_ptr<Fetch>& fetch : running) {
+        fetch->upstream->cancel();
+        fetch->upstream = nullptr;
+        --running_;
+        for (const QByteArray& key : fetch->keys) {
+            failedAtMs_.insert(key, now);
+        }
+        release(fetch);
+    }
 }
 
 // A history may be megabytes of rows: it is read on a worker, and the pages waiting for it are
@@ -480,6 +505,9 @@ void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, History
         fail(*fetch, reading);
     }
     release(fetch);
+    if (reading.result == FetchResult::Unreachable) {
+        stopAskingUnreachable();
+    }
 }
 
 void DescribedSource::store(const QByteArray& name, const QuoteFigures& figures) {

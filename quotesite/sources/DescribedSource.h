@@ -107,6 +107,10 @@ class DescribedSource : public QObject, public QuoteSource {
     void finishHistory(const std::shared_ptr<Fetch>& fetch, HistoryReading reading);
     void store(const QByteArray& name, const QuoteFigures& figures);
     void fail(const Fetch& fetch, const AnswerReading& reading);
+    // No connection at all: every other request to the host meets the same end (the host not
+    // found, nobody listening), where some would otherwise hang until their time limit, so the
+    // source rests and none of them is waited for.
+    void stopAskingUnreachable();
     void succeeded();
     // Ends a fetch: no longer in flight, its waiting pages answered.
     void release(const std::shared_ptr<Fetch>& fetch);

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "tests/quotesite/SourceAnswers.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -381,6 +382,39 @@ TEST(DescribedSources, KeepAtMostFourRequestsInFlight) {
 }  // namespace
 
 namespace {
+
+// A request that finds no connection at all (here the upstream stops listening after its first
+// connection, which it holds without a word) tells the other requests' fate: the page is
+// answered at once, says the source is unreachable, and the source rests instead of being
+// waited for until the time limit of each of its requests.
+TEST(DescribedSources, ASourceFoundUnreachableIsNotWaitedFor) {
+    RawServerOptions options({RawReply{"", 20000}});
+    options.acceptLimit = 1;
+    RawServer upstream(options);
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared("cboe");
+    settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(upstream.port()));
+    settings.timeoutMs = 8000;
+    quotesite::DescribedSource source(settings, quotesite::SiteClock{});
+    std::optional<quotesite::QuoteBatch> answer;
+    QElapsedTimer waited;
+    waited.start();
+    source.quotes(quotesite::QuotePageKind::Delayed, {"IBM", "AAPL", "MSFT"},
+                  [&answer](quotesite::QuoteBatch batch) { answer = std::move(batch); });
+    ASSERT_TRUE(testsupport::WaitFor([&answer] { return answer.has_value(); }, 12000));
+    EXPECT_LT(waited.elapsed(), settings.timeoutMs / 2);
+    ASSERT_EQ(answer->quotes.size(), 3u);
+    for (const quotesite::QuoteFigures& figures : answer->quotes) {
+        EXPECT_EQ(figures.state, QuoteState::Unavailable) << figures.symbol.toStdString();
+    }
+    EXPECT_TRUE(answer->source.trouble.contains("127.0.0.1 unreachable since"))
+        << answer->source.trouble.toStdString();
+    EXPECT_TRUE(source.counters().at(0).resting);
+    // Resting: the next page asks nothing upstream.
+    const int connections = upstream.connections();
+    EXPECT_EQ(Ask(source, {"IBM"}).quotes.at(0).state, QuoteState::Unavailable);
+    EXPECT_EQ(upstream.connections(), connections);
+}
 
 // A source that refuses again and again rests longer each time, even when it answers between
 // the refusals: a 429 after a good answer still doubles the rest.
