@@ -184,7 +184,8 @@ QuoteFigures PriceTable::figuresOf(const Entry& entry) const {
         figures.name = names_.mid(extra.nameAt, extra.nameLength);
     }
     if ((entry.given & kCurrency) != 0) {
-        figures.currency = QByteArray(extra.currency.data(), extra.currency.size());
+        figures.currency =
+            QByteArray(extra.currency.data(), static_cast<qsizetype>(extra.currency.size()));
     }
     return figures;
 }

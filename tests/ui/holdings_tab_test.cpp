@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -314,6 +315,69 @@ TEST_F(HoldingsTabTest, EditHoldingsMarksBadLinesAndSavesSafely) {
     form_->HoldingsTab1->trigger();
     EXPECT_EQ(TabTexts(), kFourTabs);
     EXPECT_TRUE(messages_.empty());
+}
+
+// A portfolio in three currencies: the rates come after the load, from the same site; the
+// currency chosen in Options converts everything into it and is remembered.
+TEST_F(HoldingsTabTest, SeveralCurrenciesMakeOneTotalInTheCurrencyChosen) {
+    home_.write("world.csv",
+                "symbol,price,previous close,time,currency\n"
+                "IBM,120.00,118.00,14:00,USD\n"
+                "VOD.L,72.50,72.00,14:00,GBp\n"
+                "MC.PA,700.00,705.00,14:00,EUR\n");
+    site_ = std::make_unique<testsupport::QuoteSiteProcess>(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        QStringList{"--source", "csv:" + QString::fromStdString(home_.file("world.csv")), "--rates",
+                    "simulated"});
+    home_.write("input.txt", "IBM\nVOD.L\nMC.PA\n");
+    home_.write("input_holdings.txt", "IBM 10 100\nVOD.L 1000 68.5 2024-03-01\nMC.PA 2 650 EUR\n");
+    MakeForm();
+    GetQuotes();
+    const auto header = [this](int column) {
+        return form_->HoldingsPage->HoldingsTable->model()
+            ->headerData(column, Qt::Horizontal)
+            .toString();
+    };
+    // The most quoted currency, the first position's of a tie; VOD.L's value once rates came.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !Column(kValue)[1].isEmpty(); }));
+    EXPECT_EQ(header(kValue), "Value (USD)");
+    EXPECT_EQ(Column(kCurrency), (std::vector<QString>{"USD", "GBp", "EUR", "USD"}));
+    EXPECT_EQ(Column(kLocalValue)[1], "72,500.00") << "pence";
+    EXPECT_EQ(Column(kQuote)[1], "current; cost at the rates of 2024-03-01");
+    const QString summary = form_->HoldingsPage->SummaryLabel->text();
+    EXPECT_NE(summary.indexOf(" USD, today "), -1) << summary.toStdString();
+    EXPECT_NE(summary.indexOf("Converted at the rates of 2026-12-15 (Simulated rates)."), -1)
+        << summary.toStdString();
+
+    const auto choose = [this](const QString& typed) {
+        QTimer::singleShot(0, [this, typed] {
+            auto* dialog =
+                form_->findChild<QInputDialog*>(QStringLiteral("HoldingsCurrencyDialog"));
+            ASSERT_NE(dialog, nullptr);
+            dialog->setTextValue(typed);
+            dialog->accept();
+        });
+        form_->HoldingsCurrency1->trigger();
+    };
+    choose(QStringLiteral("eur"));
+    EXPECT_EQ(platform::ProgramSettings().holdingsCurrency, "EUR");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return header(kValue) == "Value (EUR)"; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !Column(kValue)[0].isEmpty(); }));
+    EXPECT_EQ(Column(kValue)[2], "1,400.00") << "euros need no rate";
+    EXPECT_EQ(Column(kCurrency).back(), "EUR");
+
+    choose(QStringLiteral("Gbp"));  // pounds or pence: no code
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.front().caption, "Alter");
+    EXPECT_EQ(platform::ProgramSettings().holdingsCurrency, "EUR") << "unchanged";
+
+    // Remembered by the next window; the first item goes back to the most quoted.
+    MakeForm();
+    GetQuotes();
+    EXPECT_EQ(header(kValue), "Value (EUR)");
+    choose(QStringLiteral("The currency most of the portfolio is quoted in"));
+    EXPECT_EQ(platform::ProgramSettings().holdingsCurrency, "");
+    EXPECT_EQ(header(kValue), "Value (USD)");
 }
 
 }  // namespace
