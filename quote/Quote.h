@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The typed quote: what a load learned of one symbol, as values. The page scanners build it from
@@ -120,6 +122,12 @@ class QuoteColumn {
     }
     // Rows 0 to count - 1 (written or not) as values.
     std::vector<Quote> First(int count) const;
+    // Exchanges two rows' quotes. Growing the column for one row would move the other, so both
+    // are made to exist before either is touched.
+    void Swap(int a, int b) {
+        (*this)[std::max(a, b)];
+        std::swap(quotes_[static_cast<size_t>(a)], quotes_[static_cast<size_t>(b)]);
+    }
 
   private:
     std::vector<Quote> quotes_;

@@ -28,7 +28,7 @@ std::string_view SlotText(const char* slot) {
 void SwapRows(QuoteTable& table, int a, int b) {
     std::swap(table.Symbols[a], table.Symbols[b]);
     std::swap(table.Rows[a], table.Rows[b]);
-    std::swap(table.Quotes[a], table.Quotes[b]);
+    table.Quotes.Swap(a, b);
 }
 
 struct SymbolKey {
