@@ -54,6 +54,7 @@ struct DescribedSource::Fetch {
     std::vector<std::pair<QByteArray, QByteArray>> vars;
     bool history = false;
     int attempt = 0;           // asked again in another form of the symbol
+    qint64 sentMs = -1;        // when it last went upstream
     bool budgetSpent = false;  // some of its names were not asked: the budget was spent
     qint64 budgetRoomMs = 0;   // when the budget has room again
     QByteArray client;         // the network whose page queued it: its share of the budget pays
@@ -387,6 +388,7 @@ void DescribedSource::send(const std::shared_ptr<Fetch>& fetch) {
     get.timeoutMs = settings_.timeoutMs;
     get.accept = request.accept;
     get.secret = settings_.key;
+    fetch->sentMs = nowMs();
     ++running_;
     ++upstreamRequests_;
     const std::weak_ptr<Fetch> weak = fetch;
@@ -541,7 +543,11 @@ void DescribedSource::fail(const Fetch& fetch, const AnswerReading& reading) {
         failedAtMs_.insert(key, now);
     }
     qint64 rest = static_cast<qint64>(settings_.backoffSeconds) * 1000;
-    if (reading.result == FetchResult::Refused) {
+    // A request sent before the last refusal came back was refused alike: the same refusal.
+    const bool sameRefusal = lastRefusalMs_ >= 0 && fetch.sentMs <= lastRefusalMs_ && paused();
+    if (reading.result == FetchResult::Refused && sameRefusal) {
+        rest = pausedUntilMs_ - now;
+    } else if (reading.result == FetchResult::Refused) {
         // A refusal answers every symbol alike: asking for the others now would only prolong
         // it. It rests longer each time the source refuses again, even between answers.
         if (lastRefusalMs_ < 0 || now - lastRefusalMs_ >= kRefusalMemoryMs) {

@@ -416,6 +416,25 @@ TEST(DescribedSources, ASourceFoundUnreachableIsNotWaitedFor) {
     EXPECT_EQ(upstream.connections(), connections);
 }
 
+// The requests already under way when the first refusal comes back are refused alike: that is
+// one refusal, and the source rests the shortest rest, not a longer one for each of them.
+TEST(DescribedSources, RefusalsOfRequestsSentTogetherAreOneRefusal) {
+    RawServer upstream(Replying(Http(429, "Too Many Requests", "")));
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared("cboe");
+    settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(upstream.port()));
+    settings.timeoutMs = kTestTimeoutMs;
+    settings.backoffSeconds = 1;
+    quotesite::DescribedSource source(settings, quotesite::SiteClock{});
+    const quotesite::QuoteBatch refused = Ask(source, {"IBM", "AAPL", "MSFT", "GE"});
+    EXPECT_EQ(upstream.connections(), 4);
+    EXPECT_TRUE(refused.source.trouble.contains("too many requests"))
+        << refused.source.trouble.toStdString();
+    testsupport::SpinEvents(1300);
+    Ask(source, {"IBM"});
+    EXPECT_EQ(upstream.connections(), 5) << "asked again after the shortest rest";
+}
+
 // A source that refuses again and again rests longer each time, even when it answers between
 // the refusals: a 429 after a good answer still doubles the rest.
 TEST(DescribedSources, TheRestAfterRepeatedRefusalsGrows) {
