@@ -72,6 +72,8 @@ inline constexpr int kMaxLoggedUrlChars = 200;
 // The most of an upstream's reason phrase and of a network error kept in a cause.
 inline constexpr int kMaxReasonPhraseChars = 80;
 inline constexpr int kMaxNetworkErrorChars = 160;
+// The shortest run of a key's characters taken out of a text as a part of the key.
+inline constexpr qsizetype kShortestKeyPart = 6;
 // The window of the upstream budget; how long a client network that asked counts among those
 // that share it, and the most networks it keeps apart.
 inline constexpr qint64 kBudgetWindowMs = 60 * 1000;

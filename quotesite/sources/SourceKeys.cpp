@@ -173,7 +173,24 @@ QByteArray WithoutKey(QByteArray text, const QByteArray& key) {
     if (encoded != key) {
         text.replace(encoded, "***");
     }
-    return text;
+    // What an upstream cut short itself ("apikey=Qx81-secre") still holds a part of the key.
+    const qsizetype shortest = std::min<qsizetype>(kShortestKeyPart, key.size());
+    QByteArray kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype longest = 0;
+        while (at + longest < text.size() && key.contains(text.sliced(at, longest + 1))) {
+            ++longest;
+        }
+        if (longest >= shortest) {
+            kept.append("***");
+            at += longest;
+        } else {
+            kept.append(text[at]);
+            ++at;
+        }
+    }
+    return kept;
 }
 
 }  // namespace quotesite

@@ -43,7 +43,8 @@ KeysFolder KeysFolderOf(const QString& optionValue, const QString& credentialsDi
 // its path and the reason; a reason never holds a key. Nothing is written to the folder.
 platform::Result<SourceKeys> ReadSourceKeys(const KeysFolder& folder, const QStringList& sources);
 
-// `text` with every occurrence of `key`, as it is and percent-encoded, replaced by "***".
+// `text` with every occurrence of `key`, as it is and percent-encoded, and every run of six of
+// its characters or more (a key cut short), replaced by "***".
 QByteArray WithoutKey(QByteArray text, const QByteArray& key);
 
 }  // namespace quotesite

@@ -163,6 +163,12 @@ TEST(SourceKeys, AKeyIsTakenOutOfAnyText) {
               "GET /q?apikey=***&s=ibm: *** refused");
     EXPECT_EQ(quotesite::WithoutKey("token=a%2Bb and a+b", "a+b"), "token=*** and ***");
     EXPECT_EQ(quotesite::WithoutKey("nothing to hide", ""), "nothing to hide");
+    // A text an upstream cut short itself keeps a part of the key: any run of six characters or
+    // more of it goes too; shorter runs are ordinary text.
+    const QByteArray key = "Qx81-secret-Key";
+    EXPECT_EQ(quotesite::WithoutKey("Bad apikey=Qx81-secre", key), "Bad apikey=***");
+    EXPECT_EQ(quotesite::WithoutKey("token ...ret-Key! and Qx81-", key), "token ...***! and Qx81-");
+    EXPECT_EQ(quotesite::WithoutKey("no secre, Key or Qx81", key), "no secre, Key or Qx81");
 }
 
 }  // namespace
