@@ -110,7 +110,10 @@ TEST(KeyedSources, EachRefusalIsNamed) {
     const Case cases[] = {
         {"tiingo", "invalid-token", SourceRefusal::KeyRejected,
          "Tiingo does not accept the key; check it in Options > Quote Source"},
-        {"tiingo", "hourly-allocation", SourceRefusal::QuotaSpent,
+        // An hour's allowance is back within the hour; a day's is not.
+        {"tiingo", "hourly-allocation", SourceRefusal::TooManyRequests,
+         "Tiingo asks for fewer requests"},
+        {"tiingo", "daily-allocation", SourceRefusal::QuotaSpent,
          "Tiingo's request allowance is used up for today"},
         {"twelvedata", "invalid-key", SourceRefusal::KeyRejected,
          "Twelve Data does not accept the key; check it in Options > Quote Source"},
