@@ -502,6 +502,7 @@ void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, History
                            nowMs(), ++useCount_});
         TrimLeastRecent(histories_, kMaxCachedHistories);
         failedAtMs_.remove(fetch->keys.front());
+        historyFailures_.remove(fetch->names.front());
         succeeded();
     } else {
         fail(*fetch, reading);
@@ -567,6 +568,13 @@ void DescribedSource::fail(const Fetch& fetch, const AnswerReading& reading) {
     trouble_ = reading;
     const QByteArray names = (fetch.history ? QByteArray("the history of ") : QByteArray()) +
                              NamesForLog(QList<QByteArray>(fetch.names.begin(), fetch.names.end()));
+    if (fetch.history) {
+        // The chart page says it while the history is not asked again, whatever answers since.
+        historyFailures_.insert(fetch.names.front(),
+                                reading.result == FetchResult::Refused
+                                    ? UserText(reading.refusal, refusalContext())
+                                    : host() + " failed for " + names + ": " + reading.cause);
+    }
     LogNote("upstream " + host() + " failed for " + names + ": " + reading.cause +
                 (reading.result == FetchResult::Refused
                      ? "; refused (" + QByteArray(to_string(reading.refusal)) +
@@ -683,9 +691,9 @@ ChartResult DescribedSource::chartFromCache(const QByteArray& symbol,
     const auto it = histories_.constFind(name);
     if (it == histories_.constEnd()) {
         result.unavailable = true;
-        result.why = result.series.source.trouble.isEmpty()
-                         ? title + " gave no daily history in time"
-                         : result.series.source.trouble;
+        result.why = !result.series.source.trouble.isEmpty() ? result.series.source.trouble
+                     : historyFailures_.contains(name)       ? historyFailures_.value(name)
+                                                       : title + " gave no daily history in time";
         return result;
     }
     result.series.bars = it->history.bars;
@@ -808,6 +816,9 @@ void DescribedSource::sweep() {
     DropUnasked(histories_, now - kUnaskedDropMs);
     const qint64 pause = static_cast<qint64>(settings_.backoffSeconds) * 1000;
     for (auto it = failedAtMs_.begin(); it != failedAtMs_.end();) {
+        if (now - *it >= pause && it.key().startsWith(kHistoryKeyPrefix)) {
+            historyFailures_.remove(it.key().sliced(QByteArrayView(kHistoryKeyPrefix).size()));
+        }
         it = now - *it >= pause ? failedAtMs_.erase(it) : std::next(it);
     }
 }

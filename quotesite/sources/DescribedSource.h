@@ -136,6 +136,7 @@ class DescribedSource : public QObject, public QuoteSource {
     QHash<QByteArray, std::optional<SourceSymbol>> names_;  // our symbol -> the source's name
     QHash<QByteArray, CachedHistory> histories_;
     QHash<QByteArray, qint64> failedAtMs_;                // name (or "h:" + name) -> last failure
+    QHash<QByteArray, QByteArray> historyFailures_;       // name -> how its history last failed
     QHash<QByteArray, std::shared_ptr<Fetch>> inFlight_;  // same keys: queued or under way
     std::deque<std::shared_ptr<Fetch>> queue_;            // waiting for a free request
     std::vector<std::shared_ptr<Fetch>> checks_;          // --check-sources requests under way

@@ -98,4 +98,32 @@ TEST(LiveCharts, WhenNoSourceCanDrawOneThePageSaysWhy) {
     EXPECT_FALSE(text.contains("a-token-tiingo-refuses"));
 }
 
+// A source whose history failed says how on the chart page, also once an answer since (here a
+// quote page) has ended the source's trouble and it is not asked again for a while.
+TEST(LiveCharts, AHistoryThatFailedSaysHowAfterTheSourceAnswersAgain) {
+    testsupport::SourceStandIn cboe([](int, const std::string& request) {
+        if (request.find("/charts/historical/") != std::string::npos) {
+            return testsupport::RawReply{
+                testsupport::HttpAnswer(503, "Service Unavailable", "busy", "text/plain")};
+        }
+        return CboeFiles(0, request);
+    });
+    testsupport::QuoteSiteProcess site(QString::fromLatin1(testsupport::kDefaultClock),
+                                       testsupport::kDefaultSeed,
+                                       {"--source", "cboe", "--upstream", cboe.upstream("cboe")});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    EXPECT_EQ(ParseReply(Exchange(site.port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes).status,
+              502);
+    EXPECT_EQ(ParseReply(Exchange(site.port(), ReaderRequest("/q/cq?s=MSFT&d=v1")).bytes).status,
+              200);
+    const HttpReply chart =
+        ParseReply(Exchange(site.port(), ReaderRequest("/q/bc?s=IBM&t=1y")).bytes);
+    EXPECT_EQ(chart.status, 502);
+    const QByteArray text = chart.body.simplified();
+    EXPECT_TRUE(
+        text.contains("No source could draw a chart of IBM: 127.0.0.1 failed for the "
+                      "history of IBM: HTTP 503 Service Unavailable"))
+        << text.toStdString();
+}
+
 }  // namespace
