@@ -420,6 +420,10 @@ void SourceChain::finish(const std::shared_ptr<PageAsk>& ask) {
     for (const QByteArray& name : ask->used) {
         batch.source.name.append(batch.source.name.isEmpty() ? "" : ", ").append(name);
     }
+    if (batch.source.name.isEmpty() && !members_.empty()) {
+        // None gave a row: the page is named as the first source names its pages ("Stooq").
+        batch.source.name = members_.front().source->quotesNow(ask->kind, {}, true).source.name;
+    }
     if (batch.source.name.isEmpty()) {
         batch.source.name = members_.empty() ? QByteArray("none") : members_.front().name;
     }

@@ -348,4 +348,20 @@ TEST(SourceChain, RowsKeepTheirSourceAndThePageNamesEverySourceUsed) {
     EXPECT_TRUE(asked.batch.source.trouble.isEmpty());
 }
 
+// A page no source answered is named as pages name the first source, never by its option name:
+// the window's title shows it ("Live prices: Stooq").
+TEST(SourceChain, APageNoSourceAnsweredNamesTheFirstSourceAsPagesDo) {
+    testsupport::RawServer failing(testsupport::RawReply{Http(500, "Internal Server Error", "")});
+    std::vector<std::unique_ptr<quotesite::QuoteSource>> sources;
+    sources.push_back(Stooq(failing.port()));
+    sources.push_back(Stooq(failing.port()));
+    auto chain = Chain(std::move(sources));
+    for (const char* page : {"the first: both fail", "the next: both rest"}) {
+        SCOPED_TRACE(page);
+        const Asked asked = Ask(*chain);
+        EXPECT_EQ(asked.batch.source.name, "Stooq");
+        EXPECT_FALSE(asked.batch.source.trouble.isEmpty());
+    }
+}
+
 }  // namespace
