@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <sys/prctl.h>
 
@@ -19,11 +20,25 @@ namespace {
 constexpr int kStartWaitMs = 10000;
 constexpr int kStopWaitMs = 3000;
 constexpr const char* kListenAddress = "127.0.0.1:0";
+constexpr char kQuoteSiteNotePrefix[] = "quotesite: ";
+constexpr qint64 kMaxStartLogBytes = 64 * 1024;
+constexpr qsizetype kMaxStartNoteChars = 400;
 
 using ServerResult = platform::Result<quote::QuoteServer>;
 
 ServerResult Failed(const QString& reason) {
     return ServerResult::Fail(reason.toStdString());
+}
+
+// The last line the site wrote to its log, without its "quotesite: ", cut to a line's length.
+QString LastNote(QFile& log) {
+    log.seek(0);
+    const QList<QByteArray> lines = log.read(kMaxStartLogBytes).trimmed().split('\n');
+    QString note = QString::fromUtf8(lines.last().trimmed());
+    if (note.startsWith(QLatin1String(kQuoteSiteNotePrefix))) {
+        note.remove(0, QLatin1String(kQuoteSiteNotePrefix).size());
+    }
+    return note.left(kMaxStartNoteChars);
 }
 
 }  // namespace
@@ -87,8 +102,13 @@ ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString
         keysFolder = std::move(made.value());
         arguments << QStringLiteral("--keys-dir") << QString::fromStdString(keysFolder.path());
     }
-    // Its request log would mix with Ticklane's own messages.
-    process_.setStandardErrorFile(QProcess::nullDevice());
+    // Its log would mix with Ticklane's own messages. What it says before it listens is kept
+    // in a file of its own, to name why it did not start (a source description it cannot read,
+    // with its file and line); the file goes once the start is over, whatever the site writes
+    // to it later, and its request lines go nowhere.
+    QTemporaryFile startLog;
+    process_.setStandardErrorFile(startLog.open() ? startLog.fileName() : QProcess::nullDevice());
+    arguments << QStringLiteral("--access-log") << QProcess::nullDevice();
     // Its keys are the ones handed over here, never a service manager's of Ticklane's own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QString::fromLatin1(quote::kServiceKeysVariable));
@@ -121,7 +141,9 @@ ServerResult PrivateQuoteSite::Start(const QString& programFolder, const QString
             }
         }
     }
-    return Failed(QStringLiteral("%1 did not say where it listens").arg(program));
+    const QString said = LastNote(startLog);
+    return Failed(said.isEmpty() ? QStringLiteral("%1 did not say where it listens").arg(program)
+                                 : QStringLiteral("%1 did not start: %2").arg(program, said));
 }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 // the next load (the old process gone), an office gateway is checked before the dialog closes,
 // the choice is kept in the settings file, and a set quote host wins over it.
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +141,31 @@ TEST_F(QuoteSourceChoice, ASetQuoteHostWinsAndTheDialogSaysSo) {
     Load();
     EXPECT_EQ(site_.processId(), 0) << "no private site while a quote host is set";
     EXPECT_EQ(form_->Server.port, fixed.port());
+}
+
+}  // namespace
+
+namespace {
+
+// A source description in the user's folder that the private site cannot read stops its start;
+// the reason Ticklane gives names the file, the line and what is wrong, as the site said it.
+TEST(PrivateSiteStart, ASiteThatDoesNotStartSaysWhy) {
+    const QString sources = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ticklane/sources";
+    ASSERT_TRUE(QDir().mkpath(sources));
+    const QString broken = sources + "/broken.source";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("name broken\ntitle Broken\nupstream http://127.0.0.1:9\n\n[quotes]\nformat yaml\n");
+    file.close();
+    app::PrivateQuoteSite site;
+    const auto started =
+        site.Start(QFileInfo(QStringLiteral(TICKLANE_QUOTESITE_BIN)).absolutePath(), "live");
+    QFile::remove(broken);
+    ASSERT_FALSE(started.ok());
+    EXPECT_NE(
+        started.error().find(broken.toStdString() + ":6: format is json or csv, not \"yaml\""),
+        std::string::npos)
+        << started.error();
 }
 
 }  // namespace
