@@ -29,34 +29,22 @@ class RowKeeper : public Base {
     void LoadEnded(LoadOutcome) override {}
 };
 
-// A row of one page as the window is given it.
-struct DelayedShown {
-    QuoteRow row;
-    std::uint32_t colour;
-};
-
-struct RtShown {
-    RtQuoteRow row;
-    std::uint32_t colour;
-    bool notAvailable;
-};
-
+// The row texts of one page, in the order the parser made them; their colours and marks are
+// the quotes' to say.
 class DelayedKeeper : public RowKeeper<DelayedQuoteView> {
   public:
-    void AddRowToViews(const QuoteRow& row, std::uint32_t colour) override {
-        rows.push_back({row, colour});
-    }
+    void AddRowToViews(const QuoteRow& row, std::uint32_t) override { rows.push_back(row); }
     void ShowCounts(int, int, int) override {}
     void ApplyAutomaticSort() override {}
-    std::vector<DelayedShown> rows;
+    std::vector<QuoteRow> rows;
 };
 
 class RtKeeper : public RowKeeper<RtQuoteView> {
   public:
-    void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t colour, bool notAvailable) override {
-        rows.push_back({row, colour, notAvailable});
+    void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t, bool) override {
+        rows.push_back(row);
     }
-    std::vector<RtShown> rows;
+    std::vector<RtQuoteRow> rows;
 };
 
 bool ParsePage(DelayedParserState& state, char* page, int length, int batchIndex, QuoteTable& table,
@@ -73,30 +61,34 @@ bool ParsePage(RtParserState& state, char* page, int length, int batchIndex, RtQ
                             statement);
 }
 
-// A page's rows into the tab's table and view, from the index of its first row.
-void ShowRows(QuoteTable& table, DelayedQuoteView& view, int first,
-              const std::vector<DelayedShown>& rows, std::vector<Quote>& quotes) {
-    for (size_t k = 0; k < rows.size(); ++k) {
+// A page's rows and quotes into the tab's table, from the index of its first row, then shown.
+template <typename Table, typename Row>
+void ShowRows(Table& table, int capacity, auto& view, int first, const std::vector<Row>& rows,
+              std::vector<Quote>& quotes) {
+    int count = 0;
+    for (size_t k = 0; k < rows.size() && k < quotes.size(); ++k) {
         const int index = first + static_cast<int>(k);
-        if (k < quotes.size() && index < kTableCapacity) {
-            table.Rows[index] = rows[k].row;
-            table.Quotes[index] = std::move(quotes[k]);
-            table.RowsStored = index + 1;
+        if (index >= capacity) {
+            break;
         }
-        view.AddRowToViews(rows[k].row, rows[k].colour);
+        table.Rows[index] = rows[k];
+        table.Quotes[index] = std::move(quotes[k]);
+        table.RowsStored = index + 1;
+        ++count;
+    }
+    if (count > 0) {
+        view.ShowRows(table, first, count);
     }
 }
 
-void ShowRows(RtQuoteTable& table, RtQuoteView& view, int first, const std::vector<RtShown>& rows,
-              std::vector<Quote>& quotes) {
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const int index = first + static_cast<int>(k);
-        if (k < quotes.size() && index < kTableCapacity) {
-            table.Quotes[index] = std::move(quotes[k]);
-            table.RowsStored = index + 1;
-        }
-        view.AddRtRowToViews(rows[k].row, rows[k].colour, rows[k].notAvailable);
-    }
+void ShowRows(QuoteTable& table, DelayedQuoteView& view, int first,
+              const std::vector<QuoteRow>& rows, std::vector<Quote>& quotes) {
+    ShowRows(table, kTableCapacity, view, first, rows, quotes);
+}
+
+void ShowRows(RtQuoteTable& table, RtQuoteView& view, int first,
+              const std::vector<RtQuoteRow>& rows, std::vector<Quote>& quotes) {
+    ShowRows(table, kRtRowCapacity, view, first, rows, quotes);
 }
 
 template <typename Kind>

@@ -10,7 +10,8 @@
 
 // What the loaders and parsers need of the window, as small interfaces, so that quote/ needs no
 // widgets: the main window implements them, and so does the headless listing. Every method is
-// called on the window thread (the loaders reach them through Synchronize).
+// called on the window thread (the loaders post their steps there), except the row methods the
+// parsers call on the worker, whose rows the loader gathers and hands over a page at a time.
 namespace quote {
 
 enum class LoadOutcome {
@@ -42,20 +43,24 @@ class LoadView {
 
 class DelayedQuoteView : public LoadView {
   public:
-    // Adds one grid row, appends the row text to DisplayQR in the colour, writes the six
-    // slices into the grid's current row and moves the current row on.
-    virtual void AddRowToViews(const QuoteRow& row, std::uint32_t colour) = 0;
+    // A row the parser made, in the row store's colour; the parser calls it for each row of a
+    // page. The window's views take no row from the parser: they show the table's rows.
+    virtual void AddRowToViews(const QuoteRow& /*row*/, std::uint32_t /*colour*/) {}
+    // A page of a load reached the tab's table: rows first..first + count - 1 hold its row texts
+    // and quotes. By default each row goes to AddRowToViews.
+    virtual void ShowRows(const QuoteTable& table, int first, int count);
     virtual void ShowCounts(int advancers, int decliners, int unchanged) = 0;
     virtual void ApplyAutomaticSort() = 0;  // the sort chosen by CheckBox1 / CheckBox2, if any
 };
 
 class RtQuoteView : public LoadView {
   public:
-    // Adds one grid row, appends the row text to DisplayQR1 in the colour, writes the seven
-    // slices (or, when notAvailable, the symbol and "     N/A") into the current row and moves
-    // the current row on.
-    virtual void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t colour,
-                                 bool notAvailable) = 0;
+    // A row the parser made, in the row store's colour, and whether the page gave no figures for
+    // it (the grid then shows the symbol and "     N/A"); as AddRowToViews.
+    virtual void AddRtRowToViews(const RtQuoteRow& /*row*/, std::uint32_t /*colour*/,
+                                 bool /*notAvailable*/) {}
+    // As DelayedQuoteView::ShowRows.
+    virtual void ShowRows(const RtQuoteTable& table, int first, int count);
 };
 
 }  // namespace quote

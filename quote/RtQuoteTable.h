@@ -5,13 +5,15 @@
 
 #include "quote/Quote.h"
 #include "quote/QuoteTable.h"
+#include "quote/RequestPath.h"
 #include "quote/RowLayout.h"
 
 // The real-time quotes of the last load: symbol slots, the row being built with its indicators,
-// and the typed quote of every row shown.
+// and the row text and typed quote of every row shown.
 namespace quote {
 
 inline constexpr int kRtMaxBatches = 3;  // at most the first 60 symbols are asked for
+inline constexpr int kRtRowCapacity = kRtMaxBatches * kBatchSize;  // rows a load can show
 
 // Indicator values: rise, fall, no change, not available; -50 separates fall from not available.
 inline constexpr double kIndicatorRise = 1.0;
@@ -28,8 +30,9 @@ struct RtQuoteRow {
 struct RtQuoteTable {
     char Symbols[kTableCapacity][kSlotSize];
     std::int32_t SymbolLengths[kTableCapacity];
-    QuoteColumn Quotes;       // the quote of each row shown, at the row's index
-    std::int32_t QuoteCount;  // lines the last load read, empty lines included
+    RtQuoteRow Rows[kRtRowCapacity];  // the text of each row shown, at the row's index
+    QuoteColumn Quotes;               // the quote of each row shown, at the row's index
+    std::int32_t QuoteCount;          // lines the last load read, empty lines included
     std::int32_t RowsStored;  // rows the last load showed; RT1's row count covers these only
     RtQuoteRow NewRow;
     double NewChangeIndicator;
@@ -47,6 +50,21 @@ inline Quote::Direction DirectionOf(double indicator) {
         return Quote::Direction::NoChange;
     }
     return indicator > kIndicatorThreshold ? Quote::Direction::Fall : Quote::Direction::NotGiven;
+}
+
+// The row store colour of a real-time row: the rise colour for a rise or no change, the fall
+// colour for a fall, plain where the page gave no figures.
+inline std::uint32_t RtRowColour(const Quote& quote) {
+    switch (quote.changeDirection) {
+        case Quote::Direction::Rise:
+        case Quote::Direction::NoChange:
+            return kColourGreen;
+        case Quote::Direction::Fall:
+            return kColourRed;
+        case Quote::Direction::NotGiven:
+            break;
+    }
+    return kColourBlack;
 }
 
 // The quotes of rows 0 to RowsStored - 1, in the order the grid shows them.

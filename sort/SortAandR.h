@@ -17,8 +17,10 @@ class SortedQuotesView {
   public:
     virtual ~SortedQuotesView() = default;
     virtual void ClearRowStore() = 0;  // DisplayQR emptied
+    // The next line of DisplayQR is the row, in the colour.
     virtual void AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) = 0;
-    // Writes the six slices of the row into grid row r of QT1; column 3 keeps its text.
+    // Grid row r of QT1 shows the row (the window's grid reads it from the table, and repaints
+    // it also where its text stays the same).
     virtual void WriteGridRow(int r, const quote::QuoteRow& row) = 0;
     virtual void RepaintGridNow() = 0;
     virtual void FocusMainWindow() = 0;

@@ -76,57 +76,63 @@ int QuoteGrid::CurrentColumn() const {
     return currentIndex().column() < 0 ? 0 : currentIndex().column();
 }
 
-void QuoteGrid::SetCell(int column, int row, const QString& text) {
+void QuoteGrid::SetRows(const GridRows* rows) {
     CatchUpView();
-    if (row < 0 || row >= RowCount() || column < 0 || column >= kColumnCount) {
+    const int current = row_;
+    model_->SetRows(rows);
+    // A reset forgets the view's current cell.
+    showingRow_ = true;
+    setCurrentIndex(model_->index(current, 0));
+    showingRow_ = false;
+}
+
+void QuoteGrid::AddRows(int first, int count) {
+    if (first < 0 || count <= 0) {
         return;
     }
-    model_->MutableRow(row)[static_cast<size_t>(column)] = text;
-    // Also for the same text: the cell's colours follow the quote now in its row (a sort, a
-    // load), so every write repaints the cell.
-    model_->AnnounceChangedCell(column, row);
-}
-
-void QuoteGrid::SetCellLatin1(int column, int row, const char* text, int length) {
-    SetCell(column, row, QString::fromLatin1(text, length));
-}
-
-void QuoteGrid::WriteTexts(int row, std::span<const CellText> texts) {
-    QuoteGridModel::RowCells& cells = model_->MutableRow(row);
-    for (const CellText& cell : texts) {
-        if (cell.column >= 0 && cell.column < kColumnCount) {
-            cells[static_cast<size_t>(cell.column)] = QString::fromLatin1(cell.text, cell.length);
-        }
+    const int end = first + count;
+    const int announced = model_->AnnouncedRows();
+    if (first < announced) {
+        changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
+        changedLast_ = std::max(changedLast_, std::min(end, announced) - 1);
     }
-}
-
-void QuoteGrid::SetRowTexts(int row, std::span<const CellText> texts) {
-    CatchUpView();
-    if (row < 0 || row >= RowCount()) {
-        return;
+    model_->StoreRowsUpTo(end + 1);
+    model_->FillTo(end);
+    if (row_ != end) {
+        row_ = end;
+        clickPending_ = true;
     }
-    WriteTexts(row, texts);
-    // Cell by cell, as the same text is repainted too (see SetCell): a view repaints only a
-    // changed cell, but the whole view for a changed range.
-    for (const CellText& cell : texts) {
-        if (cell.column >= 0 && cell.column < kColumnCount) {
-            model_->AnnounceChangedCell(cell.column, row);
-        }
-    }
-}
-
-void QuoteGrid::AddRow(std::span<const CellText> texts) {
-    model_->StoreBlankRow();
-    const int written = row_;
-    WriteTexts(written, texts);
-    if (written < model_->AnnouncedRows()) {
-        changedFirst_ = changedFirst_ < 0 ? written : std::min(changedFirst_, written);
-        changedLast_ = std::max(changedLast_, written);
-    }
-    row_ = written + 1;
     behind_ = true;
     ScheduleCatchUp();
-    emit click();
+}
+
+void QuoteGrid::RowsChanged(int first, int last) {
+    CatchUpView();
+    first = std::max(first, 0);
+    last = std::min(last, RowCount() - 1);
+    if (first > last) {
+        return;
+    }
+    model_->FillTo(last + 1);
+    if (first == last) {
+        // Cell by cell: a view repaints only a changed cell, but the whole view for a range.
+        for (int column = 0; column < kColumnCount; ++column) {
+            model_->AnnounceChangedCell(column, first);
+        }
+    } else {
+        model_->AnnounceChangedRows(first, last);
+    }
+}
+
+void QuoteGrid::BlankRows(int rows) {
+    SetRowCount(rows);
+    model_->Blank();
+    model_->AnnounceChangedRows(0, RowCount() - 1);
+    const bool moved = row_ != 0;
+    SetRow(0);
+    if (!moved) {
+        emit click();  // the current row shows blank now
+    }
 }
 
 void QuoteGrid::ScheduleCatchUp() {
@@ -149,6 +155,10 @@ void QuoteGrid::CatchUpView() {
     changedLast_ = -1;
     ShowCurrentRow();
     sinceCaughtUp_.restart();
+    if (clickPending_) {
+        clickPending_ = false;
+        emit click();
+    }
 }
 
 void QuoteGrid::ShowFirstRow() {

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <span>
 #include <utility>
 
 #include "ui/QuoteGridModel.h"
@@ -24,28 +23,29 @@ namespace ui {
 // The grid always has at least one row and a current row, like the grids the window was drawn
 // for, and it reports a "click" for every mouse click and every change of the current row.
 //
-// The grid's rows, cells and current row live in the grid itself and are always current; the
-// view shows them. A load adds its rows with AddRow, which leaves the view to catch up at most
-// once a display frame (or before any input, resize or other change reaches the grid), so
-// that thousands of rows cost one insertion, one scroll and one paint per frame, not per row.
+// The grid shows the rows of its GridRows, the tab's values through the tab's column table; it
+// holds no text of its own. Its row count, the rows that show the source's rows and its current
+// row live in the grid itself and are always current; the view shows them. A load adds a page of
+// rows with AddRows, which leaves the view (and the click of the row that became current) to
+// catch up at most once a display frame (or before any input, resize or other change reaches the
+// grid), so that thousands of rows cost one insertion, one scroll, one click and one paint per
+// frame, not per row.
 class QuoteGrid : public QTableView {
     Q_OBJECT
 
   public:
     static constexpr int kColumnCount = QuoteGridModel::kColumnCount;
-    // The longest the view lags behind rows added by AddRow: one frame of a 60 Hz display.
+    // The longest the view lags behind rows added by AddRows: one frame of a 60 Hz display.
     static constexpr int kViewCatchUpMs = 16;
-    // The text of one cell of a row: length characters (Latin-1) for a column.
-    struct CellText {
-        int column;
-        const char* text;
-        int length;
-    };
 
     // Paints one cell: (painter, column, row, cell rectangle in the viewport).
     using DrawCell = std::function<void(QPainter&, int, int, const QRect&)>;
 
     QuoteGrid(int rows, int defaultRowHeight, QWidget* parent = nullptr);
+
+    // The rows the grid shows (not owned); none shows blank rows.
+    void SetRows(const GridRows* rows);
+    const GridRows* Rows() const { return model_->Rows(); }
 
     void SetDrawCell(DrawCell draw);
     const DrawCell& Draw() const { return draw_; }
@@ -54,8 +54,8 @@ class QuoteGrid : public QTableView {
     void SetCellTip(CellTip tip) { tip_ = std::move(tip); }
     QString TipOf(int column, int row, const QRect& rect) const;
 
-    int RowCount() const { return model_->StoredRows(); }
-    // Sets the number of rows; the grid keeps at least one.
+    int RowCount() const { return model_->ShownRows(); }
+    // Sets the number of rows; the grid keeps at least one. Rows taken away come back blank.
     void SetRowCount(int rows);
 
     void SetDefaultRowHeight(int pixels);
@@ -67,22 +67,26 @@ class QuoteGrid : public QTableView {
     // changes. Rows outside the grid are ignored.
     void SetRow(int row);
 
+    // What a cell shows: its text, the colour it takes from its row's quote, its row's staleness.
     QString Cell(int column, int row) const { return model_->Cell(column, row); }
-    // Writes the cell and repaints it, also when the text stays the same.
-    void SetCell(int column, int row, const QString& text);
-    // Writes length characters of a row text (Latin-1) into the cell; rows outside are ignored.
-    void SetCellLatin1(int column, int row, const char* text, int length);
-    // Writes cells of a row and repaints them; the row's other cells keep their text.
-    void SetRowTexts(int row, std::span<const CellText> texts);
+    quote::Move MoveOf(int column, int row) const { return model_->MoveOf(column, row); }
+    bool Stale(int row) const { return model_->Stale(row); }
 
-    // One step of a load: adds a blank row at the end, writes the cells into the current row (its
-    // other cells keep their text) and makes the next row current (a click, as SetRow). The view
-    // catches up within a frame.
-    void AddRow(std::span<const CellText> texts);
-    // Brings the view up to date with rows added by AddRow now rather than within the frame.
+    // One page of a load: rows first..first + count - 1 of the source have arrived. They show
+    // (the grid grows to hold them and one row more) and the row after them becomes current; the
+    // view, and the click of the new current row, catch up within a frame.
+    void AddRows(int first, int count);
+    // Rows first..last of the source were rewritten in place (a sort): they show the source's
+    // rows and are repainted, also where their text stays the same (the colours follow the
+    // quote now in the row). Rows outside the grid are ignored.
+    void RowsChanged(int first, int last);
+    // The grid shows `rows` blank rows, the first one current (a click), until rows are added or
+    // rewritten again.
+    void BlankRows(int rows);
+    // Brings the view up to date with rows added by AddRows now rather than within the frame.
     void CatchUpView();
     // Scrolls the view back to the first row, the current row staying where it is (after a load,
-    // which moved it down row by row).
+    // which moved it down page by page).
     void ShowFirstRow();
 
     // A dotted frame around the current row while the grid has the keyboard focus.
@@ -105,7 +109,6 @@ class QuoteGrid : public QTableView {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    void WriteTexts(int row, std::span<const CellText> texts);
     void CurrentMoved(const QModelIndex& current, const QModelIndex& previous);
     // The view's current column (0 while it has no current cell).
     int CurrentColumn() const;
@@ -117,11 +120,12 @@ class QuoteGrid : public QTableView {
     DrawCell draw_;
     CellTip tip_;
     int row_ = 0;
-    // Rows written by AddRow that the view already showed, to repaint on catching up.
+    // Rows added by AddRows that the view already showed, to repaint on catching up.
     int changedFirst_ = -1;
     int changedLast_ = -1;
-    bool behind_ = false;      // the view has not caught up with AddRow
-    bool showingRow_ = false;  // the view's current cell follows row_: no click
+    bool behind_ = false;        // the view has not caught up with AddRows
+    bool clickPending_ = false;  // AddRows moved the current row: a click on catching up
+    bool showingRow_ = false;    // the view's current cell follows row_: no click
     QTimer catchUpTimer_;
     QElapsedTimer sinceCaughtUp_;
     bool focusFrame_ = false;

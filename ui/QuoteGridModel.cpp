@@ -1,22 +1,41 @@
 #include "ui/QuoteGridModel.h"
 
+#include <algorithm>
+
 namespace ui {
 
-const QString& QuoteGridModel::Cell(int column, int row) const {
-    static const QString kNone;
-    if (row < 0 || row >= StoredRows() || column < 0 || column >= kColumnCount) {
-        return kNone;
-    }
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+void QuoteGridModel::SetRows(const GridRows* rows) {
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+}
+
+QString QuoteGridModel::Cell(int column, int row) const {
+    return Filled(column, row) ? rows_->Text(column, row) : QString();
+}
+
+quote::Move QuoteGridModel::MoveOf(int column, int row) const {
+    return Filled(column, row) ? rows_->MoveOf(column, row) : quote::Move::Plain;
+}
+
+bool QuoteGridModel::Stale(int row) const {
+    return Filled(0, row) && rows_->Stale(row);
+}
+
+void QuoteGridModel::FillTo(int rows) {
+    filled_ = std::max(filled_, std::min(rows, shown_));
+}
+
+void QuoteGridModel::StoreRowsUpTo(int rows) {
+    shown_ = std::max(shown_, rows);
 }
 
 void QuoteGridModel::AnnounceStoredRows() {
-    const int stored = StoredRows();
-    if (stored <= announced_) {
+    if (shown_ <= announced_) {
         return;
     }
-    beginInsertRows(QModelIndex(), announced_, stored - 1);
-    announced_ = stored;
+    beginInsertRows(QModelIndex(), announced_, shown_ - 1);
+    announced_ = shown_;
     endInsertRows();
 }
 
@@ -24,12 +43,13 @@ void QuoteGridModel::Resize(int rows) {
     AnnounceStoredRows();
     if (rows > announced_) {
         beginInsertRows(QModelIndex(), announced_, rows - 1);
-        rows_.resize(static_cast<size_t>(rows));
+        shown_ = rows;
         announced_ = rows;
         endInsertRows();
     } else if (rows < announced_) {
         beginRemoveRows(QModelIndex(), rows, announced_ - 1);
-        rows_.resize(static_cast<size_t>(rows));
+        shown_ = rows;
+        filled_ = std::min(filled_, rows);
         announced_ = rows;
         endRemoveRows();
     }
@@ -62,11 +82,41 @@ int QuoteGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant QuoteGridModel::data(const QModelIndex& index, int role) const {
-    // The cells are painted by the window's draw handler; the text is here for accessibility.
-    if (role != Qt::DisplayRole || !index.isValid()) {
+    // The cells are painted by the window's draw handler, which asks the grid; the roles are
+    // here for accessibility and for whatever else reads the model.
+    if (!index.isValid()) {
         return QVariant();
     }
-    return Cell(index.column(), index.row());
+    const int column = index.column();
+    const int row = index.row();
+    switch (role) {
+        case Qt::DisplayRole:
+            return Cell(column, row);
+        case Qt::TextAlignmentRole:
+            if (rows_ != nullptr) {
+                const bool right =
+                    rows_->Columns()[static_cast<size_t>(column)].align == quote::CellAlign::Right;
+                return QVariant::fromValue(Qt::AlignVCenter |
+                                           (right ? Qt::AlignRight : Qt::AlignLeft));
+            }
+            return QVariant();
+        case kMoveRole:
+            return static_cast<int>(MoveOf(column, row));
+        case kStaleRole:
+            return Stale(row);
+        case kSortRole:
+            return Filled(column, row) ? rows_->SortKey(column, row) : QVariant();
+        default:
+            return QVariant();
+    }
+}
+
+QVariant QuoteGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || rows_ == nullptr ||
+        section < 0 || section >= kColumnCount) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return QString::fromLatin1(rows_->Columns()[static_cast<size_t>(section)].header);
 }
 
 Qt::ItemFlags QuoteGridModel::flags(const QModelIndex& index) const {

@@ -5,67 +5,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
 #include "quote/QuoteTable.h"
-#include "quote/RowLayout.h"
 #include "quote/RtQuoteTable.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
 
 namespace ui {
-
-namespace {
-
-// The cells of one row text: each its slice, grown to the last character of a figure that runs
-// on past the slice (up to the slice's growsTo), and blank in the columns that the cell on
-// its left shows only because it grew, so that no character shows twice. A slice that runs past
-// the end of the text is cut short; one that starts past it is empty. The cells point into the
-// row text, or into a copy of their own where a column is blanked.
-template <size_t N>
-class RowCells {
-  public:
-    RowCells(const char* text, int textCapacity, const quote::RowSlice (&slices)[N]) {
-        const int length = static_cast<int>(strnlen(text, static_cast<size_t>(textCapacity)));
-        int grownFrom = 0;  // the row columns the cell on the left shows only because it grew
-        int grownTo = -1;
-        for (size_t i = 0; i < N; ++i) {
-            const quote::RowSlice& slice = slices[i];
-            const int first = std::min(slice.first, length);
-            const int sliceEnd = std::min(slice.first + slice.length, length);
-            int end = sliceEnd;
-            for (int column = sliceEnd; column <= slice.growsTo && column < length; ++column) {
-                if (text[column] != ' ') {
-                    end = column + 1;
-                }
-            }
-            texts_[i] = {slice.gridColumn, text + first, end - first};
-            const int blankFrom = std::max(first, grownFrom);
-            const int blankTo = std::min(grownTo, end - 1);
-            if (blankFrom <= blankTo) {
-                char* copy = copies_[i].data();
-                std::memcpy(copy, text + first, static_cast<size_t>(end - first));
-                std::memset(copy + (blankFrom - first), ' ',
-                            static_cast<size_t>(blankTo - blankFrom) + 1);
-                texts_[i].text = copy;
-            }
-            grownFrom = sliceEnd;
-            grownTo = end - 1;
-        }
-    }
-    RowCells(const RowCells&) = delete;
-    RowCells& operator=(const RowCells&) = delete;
-
-    std::array<QuoteGrid::CellText, N>& Texts() { return texts_; }
-
-  private:
-    std::array<QuoteGrid::CellText, N> texts_{};
-    std::array<std::array<char, quote::kRtRowLength + 1>, N> copies_;
-};
-
-}  // namespace
 
 // ---- "Quotes" tab ----
 
@@ -89,11 +34,11 @@ void DelayedTabView::ShowStatus(const char* text) {
     form_.StatusBar1->showMessage(QString::fromLatin1(text));
 }
 
-void DelayedTabView::AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) {
-    QuoteGrid& grid = *form_.QT1;
-    form_.DisplayQR.AppendLine(row.Text, colour);
-    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
-    grid.AddRow(cells.Texts());
+// The grid and the row store are views of the table: a page costs them a count, and the grid's
+// view catches up within a frame.
+void DelayedTabView::ShowRows(const quote::QuoteTable&, int first, int count) {
+    form_.DisplayQR.ShowLines(first + count);
+    form_.QT1->AddRows(first, count);
 }
 
 void DelayedTabView::ShowCounts(int advancers, int decliners, int unchanged) {
@@ -153,21 +98,9 @@ void RtTabView::ShowStatus(const char* text) {
     form_.StatusBar2->showMessage(QString::fromLatin1(text));
 }
 
-void RtTabView::AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colour,
-                                bool notAvailable) {
-    QuoteGrid& grid = *form_.RT1;
-    form_.DisplayQR1.AppendLine(row.Text, colour);
-    RowCells cells(row.Text, quote::kRtRowLength + 1, quote::kRt1Slices);
-    std::array<QuoteGrid::CellText, QuoteGrid::kColumnCount>& texts = cells.Texts();
-    if (notAvailable) {
-        // Only the symbol is worth showing when the page gave no figures.
-        texts[1] = {1, quote::kNotAvailableCell,
-                    static_cast<int>(std::strlen(quote::kNotAvailableCell))};
-        for (int column = 2; column < QuoteGrid::kColumnCount; ++column) {
-            texts[static_cast<size_t>(column)] = {column, "", 0};
-        }
-    }
-    grid.AddRow(texts);
+void RtTabView::ShowRows(const quote::RtQuoteTable&, int first, int count) {
+    form_.DisplayQR1.ShowLines(first + count);
+    form_.RT1->AddRows(first, count);
 }
 
 void RtTabView::SetGridRowCount(int rows) {
@@ -194,13 +127,12 @@ void SortView::ClearRowStore() {
     form_.DisplayQR.Clear();
 }
 
-void SortView::AppendRowLine(const quote::QuoteRow& row, std::uint32_t colour) {
-    form_.DisplayQR.AppendLine(row.Text, colour);
+void SortView::AppendRowLine(const quote::QuoteRow&, std::uint32_t) {
+    form_.DisplayQR.ShowLines(form_.DisplayQR.LineCount() + 1);
 }
 
-void SortView::WriteGridRow(int r, const quote::QuoteRow& row) {
-    RowCells cells(row.Text, quote::kQuoteRowSize, quote::kQt1Slices);
-    form_.QT1->SetRowTexts(r, cells.Texts());
+void SortView::WriteGridRow(int r, const quote::QuoteRow&) {
+    form_.QT1->RowsChanged(r, r);
     lastWrittenRow_ = r;
 }
 

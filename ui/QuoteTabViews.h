@@ -20,7 +20,7 @@ class DelayedTabView : public quote::DelayedQuoteView {
     std::string PortfolioName() override;
     void FocusPortfolio() override;
     void ShowStatus(const char* text) override;
-    void AddRowToViews(const quote::QuoteRow& row, std::uint32_t colour) override;
+    void ShowRows(const quote::QuoteTable& table, int first, int count) override;
     void ShowCounts(int advancers, int decliners, int unchanged) override;
     void ApplyAutomaticSort() override;
     void SetGridRowCount(int rows) override;
@@ -41,8 +41,7 @@ class RtTabView : public quote::RtQuoteView {
     std::string PortfolioName() override;
     void FocusPortfolio() override;
     void ShowStatus(const char* text) override;
-    void AddRtRowToViews(const quote::RtQuoteRow& row, std::uint32_t colour,
-                         bool notAvailable) override;
+    void ShowRows(const quote::RtQuoteTable& table, int first, int count) override;
     void SetGridRowCount(int rows) override;
     void ShowSource(const quote::SourceReport& report) override;
     void LoadEnded(quote::LoadOutcome outcome) override;

@@ -1,7 +1,6 @@
 #include "ui/RowTextStore.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ui {
 
@@ -11,37 +10,28 @@ namespace {
 constexpr int kLineBreakLength = 2;
 
 int LineLength(const RowTextStore::Line& line) {
-    return static_cast<int>(strnlen(line.text, RowTextStore::kLineCapacity));
+    return static_cast<int>(line.text.size());
 }
 
 }  // namespace
 
-RowTextStore::RowTextStore() {
-    lines_.reserve(kReservedLines);
-}
-
 void RowTextStore::Clear() {
-    lines_.clear();
+    shown_ = 0;
     selStart_ = 0;
     selLength_ = 0;
 }
 
-void RowTextStore::AppendLine(const char* text, std::uint32_t colour) {
-    Line line;
-    const size_t length = strnlen(text, kLineCapacity - 1);
-    std::memcpy(line.text, text, length);
-    line.text[length] = '\0';
-    line.colour = colour;
-    lines_.push_back(line);
+void RowTextStore::ShowLines(int count) {
+    shown_ = std::max(shown_, count);
 }
 
 std::string RowTextStore::Text() const {
     std::string text;
-    for (size_t i = 0; i < lines_.size(); ++i) {
+    for (int i = 0; i < shown_; ++i) {
         if (i > 0) {
             text += '\n';
         }
-        text.append(lines_[i].text, static_cast<size_t>(LineLength(lines_[i])));
+        text.append(LineAt(i).text);
     }
     return text;
 }
@@ -50,7 +40,7 @@ int RowTextStore::LineStart(int j) const {
     int position = 0;
     const int last = std::min(j, LineCount());
     for (int i = 0; i < last; ++i) {
-        position += LineLength(lines_[static_cast<size_t>(i)]) + kLineBreakLength;
+        position += LineLength(LineAt(i)) + kLineBreakLength;
     }
     return position;
 }
@@ -70,17 +60,18 @@ std::string RowTextStore::SelectedText() const {
     std::string text;
     int position = 0;
     const int selEnd = selStart_ + selLength_;
-    for (const Line& line : lines_) {
+    for (int i = 0; i < shown_; ++i) {
         if (position >= selEnd) {
             break;
         }
+        const Line line = LineAt(i);
         const int length = LineLength(line);
         const int lineEnd = position + length + kLineBreakLength;
         if (lineEnd > selStart_) {
             for (int p = std::max(position, selStart_); p < std::min(lineEnd, selEnd); ++p) {
                 const int column = p - position;
                 if (column < length) {
-                    text += line.text[column];
+                    text += line.text[static_cast<size_t>(column)];
                 } else {
                     text += column == length ? '\r' : '\n';
                 }

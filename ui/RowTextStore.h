@@ -1,29 +1,36 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 namespace ui {
 
-// A hidden row-text store (DisplayQR, DisplayQR1): one coloured text line per row, line j at
-// character position 81 * j for rows of 80 characters, and a selection that Find can set.
+// A hidden row-text store (DisplayQR, DisplayQR1): one coloured text line per row shown, line j
+// at character position 81 * j for rows of 80 characters, and a selection that Find can set.
+// It is a view of its tab's table: it holds no line of its own, only how many of the table's
+// rows it shows, so it never grows past them.
 class RowTextStore {
   public:
-    // Fixed-size lines, reserved once, so appending a row allocates nothing.
-    static constexpr int kLineCapacity = 93;  // the longest row (92 characters) and a terminator
-    static constexpr int kReservedLines = 4000;
     struct Line {
-        char text[kLineCapacity];
+        std::string_view text;
         std::uint32_t colour;
     };
+    // Line j of the table: row j's text and its colour.
+    using LineOf = std::function<Line(int)>;
 
-    RowTextStore();
+    RowTextStore() = default;
+    explicit RowTextStore(LineOf lineOf) : lineOf_(std::move(lineOf)) {}
+    void SetLines(LineOf lineOf) { lineOf_ = std::move(lineOf); }
 
+    // Shows no line.
     void Clear();
-    void AppendLine(const char* text, std::uint32_t colour);
-    int LineCount() const { return static_cast<int>(lines_.size()); }
-    const Line& LineAt(int index) const { return lines_[static_cast<size_t>(index)]; }
+    // Shows lines 0 to count - 1 (a page of a load, a sorted row); it never shows fewer.
+    void ShowLines(int count);
+    int LineCount() const { return shown_; }
+    Line LineAt(int index) const { return lineOf_(index); }
     // The whole text, lines joined by line feeds.
     std::string Text() const;
     // Character position where line j starts.
@@ -36,7 +43,8 @@ class RowTextStore {
     std::string SelectedText() const;
 
   private:
-    std::vector<Line> lines_;
+    LineOf lineOf_;
+    int shown_ = 0;
     int selStart_ = 0;
     int selLength_ = 0;
 };

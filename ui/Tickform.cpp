@@ -12,11 +12,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cstring>
+
 #include "platform/Settings.h"
 #include "quote/LoadnProcess.h"
 #include "quote/LoadnProcessRt.h"
 #include "ui/AlertWatch.h"
 #include "ui/QuoteGrid.h"
+#include "ui/QuoteGridRows.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/WindowLook.h"
 
@@ -41,6 +44,7 @@ TFormQuote::TFormQuote(QuoteSession& session, QWidget* parent)
     delayedView_ = std::make_unique<DelayedTabView>(*this);
     rtView_ = std::make_unique<RtTabView>(*this);
     sortView_ = std::make_unique<SortView>(*this);
+    SetUpQuoteViews();
     SetUpCellPainting();
 
     PgC1->setCurrentWidget(Quotes);
@@ -67,6 +71,27 @@ TFormQuote::~TFormQuote() {
     }
     QT1->SetDrawCell(nullptr);
     RT1->SetDrawCell(nullptr);
+    QT1->SetRows(nullptr);
+    RT1->SetRows(nullptr);
+}
+
+// The grids and the row stores show the session's tables: they hold no rows of their own.
+void TFormQuote::SetUpQuoteViews() {
+    qt1Rows_ = std::make_unique<Qt1Rows>(Session.QuoteTbl);
+    rt1Rows_ = std::make_unique<Rt1Rows>(Session.RtQuoteTbl);
+    QT1->SetRows(qt1Rows_.get());
+    RT1->SetRows(rt1Rows_.get());
+    const quote::QuoteTable& delayed = Session.QuoteTbl;
+    DisplayQR.SetLines([&delayed](int j) -> RowTextStore::Line {
+        const char* text = delayed.Rows[j].Text;
+        return {{text, strnlen(text, quote::kQuoteRowSize)},
+                quote::DelayedRowColour(delayed.Quotes[j])};
+    });
+    const quote::RtQuoteTable& rt = Session.RtQuoteTbl;
+    DisplayQR1.SetLines([&rt](int j) -> RowTextStore::Line {
+        const char* text = rt.Rows[j].Text;
+        return {{text, strnlen(text, quote::kRtRowLength + 1)}, quote::RtRowColour(rt.Quotes[j])};
+    });
 }
 
 bool TFormQuote::eventFilter(QObject* watched, QEvent* event) {

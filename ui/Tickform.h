@@ -47,6 +47,8 @@ namespace ui {
 
 class ElidedLabel;
 class QuoteGrid;
+class Qt1Rows;
+class Rt1Rows;
 class DelayedTabView;
 class RtTabView;
 class SortView;
@@ -361,6 +363,8 @@ class TFormQuote : public QMainWindow {
     std::unique_ptr<DelayedTabView> delayedView_;  // what the delayed load does to the window
     std::unique_ptr<RtTabView> rtView_;            // what the real-time load does to the window
     std::unique_ptr<SortView> sortView_;           // what a sort rewrites
+    std::unique_ptr<Qt1Rows> qt1Rows_;             // what QT1 shows of the delayed table
+    std::unique_ptr<Rt1Rows> rt1Rows_;             // what RT1 shows of the real-time table
     std::unique_ptr<AlertWatch> alertWatch_;       // the price alerts of both tabs
     bool markStale_ = false;                       // stale rows drawn in italics
     quote::SourceReport delayedSource_;            // where the last load of each tab got quotes
@@ -426,6 +430,7 @@ class TFormQuote : public QMainWindow {
 
     // Cell painting (TickformCellPainting.cpp)
     std::unique_ptr<look::CellStyle> cellStyle_;
+    void SetUpQuoteViews();
     void SetUpCellPainting();
     bool FirstCellStartsWithSearchText() const;
     void SelectPortfolioInto(QLineEdit& box, QString& folder);  // PortNameClick, Button1Click

@@ -13,9 +13,6 @@
 
 #include "platform/Collation.h"
 #include "quote/Quote.h"
-#include "quote/QuoteTable.h"
-#include "quote/RowLayout.h"
-#include "quote/RtQuoteTable.h"
 #include "ui/CellFit.h"
 #include "ui/QuoteGrid.h"
 #include "ui/Tickform.h"
@@ -47,18 +44,20 @@ void SetColumnWidths(QuoteGrid& grid, const int (&weights)[N], int margin, int d
     }
 }
 
-bool QuoteIsStale(const quote::Quote& quote) {
-    return quote.HasFigures() && quote.stale;
+bool RowIsStale(const TFormQuote& form, const QuoteGrid& grid, int row) {
+    return form.MarksStaleQuotes() && grid.Stale(row);
 }
 
-bool Qt1RowIsStale(const TFormQuote& form, int row) {
-    return form.MarksStaleQuotes() && row >= 0 && row < form.Session.QuoteTbl.RowsStored &&
-           QuoteIsStale(form.Session.QuoteTbl.Quotes[row]);
-}
-
-bool Rt1RowIsStale(const TFormQuote& form, int row) {
-    return form.MarksStaleQuotes() && row >= 0 && row < form.Session.RtQuoteTbl.RowsStored &&
-           QuoteIsStale(form.Session.RtQuoteTbl.Quotes[row]);
+const QPen& PenOf(const look::CellStyle& style, quote::Move move) {
+    switch (move) {
+        case quote::Move::Rise:
+            return style.rise;
+        case quote::Move::Fall:
+            return style.fall;
+        case quote::Move::Plain:
+            break;
+    }
+    return style.plain;
 }
 
 // Draws the cell's text with its left edge textLeft pixels into the cell, clipped to the cell;
@@ -97,11 +96,11 @@ void TFormQuote::SetUpCellPainting() {
         RT1DrawCell(painter, column, row, rect);
     });
     QT1->SetCellTip([this](int column, int row, const QRect& rect) {
-        const QFont& font = Qt1RowIsStale(*this, row) ? cellStyle_->staleFont : cellStyle_->font;
+        const QFont& font = RowIsStale(*this, *QT1, row) ? cellStyle_->staleFont : cellStyle_->font;
         return CutCellTip(*QT1, font, column, row, rect, kQt1TextLeft);
     });
     RT1->SetCellTip([this](int column, int row, const QRect& rect) {
-        const QFont& font = Rt1RowIsStale(*this, row) ? cellStyle_->staleFont : cellStyle_->font;
+        const QFont& font = RowIsStale(*this, *RT1, row) ? cellStyle_->staleFont : cellStyle_->font;
         return CutCellTip(*RT1, font, column, row, rect, kRt1TextLeft);
     });
 }
@@ -143,14 +142,9 @@ void TFormQuote::QT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     }
     SetColumnWidths(*QT1, kQt1Weights, kQt1WidthMargin, kQt1WidthDivisor);
 
-    const quote::Move move = ARow >= 0 && ARow < quote::kTableCapacity
-                                 ? quote::DelayedMove(std::as_const(Session.QuoteTbl).Quotes[ARow])
-                                 : quote::Move::Plain;
-    painter.setFont(Qt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
+    painter.setFont(RowIsStale(*this, *QT1, ARow) ? style.staleFont : style.font);
     // A row that counts nowhere (not found, no percent change) is neither a rise nor a fall.
-    painter.setPen(move == quote::Move::Plain  ? style.plain
-                   : move == quote::Move::Fall ? style.fall
-                                               : style.rise);
+    painter.setPen(PenOf(style, QT1->MoveOf(ACol, ARow)));
     painter.fillRect(rect, *background);
     DrawCellText(painter, rect, kQt1TextLeft, rect.top() + kQt1TextTop + style.ascent,
                  QT1->Cell(ACol, ARow));
@@ -161,20 +155,9 @@ void TFormQuote::RT1DrawCell(QPainter& painter, int ACol, int ARow, const QRect&
     const QBrush& background = ARow % 2 != 0 ? style.oddRow : style.evenRow;
     SetColumnWidths(*RT1, kRt1Weights, kRt1WidthMargin, kRt1WidthDivisor);
 
-    const QPen* pen = &style.plain;
-    if ((ACol == quote::kRt1ChangeColumn || ACol == quote::kRt1AfterHoursColumn) && ARow >= 0 &&
-        ARow < quote::kTableCapacity) {
-        const quote::Quote& quote = std::as_const(Session.RtQuoteTbl).Quotes[ARow];
-        const quote::Quote::Direction direction =
-            ACol == quote::kRt1ChangeColumn ? quote.changeDirection : quote.afterHoursDirection;
-        if (direction == quote::Quote::Direction::Rise) {
-            pen = &style.rise;
-        } else if (direction == quote::Quote::Direction::Fall) {
-            pen = &style.fall;
-        }
-    }
-    painter.setFont(Rt1RowIsStale(*this, ARow) ? style.staleFont : style.font);
-    painter.setPen(*pen);
+    // Only the two change columns take the colours of their directions.
+    painter.setFont(RowIsStale(*this, *RT1, ARow) ? style.staleFont : style.font);
+    painter.setPen(PenOf(style, RT1->MoveOf(ACol, ARow)));
     painter.fillRect(rect, background);
     DrawCellText(painter, rect, kRt1TextLeft, rect.top() + kRt1TextTop + style.ascent,
                  RT1->Cell(ACol, ARow));

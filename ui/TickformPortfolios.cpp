@@ -43,7 +43,6 @@ constexpr const char* kFileFilter = "Text File (*.txt);;All (*)";
 
 // Grid rows blanked when a tab's portfolio changes.
 constexpr int kBlankedRows = 40;
-constexpr int kGapColumn = 3;  // QT1's always-empty column
 
 bool ListOpen(const TFormQuote& form) {
     return !form.StaticText12->isHidden();
@@ -66,22 +65,6 @@ constexpr const char* kNoSuchPortfolioText =
     "The portfolio %1 does not exist. Choose a file that "
     "does, or make it in the Portfolios tab first.";
 constexpr const char* kNotAFileText = "%1 is not a portfolio file.";
-
-void BlankGridRows(QuoteGrid& grid, bool skipGapColumn) {
-    grid.SetRowCount(kBlankedRows);
-    grid.SetRow(0);
-    for (int row = 0; row < kBlankedRows; ++row) {
-        for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
-            if (!(skipGapColumn && column == kGapColumn)) {
-                grid.SetCell(column, row, QString());
-            }
-        }
-        if (row < kBlankedRows - 1) {
-            grid.SetRow(row + 1);
-        }
-    }
-    grid.SetRow(0);
-}
 
 }  // namespace
 
@@ -159,11 +142,11 @@ void TFormQuote::Button1Click() {
 // The quotes of the old portfolio no longer apply; the next load refills the grid. The table
 // and the counts stay until then.
 void TFormQuote::PortfolioChange() {
-    BlankGridRows(*QT1, true);
+    QT1->BlankRows(kBlankedRows);
 }
 
 void TFormQuote::Portfolio1Change() {
-    BlankGridRows(*RT1, false);
+    RT1->BlankRows(kBlankedRows);
 }
 
 void TFormQuote::Button5Click() {

@@ -8,7 +8,11 @@
 #include <QRect>
 #include <QString>
 
+#include <map>
+#include <utility>
+
 #include "ui/QuoteGrid.h"
+#include "ui/QuoteGridModel.h"
 
 namespace testsupport {
 
@@ -39,5 +43,44 @@ inline QColor Ink(const QImage& image, ui::QuoteGrid& grid, int column, int row,
     const QRect cell = CellRect(grid, column, row);
     return image.pixelColor(cell.left() + textLeft + 3, cell.center().y());
 }
+
+// Cell texts a test writes into a quote grid for as long as it lives, shown in place of the
+// grid's own rows (the cells it does not write are blank); colours, staleness and sort figures
+// stay those of the grid's own rows, the window's tables.
+class WrittenCells : public ui::GridRows {
+  public:
+    explicit WrittenCells(ui::QuoteGrid& grid) : grid_(grid), own_(grid.Rows()) {
+        grid_.SetRows(this);
+    }
+    ~WrittenCells() override { grid_.SetRows(own_); }
+    WrittenCells(const WrittenCells&) = delete;
+    WrittenCells& operator=(const WrittenCells&) = delete;
+
+    // Writes the cell and repaints its row, also when the text stays the same.
+    void Set(int column, int row, const QString& text) {
+        texts_[{row, column}] = text;
+        grid_.RowsChanged(row, row);
+    }
+
+    QString Text(int column, int row) const override {
+        const auto written = texts_.find({row, column});
+        return written == texts_.end() ? QString() : written->second;
+    }
+    quote::Move MoveOf(int column, int row) const override {
+        return own_ != nullptr ? own_->MoveOf(column, row) : quote::Move::Plain;
+    }
+    bool Stale(int row) const override { return own_ != nullptr && own_->Stale(row); }
+    QVariant SortKey(int column, int row) const override {
+        return own_ != nullptr ? own_->SortKey(column, row) : QVariant();
+    }
+    const quote::GridColumns& Columns() const override {
+        return own_ != nullptr ? own_->Columns() : quote::kQt1Columns;
+    }
+
+  private:
+    ui::QuoteGrid& grid_;
+    const ui::GridRows* own_;
+    std::map<std::pair<int, int>, QString> texts_;
+};
 
 }  // namespace testsupport

@@ -56,10 +56,11 @@ class DesktopPaletteTest : public testsupport::WindowInHomeFolder {
 TEST_F(DesktopPaletteTest, ADarkPaletteIsFollowedWithReadableRisesFallsAndCaptions) {
     QApplication::setPalette(DarkDesktop());
     testsupport::SpinEvents(20);
+    testsupport::WrittenCells cells(*form_->QT1);
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {
         session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
-        form_->QT1->SetCell(0, row, kInk);
+        cells.Set(0, row, kInk);
     }
     const QColor window(45, 45, 45);
     for (const bool colourBlind : {false, true}) {

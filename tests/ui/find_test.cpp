@@ -82,9 +82,10 @@ class FindTest : public ::testing::Test {
             std::snprintf(row, sizeof row, "%-79s", symbols[j].c_str());
             std::memcpy(table.Rows[j].Text, row, sizeof row);
             table.Quotes[j] = testsupport::QuoteWithPercent(1.0f);
-            form_->QT1->SetCell(0, static_cast<int>(j), QString::fromStdString(symbols[j]));
-            form_->DisplayQR.AppendLine(row, quote::kColourGreen);
         }
+        // The grid and the store show the table's rows.
+        form_->DisplayQR.ShowLines(table.RowsStored);
+        form_->QT1->RowsChanged(0, table.RowsStored - 1);
     }
 
     void Find(const std::string& text) {
@@ -203,7 +204,7 @@ TEST_F(FindTest, DisablingTheFindButtonIsNoExitFromIt) {
     // The user moving the focus off the button still runs Button2Exit.
     form_->Edit2->setFocus();
     EXPECT_EQ(form_->QT1->Row(), 0);
-    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL");
+    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL   ") << "the symbol cell, blanks included";
 }
 
 TEST_F(FindTest, SortShortCutsWinInEveryControlAndTheFocusStays) {
@@ -294,7 +295,7 @@ TEST_F(FindTest, LeavingTheFindButtonMakesRowZeroCurrent) {
     ASSERT_EQ(form_->QT1->Row(), 1);
     form_->Button2Exit();
     EXPECT_EQ(form_->QT1->Row(), 0);
-    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL");
+    EXPECT_EQ(form_->Edit1->text().toStdString(), "AAPL   ") << "the symbol cell, blanks included";
 }
 
 // The address itself is ChartPageAddress's (tested in quote/); here, that the button opens it.

@@ -30,6 +30,7 @@
 #include "tests/quote/QuoteValues.h"
 #include "tests/ui/GridImages.h"
 #include "ui/QuoteGrid.h"
+#include "ui/QuoteGridModel.h"
 #include "ui/QuoteTabViews.h"
 #include "ui/RowTextStore.h"
 #include "ui/Tickform.h"
@@ -42,6 +43,7 @@ using testsupport::kGreen;
 using testsupport::kInk;
 using testsupport::kRed;
 using testsupport::Render;
+using testsupport::WrittenCells;
 using ui::QuoteGrid;
 using ui::RowTextStore;
 using ui::SortView;
@@ -82,11 +84,12 @@ class GridPaintTest : public ::testing::Test {
 
 TEST_F(GridPaintTest, Qt1ShadesRowsAndColoursTextByPercentChange) {
     QuoteGrid& grid = *form_->QT1;
+    WrittenCells cells(grid);
     const float changes[] = {1.5f, -2.0f, 0.0f, -0.01f};
     for (int row = 0; row < 4; ++row) {
         session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
         for (int column : {0, 6}) {
-            grid.SetCell(column, row, kInk);
+            cells.Set(column, row, kInk);
         }
     }
     const QImage image = Render(grid);
@@ -104,9 +107,10 @@ TEST_F(GridPaintTest, Qt1ShadesRowsAndColoursTextByPercentChange) {
 
 TEST_F(GridPaintTest, Qt1TextStartsFourPixelsInAndIsClippedToItsCell) {
     QuoteGrid& grid = *form_->QT1;
+    WrittenCells cells(grid);
     session_->QuoteTbl.Quotes[1] = testsupport::QuoteWithPercent(0.0f);
-    grid.SetCell(0, 1, kInk);
-    grid.SetCell(3, 1, kInk + kInk + kInk);  // far wider than the 10-pixel gap column
+    cells.Set(0, 1, kInk);
+    cells.Set(3, 1, kInk + kInk + kInk);  // far wider than the 10-pixel gap column
     const QImage image = Render(grid);
     const QRect first = CellRect(grid, 0, 1);
     EXPECT_EQ(image.pixelColor(first.left() + 2, first.center().y()), kGrey);
@@ -119,7 +123,8 @@ TEST_F(GridPaintTest, Qt1TextStartsFourPixelsInAndIsClippedToItsCell) {
 
 TEST_F(GridPaintTest, FindMarkPaintsTheCurrentRowYellowWhileAFindRuns) {
     QuoteGrid& grid = *form_->QT1;
-    grid.SetCell(0, 0, QStringLiteral("IBM    "));
+    WrittenCells cells(grid);
+    cells.Set(0, 0, QStringLiteral("IBM    "));
     form_->Button2->setEnabled(false);
     grid.SetRow(5);
     QImage image = Render(grid);
@@ -153,13 +158,14 @@ TEST_F(GridPaintTest, FindMarkPaintsTheCurrentRowYellowWhileAFindRuns) {
 TEST_F(GridPaintTest, Rt1ColoursOnlyTheChangeColumnsByTheirIndicators) {
     form_->PgC1->setCurrentWidget(form_->RealTime);
     QuoteGrid& grid = *form_->RT1;
+    WrittenCells cells(grid);
     const float change[] = {-100.0f, -1.0f, 1.0f, 0.0f};
     const float afterHours[] = {1.0f, -100.0f, -1.0f, -50.0f};
     for (int row = 0; row < 4; ++row) {
         session_->RtQuoteTbl.Quotes[row] =
             testsupport::QuoteWithDirections(change[row], afterHours[row]);
         for (int column = 0; column < 7; ++column) {
-            grid.SetCell(column, row, kInk);
+            cells.Set(column, row, kInk);
         }
     }
     const QImage image = Render(grid);
@@ -247,27 +253,29 @@ std::vector<std::string> Cells(const QuoteGrid& grid, int row) {
 
 // A figure that runs past its cell's slice of the row text grows the cell to its last character
 // (BRK.A's change, its real-time trade and changes); the cell to its right then starts with
-// blanks where the grown cell shows the figure. Rows whose figures fit keep their slices.
+// blanks where the grown cell shows the figure. Rows whose figures fit keep their slices; a
+// real-time row whose page gave no figures shows its symbol and "N/A" only. The grids read the
+// cells out of the tables' rows as a page of a load reaches them.
 TEST_F(GridPaintTest, CellsHoldWholeFiguresAndRowsThatFitKeepTheirSlices) {
+    quote::QuoteTable& table = session_->QuoteTbl;
+    table.Rows[0] = DelayedRow({{0, "BRK.A"},
+                                {8, "4:01pm"},
+                                {15, "ET"},
+                                {21, "583694.48"},
+                                {35, "-"},
+                                {36, "12915.00"},
+                                {45, "-2.16%"},
+                                {55, "1,234"}});
+    table.Rows[1] = DelayedRow({{0, "IBM"},
+                                {8, "4:01pm"},
+                                {15, "ET"},
+                                {21, "182.45"},
+                                {35, "+"},
+                                {36, "1.20"},
+                                {45, "+0.66%"},
+                                {55, "3,456,789"}});
     ui::DelayedTabView delayed(*form_);
-    delayed.AddRowToViews(DelayedRow({{0, "BRK.A"},
-                                      {8, "4:01pm"},
-                                      {15, "ET"},
-                                      {21, "583694.48"},
-                                      {35, "-"},
-                                      {36, "12915.00"},
-                                      {45, "-2.16%"},
-                                      {55, "1,234"}}),
-                          quote::kColourRed);
-    delayed.AddRowToViews(DelayedRow({{0, "IBM"},
-                                      {8, "4:01pm"},
-                                      {15, "ET"},
-                                      {21, "182.45"},
-                                      {35, "+"},
-                                      {36, "1.20"},
-                                      {45, "+0.66%"},
-                                      {55, "3,456,789"}}),
-                          quote::kColourGreen);
+    delayed.ShowRows(table, 0, 2);
     EXPECT_EQ(Cells(*form_->QT1, 0),
               (std::vector<std::string>{"BRK.A  ", " 4:01pm ET", " 583694.48  ", "", "   -12915.00",
                                         "  -2.16%  ", " 1,234        "}));
@@ -275,26 +283,30 @@ TEST_F(GridPaintTest, CellsHoldWholeFiguresAndRowsThatFitKeepTheirSlices) {
               (std::vector<std::string>{"IBM    ", " 4:01pm ET", " 182.45     ", "", "   +1.20  ",
                                         "  +0.66%  ", " 3,456,789    "}));
 
+    quote::RtQuoteTable& rt = session_->RtQuoteTbl;
+    rt.Rows[0] = RtRow({{0, "BRK.A"},
+                        {10, "11:08am ET"},
+                        {22, "583694.48"},
+                        {35, "+"},
+                        {36, "12915.00 (2.16%)"},
+                        {53, "-"},
+                        {54, "12345.67 (2.01%)"},
+                        {70, "583690.00"},
+                        {81, "583699.00"}});
+    rt.Rows[1] = RtRow({{0, "IBM"},
+                        {10, "11:08am ET"},
+                        {22, "182.45"},
+                        {35, "+"},
+                        {36, "1.20 (0.66%)"},
+                        {54, "N/A"},
+                        {70, "182.40"},
+                        {81, "182.50"}});
+    rt.Rows[2] = RtRow({{0, "ZZZZ"}, {10, "11:08am ET"}, {22, "0.00"}});
+    rt.Quotes[0] = testsupport::QuoteWithDirections(1.0, -1.0);
+    rt.Quotes[1] = testsupport::QuoteWithDirections(1.0, -100.0);
+    rt.Quotes[2] = testsupport::QuoteWithDirections(-100.0, -100.0);
     ui::RtTabView realTime(*form_);
-    realTime.AddRtRowToViews(RtRow({{0, "BRK.A"},
-                                    {10, "11:08am ET"},
-                                    {22, "583694.48"},
-                                    {35, "+"},
-                                    {36, "12915.00 (2.16%)"},
-                                    {53, "-"},
-                                    {54, "12345.67 (2.01%)"},
-                                    {70, "583690.00"},
-                                    {81, "583699.00"}}),
-                             quote::kColourGreen, false);
-    realTime.AddRtRowToViews(RtRow({{0, "IBM"},
-                                    {10, "11:08am ET"},
-                                    {22, "182.45"},
-                                    {35, "+"},
-                                    {36, "1.20 (0.66%)"},
-                                    {54, "N/A"},
-                                    {70, "182.40"},
-                                    {81, "182.50"}}),
-                             quote::kColourGreen, false);
+    realTime.ShowRows(rt, 0, 3);
     EXPECT_EQ(
         Cells(*form_->RT1, 0),
         (std::vector<std::string>{"BRK.A    ", " 11:08am ET ", "  583694.48", " +12915.00 (2.16%)",
@@ -302,6 +314,34 @@ TEST_F(GridPaintTest, CellsHoldWholeFiguresAndRowsThatFitKeepTheirSlices) {
     EXPECT_EQ(Cells(*form_->RT1, 1),
               (std::vector<std::string>{"IBM      ", " 11:08am ET ", "  182.45  ", " +1.20 (0.66%)",
                                         "  N/A         ", " 182.40     ", " 182.50     "}));
+    EXPECT_EQ(Cells(*form_->RT1, 2),
+              (std::vector<std::string>{"ZZZZ     ", "     N/A", "", "", "", "", ""}));
+}
+
+// The grid's model reads its roles through the column table: the header, the colour each cell
+// takes from its row's quote, the exact figure a column sorts by; a row not found has neither a
+// colour nor a figure.
+TEST_F(GridPaintTest, TheModelGivesEachColumnItsHeaderColourAndSortFigure) {
+    quote::QuoteTable& table = session_->QuoteTbl;
+    table.Rows[0] = DelayedRow({{0, "IBM"}, {21, "224.90"}, {35, "-"}, {36, "2.29"}});
+    table.Quotes[0] =
+        testsupport::DelayedQuote("IBM", "3:59pm", "224.90", "-", "2.29", "1.03", "100");
+    table.Rows[1] = DelayedRow({{0, "ZZZZ"}, {8, "symbol not found"}});
+    table.Quotes[1] = testsupport::NotFoundDelayedQuote("ZZZZ");
+    ui::DelayedTabView(*form_).ShowRows(table, 0, 2);
+    const QAbstractItemModel& model = *form_->QT1->model();
+    const int move = ui::QuoteGridModel::kMoveRole;
+    const int sortBy = ui::QuoteGridModel::kSortRole;
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), "%Change");
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), "") << "the gap column";
+    EXPECT_EQ(model.index(0, 1).data(move).toInt(), static_cast<int>(quote::Move::Fall));
+    EXPECT_EQ(model.index(0, 0).data(sortBy).toString(), "IBM");
+    EXPECT_EQ(model.index(0, 2).data(sortBy).toDouble(), 224.90);
+    EXPECT_EQ(model.index(0, 5).data(sortBy).toDouble(), -1.03);
+    EXPECT_FALSE(model.index(0, 1).data(sortBy).isValid()) << "the time sorts by nothing";
+    EXPECT_EQ(model.index(1, 4).data(move).toInt(), static_cast<int>(quote::Move::Plain));
+    EXPECT_FALSE(model.index(1, 2).data(sortBy).isValid());
+    EXPECT_FALSE(model.index(2, 2).data(sortBy).isValid()) << "a row the load has not reached";
 }
 
 // What a cut cell should show: the longest start of its text (less trailing blanks) that fits
@@ -325,10 +365,11 @@ TEST_F(GridPaintTest, ATextTooWideForItsCellEndsInAnEllipsisWithTheWholeTextAsTo
     form_->PgC1->setCurrentWidget(form_->RealTime);
     form_->Reduced1Click();
     QuoteGrid& grid = *form_->RT1;
+    WrittenCells cells(grid);
     const QString wide = QStringLiteral(" +12915.00 (2.16%)");
     const QString narrow = QStringLiteral(" +1.20 (0.66%");
-    grid.SetCell(3, 0, wide);
-    grid.SetCell(3, 1, narrow);
+    cells.Set(3, 0, wide);
+    cells.Set(3, 1, narrow);
     Render(grid);
     const QRect cell = CellRect(grid, 3, 0);
     QFont font = ui::look::MonoFont();
@@ -341,7 +382,7 @@ TEST_F(GridPaintTest, ATextTooWideForItsCellEndsInAnEllipsisWithTheWholeTextAsTo
     // The cut cell is painted as its start and the ellipsis would be (row 2 has row 0's shading).
     const QString cut = CutText(metrics, wide, cell.width() - kTextLeft);
     EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
-    grid.SetCell(3, 2, cut);
+    cells.Set(3, 2, cut);
     const QImage image = Render(grid);
     EXPECT_EQ(image.copy(CellRect(grid, 3, 0)), image.copy(CellRect(grid, 3, 2)));
 
@@ -488,12 +529,13 @@ TEST_F(GridPaintTest, EveryCellWriteRepaintsTheCellAlsoWithTheSameText) {
     // The real-time grid: a reload that writes the same change text under a new indicator.
     form_->PgC1->setCurrentWidget(form_->RealTime);
     QuoteGrid& rt = *form_->RT1;
+    WrittenCells rtCells(rt);
     session_->RtQuoteTbl.Quotes[0] = testsupport::QuoteWithDirections(1.0, 0.0);
-    rt.SetCell(3, 0, QStringLiteral("+0.50"));
+    rtCells.Set(3, 0, QStringLiteral("+0.50"));
     testsupport::SpinEvents(50);
     ASSERT_GT(RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0)).first, 0);
     session_->RtQuoteTbl.Quotes[0] = testsupport::QuoteWithDirections(-1.0, 0.0);
-    rt.SetCell(3, 0, QStringLiteral("+0.50"));
+    rtCells.Set(3, 0, QStringLiteral("+0.50"));
     testsupport::SpinEvents(50);
     const auto [rise, fall] = RiseAndFallPixels(OnScreen(rt), CellRect(rt, 3, 0));
     EXPECT_GT(fall, 0);
@@ -503,8 +545,9 @@ TEST_F(GridPaintTest, EveryCellWriteRepaintsTheCellAlsoWithTheSameText) {
 TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
     form_->PgC1->setCurrentWidget(form_->RealTime);
     QuoteGrid& rt = *form_->RT1;
+    WrittenCells rtCells(rt);
     for (int row = 0; row < 6; ++row) {
-        rt.SetCell(0, row, QStringLiteral("SYM%1     ").arg(row));
+        rtCells.Set(0, row, QStringLiteral("SYM%1     ").arg(row));
     }
     int clicks = 0;
     QObject::connect(&rt, &QuoteGrid::click, [&clicks] { ++clicks; });
@@ -536,7 +579,8 @@ TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
 
     form_->PgC1->setCurrentWidget(form_->Quotes);
     QuoteGrid& qt = *form_->QT1;
-    qt.SetCell(0, 1, QStringLiteral("MSFT   "));
+    WrittenCells qtCells(qt);
+    qtCells.Set(0, 1, QStringLiteral("MSFT   "));
     qt.setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(&qt, &down);
@@ -544,13 +588,19 @@ TEST_F(GridPaintTest, ClicksAndRowChangesCopyTheSymbolCellToEdit1) {
     EXPECT_EQ(form_->Edit1->text(), "MSFT   ");
 }
 
+// The row store is a view of its table's rows: it shows as many as it was told, each as the
+// table holds it now, and holds none of its own.
 TEST(RowTextStoreTest, LinesStartEvery81CharactersAndFindCanSelectOne) {
-    RowTextStore store;
-    std::string rows[3];
+    std::vector<std::string> rows(5);
+    RowTextStore store([&rows](int j) -> RowTextStore::Line {
+        return {rows[static_cast<size_t>(j)], j == 1 ? quote::kColourRed : quote::kColourGreen};
+    });
     for (int j = 0; j < 3; ++j) {
-        rows[j] = std::string(1, static_cast<char>('A' + j)) + std::string(78, '.');
-        store.AppendLine(rows[j].c_str(), j == 1 ? quote::kColourRed : quote::kColourGreen);
+        rows[static_cast<size_t>(j)] =
+            std::string(1, static_cast<char>('A' + j)) + std::string(78, '.');
     }
+    store.ShowLines(3);
+    store.ShowLines(2);  // a page never shows fewer rows
     ASSERT_EQ(store.LineCount(), 3);
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(store.LineStart(j), 81 * j);
@@ -565,10 +615,9 @@ TEST(RowTextStoreTest, LinesStartEvery81CharactersAndFindCanSelectOne) {
     store.Select(240, 50);  // past the end: cut at the end
     EXPECT_EQ(store.SelectionLength(), 3);
 
-    const std::string longRow(120, 'x');
-    store.AppendLine(longRow.c_str(), quote::kColourBlack);
-    EXPECT_EQ(std::string(store.LineAt(3).text),
-              longRow.substr(0, RowTextStore::kLineCapacity - 1));
+    rows[1] = "B";  // a sort rewrote the row
+    EXPECT_EQ(store.LineStart(2), 81 + 3);
+    EXPECT_EQ(store.Text(), rows[0] + "\nB\n" + rows[2]);
 
     store.Clear();
     EXPECT_EQ(store.LineCount(), 0);

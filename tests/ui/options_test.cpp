@@ -215,37 +215,41 @@ TEST_F(OptionsTest, ResizableLetsTheGridsTakeTheRoomAndIsRemembered) {
 }
 
 TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
-    const float changes[] = {1.5f, -2.0f};
-    for (int row = 0; row < 2; ++row) {
-        session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
-        session_->RtQuoteTbl.Quotes[row] =
-            testsupport::QuoteWithDirections(changes[row] > 0 ? 1.0 : -1.0, -100.0);
-        for (int column = 0; column < 7; ++column) {
-            form_->QT1->SetCell(column, row, kInk);
-            form_->RT1->SetCell(column, row, kInk);
+    {  // the cells written into this form's grids go with it
+        testsupport::WrittenCells delayedCells(*form_->QT1);
+        testsupport::WrittenCells rtCells(*form_->RT1);
+        const float changes[] = {1.5f, -2.0f};
+        for (int row = 0; row < 2; ++row) {
+            session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
+            session_->RtQuoteTbl.Quotes[row] =
+                testsupport::QuoteWithDirections(changes[row] > 0 ? 1.0 : -1.0, -100.0);
+            for (int column = 0; column < 7; ++column) {
+                delayedCells.Set(column, row, kInk);
+                rtCells.Set(column, row, kInk);
+            }
         }
-    }
-    auto expectColours = [this](const QColor& rise, const QColor& fall) {
-        const QImage delayed = Render(*form_->QT1);
-        EXPECT_EQ(Ink(delayed, *form_->QT1, 0, 0, 4), rise);
-        EXPECT_EQ(Ink(delayed, *form_->QT1, 5, 1, 4), fall);
-        form_->PgC1->setCurrentWidget(form_->RealTime);
-        const QImage realTime = Render(*form_->RT1);
-        EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 0, 2), rise);
-        EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 1, 2), fall);
-        EXPECT_EQ(Ink(realTime, *form_->RT1, 0, 1, 2), kBlack);
-        form_->PgC1->setCurrentWidget(form_->Quotes);
-        EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), rise);
-        EXPECT_EQ(form_->Label1->palette().color(QPalette::WindowText), fall);
-    };
-    {
-        SCOPED_TRACE("off");
-        expectColours(kGreen, kRed);
-    }
-    form_->ColourBlindPalette1->trigger();
-    {
-        SCOPED_TRACE("on");
-        expectColours(kBlindBlue, kBlindOrange);
+        auto expectColours = [this](const QColor& rise, const QColor& fall) {
+            const QImage delayed = Render(*form_->QT1);
+            EXPECT_EQ(Ink(delayed, *form_->QT1, 0, 0, 4), rise);
+            EXPECT_EQ(Ink(delayed, *form_->QT1, 5, 1, 4), fall);
+            form_->PgC1->setCurrentWidget(form_->RealTime);
+            const QImage realTime = Render(*form_->RT1);
+            EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 0, 2), rise);
+            EXPECT_EQ(Ink(realTime, *form_->RT1, 3, 1, 2), fall);
+            EXPECT_EQ(Ink(realTime, *form_->RT1, 0, 1, 2), kBlack);
+            form_->PgC1->setCurrentWidget(form_->Quotes);
+            EXPECT_EQ(form_->AdvLabel->palette().color(QPalette::WindowText), rise);
+            EXPECT_EQ(form_->Label1->palette().color(QPalette::WindowText), fall);
+        };
+        {
+            SCOPED_TRACE("off");
+            expectColours(kGreen, kRed);
+        }
+        form_->ColourBlindPalette1->trigger();
+        {
+            SCOPED_TRACE("on");
+            expectColours(kBlindBlue, kBlindOrange);
+        }
     }
     // A new start reads the choice back.
     platform::SetProgramSettingsPath(home_.file("config/Ticklane/Ticklane.conf"));
@@ -259,14 +263,16 @@ TEST_F(OptionsTest, ColourBlindPaletteRecoloursRisesAndFallsAndIsRemembered) {
 // Every rise and fall colour of the window comes from the palette it is given: an edited
 // palette recolours both grids and the count captions.
 TEST_F(OptionsTest, TheGridsAndCaptionsTakeTheirColoursFromThePalette) {
+    testsupport::WrittenCells delayedCells(*form_->QT1);
+    testsupport::WrittenCells rtCells(*form_->RT1);
     const float changes[] = {1.5f, -2.0f};
     for (int row = 0; row < 2; ++row) {
         session_->QuoteTbl.Quotes[row] = testsupport::QuoteWithPercent(changes[row]);
         session_->RtQuoteTbl.Quotes[row] = testsupport::QuoteWithDirections(
             changes[row] > 0 ? 1.0 : -1.0, changes[row] > 0 ? -1.0 : 1.0);
         for (int column = 0; column < 7; ++column) {
-            form_->QT1->SetCell(column, row, kInk);
-            form_->RT1->SetCell(column, row, kInk);
+            delayedCells.Set(column, row, kInk);
+            rtCells.Set(column, row, kInk);
         }
     }
     // An edited palette whose colours read on the rows as they are.
@@ -309,13 +315,17 @@ TEST_F(OptionsTest, StaleRowsAreDrawnInItalicsWhenTheMarkIsOn) {
     session_->RtQuoteTbl.Quotes[1] = testsupport::RtQuoteOfItems(
         {"OLD", "Unknown", "10.00", "0.10 (0.99%)", "0.00 (0.00%)", "9.99", "10.01"}, 1.0, 0.0);
     session_->RtQuoteTbl.RowsStored = 2;
+    testsupport::WrittenCells delayedCells(*form_->QT1);
+    testsupport::WrittenCells rtCells(*form_->RT1);
     for (int row = 0; row < 2; ++row) {
-        form_->DisplayQR1.AppendLine(rt[row].c_str(), 0);
+        std::snprintf(session_->RtQuoteTbl.Rows[row].Text,
+                      sizeof session_->RtQuoteTbl.Rows[row].Text, "%s", rt[row].c_str());
         for (int column = 0; column < 7; ++column) {
-            form_->QT1->SetCell(column, row, QStringLiteral("MMWW"));
-            form_->RT1->SetCell(column, row, QStringLiteral("MMWW"));
+            delayedCells.Set(column, row, QStringLiteral("MMWW"));
+            rtCells.Set(column, row, QStringLiteral("MMWW"));
         }
     }
+    form_->DisplayQR1.ShowLines(2);
     form_->PgC1->setCurrentWidget(form_->RealTime);
     const QImage rtFresh = CellImage(*form_->RT1, 0, 0);
     const QImage rtStale = CellImage(*form_->RT1, 0, 1);

@@ -26,6 +26,7 @@
 
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "tests/ui/GridImages.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
 #include "ui/StartupWindows.h"
@@ -377,19 +378,23 @@ TEST_F(PortfolioTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {
 
 // ---- "Select Portfolio" on the quote tabs ----
 
-void FillGrid(QuoteGrid& grid, int rows, const QString& mark) {
+// Rows of cells that a load would have filled, for as long as the result lives.
+std::unique_ptr<testsupport::WrittenCells> FillGrid(QuoteGrid& grid, int rows,
+                                                    const QString& mark) {
     grid.SetRowCount(rows);
+    auto cells = std::make_unique<testsupport::WrittenCells>(grid);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < QuoteGrid::kColumnCount; ++column) {
-            grid.SetCell(column, row, mark + QString::number(row));
+            cells->Set(column, row, mark + QString::number(row));
         }
     }
+    return cells;
 }
 
 TEST_F(PortfolioTest, ChoosingANewDelayedPortfolioBlanksTheGridButNotTheCounts) {
     TempDir folder;
     folder.write("tech.txt", "IBM\n");
-    FillGrid(*form_->QT1, 45, "q");
+    const auto filled = FillGrid(*form_->QT1, 45, "q");
     form_->Adv->setText("3");
     form_->Decl->setText("2");
     form_->NoChg->setText("1");
@@ -447,7 +452,7 @@ TEST_F(PortfolioTest, AFileDialogInAnotherFolderLeavesEachTabsPortfolioWhereItWa
 
     // The same name in another folder is another portfolio: the grid is blanked for it.
     editorFolder.write("tech.txt", "GE\n");
-    FillGrid(*form_->QT1, 5, "q");
+    const auto filled = FillGrid(*form_->QT1, 5, "q");
     Choose(editorFolder.file("tech.txt"));
     form_->PortNameClick();
     EXPECT_EQ(form_->PortfolioPath(*form_->Portfolio), editorFolder.file("tech.txt"));
@@ -479,7 +484,7 @@ TEST_F(PortfolioTest, TheWindowsFileDialogOffersTextFilesAndRefusesANewName) {
 }
 
 TEST_F(PortfolioTest, ChoosingTheSamePortfolioAgainOrCancellingLeavesTheGrid) {
-    FillGrid(*form_->QT1, 5, "q");
+    const auto filled = FillGrid(*form_->QT1, 5, "q");
     Choose(home_.file("input.txt"));  // the name already selected
     form_->PortNameClick();
     EXPECT_EQ(form_->QT1->Cell(1, 3).toStdString(), "q3");
@@ -493,8 +498,8 @@ TEST_F(PortfolioTest, ChoosingTheSamePortfolioAgainOrCancellingLeavesTheGrid) {
 TEST_F(PortfolioTest, ChoosingARealTimePortfolioBlanksAllSevenColumnsAndLeavesTheOtherTab) {
     TempDir folder;
     folder.write("rt.txt", "IBM\n");
-    FillGrid(*form_->RT1, 45, "r");
-    FillGrid(*form_->QT1, 5, "q");
+    const auto rtFilled = FillGrid(*form_->RT1, 45, "r");
+    const auto filled = FillGrid(*form_->QT1, 5, "q");
     Choose(folder.file("rt.txt"));
     form_->Button1Click();
 

@@ -466,7 +466,7 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
     EXPECT_EQ(grid.Cell(1, 3), " symbol no");
     EXPECT_EQ(grid.Cell(3, 0), "") << "the gap column stays empty";
     EXPECT_EQ(form_->DisplayQR.LineCount(), 4);
-    EXPECT_EQ(std::string(form_->DisplayQR.LineAt(2).text, 3), "IBM");
+    EXPECT_EQ(form_->DisplayQR.LineAt(2).text.substr(0, 3), "IBM");
 
     const int counted =
         form_->Adv->text().toInt() + form_->Decl->text().toInt() + form_->NoChg->text().toInt();
@@ -484,11 +484,51 @@ TEST_F(WindowTest, GetQuotesFillsTheGridFromTheQuoteSite) {
     const char* sorted[] = {"AAPL", "IBM", "MSFT", "ZZZZ"};
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(grid.Cell(0, row).trimmed(), sorted[row]);
-        EXPECT_EQ(QString::fromLatin1(form_->DisplayQR.LineAt(row).text, 7).trimmed(), sorted[row]);
+        EXPECT_EQ(QString::fromLatin1(form_->DisplayQR.LineAt(row).text.substr(0, 7)).trimmed(),
+                  sorted[row]);
     }
 }
 
 // A portfolio longer than the 60 rows a real-time load fills: the rest is said to be left out.
+// The grid and the row store are views of the load's table: a load of many pages rewrites the
+// symbol box at most once a page (never once a row), and a second load grows neither past the
+// rows it shows.
+TEST_F(WindowTest, ALoadOfManyPagesRewritesNoControlPerRowAndGrowsNoStore) {
+    testsupport::QuoteSiteProcess site;
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    const auto server = quote::ParseQuoteServer(site.hostPort().toStdString());
+    ASSERT_TRUE(server.has_value());
+    form_->Server = *server;
+    constexpr int kSymbols = 200;  // 10 pages
+    std::string list;
+    for (int i = 0; i < kSymbols; ++i) {
+        list += (i % 2 == 0 ? "IBM" : "AAPL") + std::string("\n");
+    }
+    home_.write("input.txt", list);
+    QuoteGrid& grid = *form_->QT1;
+    int symbolBoxWrites = 0;
+    QObject::connect(form_->Edit1, &QLineEdit::textChanged, [&] { ++symbolBoxWrites; });
+    int mostRows = 0;
+    int mostLines = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, [&] {
+        mostRows = std::max(mostRows, grid.RowCount());
+        mostLines = std::max(mostLines, form_->DisplayQR.LineCount());
+    });
+
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        symbolBoxWrites = 0;
+        form_->BtnQuoteClick();
+        ASSERT_TRUE(testsupport::WaitFor([this] { return !form_->DelayedLoad.Running(); }));
+        EXPECT_EQ(grid.RowCount(), kSymbols);
+        EXPECT_EQ(form_->DisplayQR.LineCount(), kSymbols);
+        EXPECT_LE(symbolBoxWrites, kSymbols / 20 + 2) << "one write a page at most";
+        EXPECT_EQ(grid.Cell(0, kSymbols - 1).trimmed(), "AAPL");
+    }
+    EXPECT_LE(mostRows, kSymbols + 1) << "the rows shown and the current row after them";
+    EXPECT_LE(mostLines, kSymbols);
+}
+
 TEST_F(WindowTest, RealTimeLoadSaysHowManySymbolsWereLeftOut) {
     testsupport::QuoteSiteProcess site;
     ASSERT_TRUE(site.started()) << site.failure().toStdString();
@@ -569,7 +609,7 @@ TEST_F(WindowTest, RealTimeGetQuotesShowsFiguresOrNotAvailable) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(grid.Cell(0, 0), "AAPL     ");
     EXPECT_EQ(grid.Cell(0, 1), "ZZZZ     ") << "no symbol order imposed on RT1";
-    EXPECT_EQ(std::string(form_->DisplayQR1.LineAt(1).text, 4), "ZZZZ");
+    EXPECT_EQ(form_->DisplayQR1.LineAt(1).text.substr(0, 4), "ZZZZ");
 }
 
 }  // namespace
