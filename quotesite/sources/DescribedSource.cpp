@@ -496,7 +496,8 @@ void DescribedSource::readHistoryOnWorker(const std::shared_ptr<Fetch>& fetch,
 void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, HistoryReading reading) {
     reading.cause = WithoutKey(reading.cause, settings_.key);
     CountResult(counters_, reading.result, reading.cause, clock_.now(), to_string(reading.refusal));
-    if (reading.result == FetchResult::Ok) {
+    const FetchResult result = reading.result;  // the reading itself may move into the cache
+    if (result == FetchResult::Ok) {
         histories_.insert(fetch->names.front(),
                           {std::move(reading), clock_.now().toTimeZone(NewYorkZone()).date(),
                            nowMs(), ++useCount_});
@@ -508,7 +509,7 @@ void DescribedSource::finishHistory(const std::shared_ptr<Fetch>& fetch, History
         fail(*fetch, reading);
     }
     release(fetch);
-    if (reading.result == FetchResult::Unreachable) {
+    if (result == FetchResult::Unreachable) {
         stopAskingUnreachable();
     }
 }
