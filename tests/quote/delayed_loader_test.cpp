@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/MessageBox.h"
@@ -105,8 +107,8 @@ class DelayedLoaderTest : public ::testing::Test {
     void Load(const std::string& portfolioBytes, const quote::QuoteServer& server) {
         dir_.write("input.txt", portfolioBytes);
         view_.portfolioName = dir_.file("input.txt");
-        loads_.Start(std::make_unique<quote::LoadnProcess>(*table_, parser_, view_, server,
-                                                           kDelayedLoadTiming));
+        loads_.Start(
+            std::make_unique<quote::LoadnProcess>(*table_, parser_, view_, server, timing_));
         ASSERT_TRUE(testsupport::WaitFor([&] { return view_.outcome.has_value(); }, 120000));
         loads_.Join();
         EXPECT_FALSE(view_.offWindowThread);
@@ -130,6 +132,7 @@ class DelayedLoaderTest : public ::testing::Test {
         return {calls.end() - static_cast<long>(std::min(count, calls.size())), calls.end()};
     }
 
+    quote::ExchangeTiming timing_ = kDelayedLoadTiming;
     testsupport::TempDir dir_;
     std::unique_ptr<quote::QuoteTable> table_ = std::make_unique<quote::QuoteTable>();
     quote::DelayedParserState parser_;
@@ -290,29 +293,36 @@ TEST_F(DelayedLoaderTest, ABatchWithoutAByteInAnyAttemptIsALostConnection) {
 
 // A retry whose host look-up fails ends its batch with not-found rows; the next batch still
 // starts with its own count of attempts, so a scheduled socket-layer restart before it is kept.
-// Here batch 9's page comes short once and the look-up of its retry fails (the socket layer is
-// released to 0 just before it); batch 10's restart must make the site reachable again.
+// Here batch 9's page comes short once and the look-up of its retry fails: the socket layer is
+// released to 0 while the worker waits before the retry, half a second into that wait of 1.5 s
+// (the worker hands the window nothing it would wait for, so a window step cannot time it).
+// Batch 10's restart must make the site reachable again.
 TEST_F(DelayedLoaderTest, EachBatchStartsWithItsOwnCountOfShortPages) {
     ASSERT_EQ(platform::SocketLayerStartCount(), 0) << "another user of the socket layer";
+    timing_.shortPageRetryWaitMs = 1500;
+    constexpr auto kIntoTheWait = std::chrono::milliseconds(500);
     std::atomic<bool> shortPageServed{false};
+    std::atomic<bool> drained{false};
+    std::thread drainer;
     testsupport::RawServerOptions options;
-    options.responder = [&shortPageServed](int, const std::string& request) {
+    options.responder = [&](int, const std::string& request) {
         if (request.find("s=S180,") != std::string::npos && !shortPageServed.exchange(true)) {
+            drainer = std::thread([&drained, kIntoTheWait] {
+                std::this_thread::sleep_for(kIntoTheWait);
+                while (platform::SocketLayerStartCount() > 0) {
+                    platform::ReleaseSocketLayer();
+                }
+                drained = true;
+            });
             return RawReply{"HTTP/1.1 200 OK\n\nshort"};
         }
         return RawReply{DelayedPage(request, {})};
     };
     RawServer server(options);
-    bool drained = false;
-    view_.onStatus = [&] {
-        if (shortPageServed && !drained) {
-            drained = true;
-            while (platform::SocketLayerStartCount() > 0) {
-                platform::ReleaseSocketLayer();
-            }
-        }
-    };
     Load(Numbered(220), server);
+    if (drainer.joinable()) {
+        drainer.join();
+    }
 
     EXPECT_TRUE(drained);
     EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
