@@ -584,9 +584,21 @@ void Finish(QuotesReading& reading, const Matcher& matcher, const RequestDescrip
     }
 }
 
-void ReadJsonQuotes(const RequestDescription& request, const QJsonValue& root,
+// The refusal a row of several stands for (an error object in place of one symbol's quote), or
+// None.
+SourceRefusal RowRefusal(const std::vector<RefusalRule>& refusals, const QJsonValue& row) {
+    for (const RefusalRule& rule : refusals) {
+        if (!rule.when.empty() && Holds(rule.when, row)) {
+            return rule.refusal;
+        }
+    }
+    return SourceRefusal::None;
+}
+
+void ReadJsonQuotes(const SourceDescription& description, const QJsonValue& root,
                     const std::vector<QByteArray>& asked, const QTimeZone& zone,
                     QuotesReading& reading) {
+    const RequestDescription& request = description.quotes;
     const std::vector<JsonRow> rows = JsonRows(At(root, request.rows), request.symbolPath);
     // No rows at all: an answer of no symbol where a left-out symbol is unknown (an empty
     // array), and no quote data otherwise.
@@ -598,6 +610,8 @@ void ReadJsonQuotes(const RequestDescription& request, const QJsonValue& root,
     Matcher matcher(asked, reading);
     QByteArray otherSymbol;
     QByteArray badReason;
+    SourceRefusal refused = SourceRefusal::None;
+    int refusedRows = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QJsonValue& row = rows[i].value;
         QByteArray symbol = request.symbolPath.isEmpty()
@@ -617,6 +631,16 @@ void ReadJsonQuotes(const RequestDescription& request, const QJsonValue& root,
         }
         if (AnyHolds(request.unknownWhen, row)) {
             matcher.setUnknown(position);
+            continue;
+        }
+        if (const SourceRefusal refusal = RowRefusal(description.refusals, row);
+            refusal != SourceRefusal::None) {
+            // Refused for this symbol (past the minute's credits, say): it may well exist.
+            QuoteFigures unavailable;
+            unavailable.state = QuoteState::Unavailable;
+            matcher.set(position, unavailable);
+            refused = refusal;
+            ++refusedRows;
             continue;
         }
         const auto missing = std::find_if(
@@ -641,6 +665,13 @@ void ReadJsonQuotes(const RequestDescription& request, const QJsonValue& root,
     Finish(reading, matcher, request, otherSymbol);
     if (reading.result != FetchResult::Ok && !badReason.isEmpty() && otherSymbol.isEmpty()) {
         reading.cause = "it answered something that is not its quote JSON (" + badReason + ")";
+    }
+    if (reading.result == FetchResult::Ok && refused != SourceRefusal::None) {
+        // The quotes it gave stand beside the refusal.
+        reading.result = FetchResult::Refused;
+        reading.refusal = refused;
+        reading.cause = "it answered " + QByteArray(AnsweredText(refused)) + " for " +
+                        QByteArray::number(refusedRows) + " of the symbols";
     }
 }
 
@@ -820,7 +851,7 @@ QuotesReading ReadQuotesAnswer(const SourceDescription& description, const Fetch
     }
     const QTimeZone zone = ZoneOf(request);
     if (request.format == AnswerFormat::Json) {
-        ReadJsonQuotes(request, json.root(), askedNames, zone, reading);
+        ReadJsonQuotes(description, json.root(), askedNames, zone, reading);
     } else {
         ReadCsvQuotes(request, outcome.body, askedNames, zone, reading);
     }

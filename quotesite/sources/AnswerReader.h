@@ -28,6 +28,7 @@ struct AnswerReading {
 struct QuotesReading : AnswerReading {
     // One entry per asked name, in the asked order, when the answer was read: Trades,
     // NoTradeToday, Unavailable (listed without a price) or NotKnown. symbol is the asked name.
+    // A batch refused for some of its symbols is Refused with the quotes it gave for the others.
     std::vector<QuoteFigures> figures;
     int badRows = 0;         // rows that could not be read (markup, a price that is not positive)
     QByteArray otherSymbol;  // the one row was another symbol's: this one's (as it came)

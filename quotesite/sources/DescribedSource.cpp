@@ -450,6 +450,12 @@ void DescribedSource::finish(const std::shared_ptr<Fetch>& fetch, FetchOutcome o
         }
     } else {
         fail(*fetch, reading);
+        // A batch refused for some of its symbols gave the others.
+        for (const QuoteFigures& figures : reading.figures) {
+            if (figures.state == QuoteState::Trades || figures.state == QuoteState::NoTradeToday) {
+                store(figures.symbol, figures);
+            }
+        }
     }
     release(fetch);
     if (reading.result == FetchResult::Unreachable) {

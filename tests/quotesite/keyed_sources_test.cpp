@@ -190,6 +190,29 @@ TEST(KeyedSources, APageIsOneRequestWithTheKeyInItsField) {
         << tiingo.requests()[0];
 }
 
+// Twelve Data answers a batch past the minute's credits with the quotes it could give and an
+// error object for each of the others: those are refused, not answered without a price, and the
+// source rests saying why, keeping the quotes it gave.
+TEST(KeyedSources, ASymbolRefusedWithinABatchNamesTheRefusal) {
+    testsupport::SourceStandIn twelve("twelvedata", "quotes-minute-credits");
+    const auto source = KeyedSource("twelvedata", twelve.port());
+    const quotesite::QuoteBatch batch = AskOf(*source, {"SAP.DE", "VOD.L", "BP.L"});
+    ASSERT_EQ(batch.quotes.size(), 3u);
+    EXPECT_EQ(batch.quotes[0].state, QuoteState::Trades);
+    EXPECT_EQ(batch.quotes[0].lastCents, 24235);
+    EXPECT_EQ(batch.quotes[1].state, QuoteState::Unavailable);
+    EXPECT_EQ(batch.quotes[2].state, QuoteState::Unavailable);
+    EXPECT_TRUE(batch.source.trouble.startsWith("Twelve Data asks for fewer requests"))
+        << batch.source.trouble.toStdString();
+    EXPECT_TRUE(source->counters().at(0).resting);
+    EXPECT_EQ(source->counters().at(0).upstreamResults.at("too_many_requests"), 1);
+    // Resting: the next page asks nothing, and the quote it gave still serves.
+    const quotesite::QuoteBatch again = AskOf(*source, {"SAP.DE", "VOD.L"});
+    EXPECT_EQ(twelve.requests().size(), 1u);
+    EXPECT_EQ(again.quotes[0].lastCents, 24235);
+    EXPECT_EQ(again.quotes[1].state, QuoteState::Unavailable);
+}
+
 TEST(KeyedSources, ABudgetOfCreditsPerSymbolAsksTheFirstSymbolsOfThePageFirst) {
     // Twelve Data's free plan: 8 credits a minute, one a symbol; a page of ten symbols.
     testsupport::SourceStandIn twelve("twelvedata", "quotes");
