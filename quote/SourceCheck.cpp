@@ -154,6 +154,9 @@ std::string FirstPortfolioSymbol(const std::string& portfolio) {
     if (!file) {
         return kDefaultCheckSymbol;
     }
+    // Few sources quote an index: the first share says more of the chain, an index only when the
+    // portfolio has no share before a line that cannot be asked.
+    std::string index;
     std::array<char, 256> line{};
     while (std::fgets(line.data(), static_cast<int>(line.size()), file.value().get()) != nullptr) {
         std::string_view text(line.data());
@@ -172,9 +175,17 @@ std::string FirstPortfolioSymbol(const std::string& portfolio) {
             std::all_of(text.begin(), text.end(), [](char c) {
                 return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
             });
-        return plain ? std::string(text) : kDefaultCheckSymbol;
+        if (!plain) {
+            break;
+        }
+        if (text.front() != '^') {
+            return std::string(text);
+        }
+        if (index.empty()) {
+            index = text;
+        }
     }
-    return kDefaultCheckSymbol;
+    return index.empty() ? kDefaultCheckSymbol : index;
 }
 
 }  // namespace quote

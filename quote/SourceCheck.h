@@ -49,8 +49,9 @@ platform::Result<std::vector<SourceCheckRow>> ParseSourceCheck(std::string_view 
 // "not asked (no key)", "unreachable: DETAIL", "failed: DETAIL".
 std::string CheckResultText(const SourceCheckRow& row, const std::string& symbol);
 
-// The first symbol of a portfolio file (its first line with one), or kDefaultCheckSymbol when it
-// has none or cannot be read, or when that line could be taken for an option.
+// The first share of a portfolio file (its first line with a symbol not beginning with "^"), else
+// its first index, or kDefaultCheckSymbol when it has none or cannot be read; a line that could be
+// taken for an option ends the search.
 std::string FirstPortfolioSymbol(const std::string& portfolio);
 
 }  // namespace quote

@@ -96,6 +96,8 @@ TEST(SourceCheckSymbol, IsThePortfoliosFirstSymbolOrIbm) {
         {"first line", "KO\nIBM\n", "KO"},
         {"blank lines and blanks first", "\n  \r\n msft \r\nKO\n", "msft"},
         {"index", "^DJI\n", "^DJI"},
+        // Few sources quote an index: a share says more of the chain.
+        {"a share after the indices", "^DJI\n^IXIC\nKO\n", "KO"},
         {"empty file", "", "IBM"},
         {"only blank lines", "\n\n \n", "IBM"},
         {"no such file", nullptr, "IBM"},
