@@ -58,7 +58,9 @@ void StdSortAndShow(quote::QuoteTable& table, sort::SortedQuotesView& view, Less
     }
     std::memcpy(table.Symbols, gathered.Symbols, sizeof(table.Symbols[0]) * rows);
     std::memcpy(table.Rows, gathered.Rows, sizeof(table.Rows[0]) * rows);
-    std::move(gathered.Quotes, gathered.Quotes + rows, table.Quotes);
+    for (int r = 0; r < rows; ++r) {
+        table.Quotes[r] = std::move(gathered.Quotes[r]);
+    }
     sort::ShowSortedQuotes(table, view, true);
 }
 

@@ -8,6 +8,11 @@
 2. With DISPLAY set (a real X server with a window manager), the window: click to the last row
    painted of the same portfolio, first load and later loads (window_bench --paint), against the
    --print median of the same run (goal <= 1.2). The window must have stored all 2000 rows.
+3. With DISPLAY set, the window's start: from starting the program to its first flush of window
+   contents to the X server (bench_first_flush, preloaded into every program alike), for
+   ticklane-window, for Ticklane (which hands over to it) and for the anchor, a minimal Qt
+   Widgets program showing 2000 rows (bench_minimal_qt_table, which must say it holds them);
+   alternating runs, medians and ratios (goal <= 1.2).
 
 All traffic stays on 127.0.0.1. Usage: bench/road_figures.py BUILD_DIR [RUNS]"""
 import os
@@ -56,6 +61,56 @@ def timed(command, cwd):
     if result.returncode != 0:
         sys.exit("road_figures: %s failed: %s" % (command[0], result.stderr.decode()[-400:]))
     return elapsed, result.stdout
+
+
+def first_flush_ms(command, build, cwd, home):
+    """Milliseconds from starting the command to its first flush of window contents."""
+    mark = os.path.join(cwd, "first_flush")
+    if os.path.exists(mark):
+        os.remove(mark)
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", HOME=home, FIRST_FLUSH_FILE=mark,
+                       LD_PRELOAD=os.path.join(build, "bench", "libbench_first_flush.so"))
+    started = time.monotonic_ns()
+    program = subprocess.Popen(command, cwd=cwd, env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    try:
+        while not (os.path.exists(mark) and os.path.getsize(mark) > 0):
+            if time.monotonic_ns() - started > 30e9 or program.poll() is not None:
+                sys.exit("road_figures: %s showed no window" % command[0])
+            time.sleep(0.0005)
+        time.sleep(0.005)  # the probe's line is whole
+        with open(mark) as flushed:
+            elapsed = (int(flushed.read()) - started) / 1e6
+    finally:
+        program.terminate()
+        out, _ = program.communicate(timeout=30)
+    return elapsed, out
+
+
+def start_figures(build, work, address, runs):
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    programs = {
+        "minimal Qt table": [os.path.join(build, "bench", "bench_minimal_qt_table")],
+        "ticklane-window": [os.path.join(build, "app", "ticklane-window"), "--quote-host",
+                            address],
+        "Ticklane": [os.path.join(build, "app", "Ticklane"), "--quote-host", address],
+    }
+    times = {name: [] for name in programs}
+    for run in range(runs + 1):
+        for name, command in programs.items():
+            elapsed, out = first_flush_ms(command, build, work, home)
+            if name == "minimal Qt table" and out.split() != ["rows", str(SYMBOLS)]:
+                sys.exit("road_figures: the anchor did not show %d rows" % SYMBOLS)
+            if run > 0:  # the first round warms the caches of the libraries and the fonts
+                times[name].append(elapsed)
+    anchor = statistics.median(times["minimal Qt table"])
+    print("minimal Qt table of %d rows, start to first paint: median %.1f ms (min %.1f)"
+          % (SYMBOLS, anchor, min(times["minimal Qt table"])))
+    for name in ("ticklane-window", "Ticklane"):
+        ours = statistics.median(times[name])
+        print("%s, start to first paint: median %.1f ms (min %.1f), ratio %.2f (goal <= 1.2)"
+              % (name, ours, min(times[name]), ours / anchor))
 
 
 def main():
@@ -123,6 +178,7 @@ def main():
                   % (first, first / o))
             print("window, click to last row painted, later loads: %.1f ms, ratio %.2f (goal <= 1.2)"
                   % (later, later / o))
+            start_figures(build, work, address, runs)
             print("load average after: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     finally:
         site.terminate()

@@ -339,6 +339,8 @@ class TFormQuote : public QMainWindow {
     // Rise and fall colours of the grids, the count captions and the holdings tab.
     void ApplyPalette(const quote::Palette& palette);
     bool MarksStaleQuotes() const { return markStale_; }
+    // The source the latest load of either tab named (the about box's), empty before any.
+    const QString& LatestSourceLabel() const { return latestSourceLabel_; }
     // The text colours of rising and falling rows in both grids (cell painting).
     void SetCellColours(const QColor& rise, const QColor& fall);
     // The shades of the grids' rows and their plain text (cell painting).
@@ -390,6 +392,7 @@ class TFormQuote : public QMainWindow {
     // The source fields' room in their status bars, after the bars' width changed.
     void FitSourceFields();
     bool noSourceSaid_ = false;  // the box of a load that found no source was shown
+    QString latestSourceLabel_;  // the source the latest load of either tab named
 
     // Controls (TickformControls.cpp)
     void BuildControls();

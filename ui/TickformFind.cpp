@@ -25,6 +25,7 @@
 #include "ui/LisceAgree.h"
 #include "ui/QuoteGrid.h"
 #include "ui/QuoteTabViews.h"
+#include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
 namespace ui {
@@ -50,12 +51,9 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
-// Shows a dialog that lives hidden from start-up; when caretBox is given, its text shows from
+// Shows a dialog that lives hidden once it is made; when caretBox is given, its text shows from
 // the start again.
 void OpenDialog(QDialog* dialog, QTextEdit* caretBox) {
-    if (dialog == nullptr) {
-        return;
-    }
     dialog->show();
     dialog->activateWindow();
     dialog->setFocus();
@@ -144,23 +142,25 @@ void TFormQuote::byChange1Click() {
 }
 
 void TFormQuote::About1Click() {
-    OpenDialog(AboutForm, nullptr);
+    OpenDialog(&Made(*this, AboutForm), nullptr);
 }
 
 void TFormQuote::AddingStockSymbols1Click() {
-    OpenDialog(HelpAddSym, HelpAddSym != nullptr ? HelpAddSym->RichEditAddSym : nullptr);
+    THelpAddSym& help = Made(*this, HelpAddSym);
+    OpenDialog(&help, help.RichEditAddSym);
 }
 
 void TFormQuote::Aboutautomaticrefreshfeature1Click() {
-    OpenDialog(HelpRefresh, nullptr);
+    OpenDialog(&Made(*this, HelpRefresh), nullptr);
 }
 
 void TFormQuote::Aboutautomaticsort1Click() {
-    OpenDialog(HelpAutoSort, nullptr);
+    OpenDialog(&Made(*this, HelpAutoSort), nullptr);
 }
 
 void TFormQuote::SoftwareLicenseAgreement1Click() {
-    OpenDialog(LicenseAgr, LicenseAgr != nullptr ? LicenseAgr->RichEdit1 : nullptr);
+    TLicenseAgr& licence = Made(*this, LicenseAgr);
+    OpenDialog(&licence, licence.RichEdit1);
 }
 
 }  // namespace ui

@@ -21,6 +21,7 @@
 #include "quote/QuoteTexts.h"
 #include "ui/CreatePortForm1.h"
 #include "ui/QuoteGrid.h"
+#include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
 namespace ui {
@@ -194,9 +195,7 @@ void TFormQuote::Button6Click() {
         platform::ShowMessage(kAttentionCaption, kCreateRefusedText);
         return;
     }
-    if (CreatePort1 != nullptr) {
-        CreatePort1->exec();
-    }
+    Made(*this, CreatePort1).exec();
 }
 
 // Saves into the folder the list was opened or created in, whatever the current folder is now.

@@ -55,6 +55,7 @@ void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime
     FitSourceFields();
     // The field cuts what does not fit at its end; the whole text is its tooltip.
     (realTime ? SourceField2 : SourceField1)->SetWholeText(text);
+    latestSourceLabel_ = label;
     if (AboutForm != nullptr) {
         AboutForm->SetSource(label);
     }

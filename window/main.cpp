@@ -29,7 +29,6 @@
 #include "quote/SourceKeyRing.h"
 #include "ui/BrowserOpener.h"
 #include "ui/GuardedApplication.h"
-#include "ui/StartupWindows.h"
 #include "ui/Tickform.h"
 
 using ui::TFormQuote;
@@ -64,6 +63,30 @@ void CloseForSignal(TFormQuote& form) {
     QCoreApplication::quit();
 }
 
+// The window's icon is looked up in the icon theme once the window has first been painted: the
+// lookup reads the theme's folders, which the first paint need not wait for.
+class IconAfterFirstPaint : public QObject {
+  public:
+    explicit IconAfterFirstPaint(QWidget& window) : QObject(&window) {
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    QApplication::setWindowIcon(
+                        QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +115,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(app::kProgramName));
     // The installed desktop entry and its icon carry this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopName));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopName)));
     std::error_code noFolder;
     const std::filesystem::path launchFolder = std::filesystem::current_path(noFolder);
     if (const platform::Status entered = app::EnterSessionFolder(options); !entered) {
@@ -150,9 +172,9 @@ int main(int argc, char** argv) {
                                : *options.portfolio;
         form.Portfolio->setText(QFile::decodeName(portfolio.c_str()));
     }
-    CreateStartupWindows(form);
     platform::OnTerminationSignals(&form, {SIGTERM, SIGINT, SIGHUP},
                                    [&form] { CloseForSignal(form); });
+    new IconAfterFirstPaint(form);
     form.show();
     if (options.load) {
         QTimer::singleShot(0, &form, &TFormQuote::BtnQuoteClick);

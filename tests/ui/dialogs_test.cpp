@@ -1,4 +1,4 @@
-// The help, about and licence dialogs: created hidden with the window, opened by the menu
+// The help, about and licence dialogs: made hidden when first opened, opened by the menu
 // handlers, read-only texts, caret rules and one window per dialog.
 
 #include <QAction>
@@ -228,6 +228,35 @@ TEST_F(DialogsTest, AboutBoxNamesProductVersionAndTheQuoteSiteHost) {
     for (const QLabel* text : {about.AboutFormText1, about.AboutFormText2, about.AboutFormText4}) {
         EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     }
+}
+
+// The window's start builds none of its six dialogs; each is made the first time it opens.
+TEST(DialogsAtStart, EachDialogIsMadeWhenFirstOpened) {
+    QuoteSession session;
+    TFormQuote form(session);
+    EXPECT_TRUE(form.findChildren<QDialog*>().isEmpty());
+    struct Opener {
+        void (TFormQuote::*open)();
+        std::function<QDialog*()> dialog;
+    };
+    const Opener openers[] = {
+        {&TFormQuote::About1Click, [&] { return form.AboutForm; }},
+        {&TFormQuote::AddingStockSymbols1Click, [&] { return form.HelpAddSym; }},
+        {&TFormQuote::Aboutautomaticrefreshfeature1Click, [&] { return form.HelpRefresh; }},
+        {&TFormQuote::Aboutautomaticsort1Click, [&] { return form.HelpAutoSort; }},
+        {&TFormQuote::SoftwareLicenseAgreement1Click, [&] { return form.LicenseAgr; }},
+    };
+    for (const Opener& opener : openers) {
+        (form.*opener.open)();
+        QDialog* made = opener.dialog();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isVisible());
+        (form.*opener.open)();
+        EXPECT_EQ(opener.dialog(), made) << "made once";
+        made->hide();
+    }
+    EXPECT_EQ(form.findChildren<QDialog*>().size(), 5);
+    EXPECT_EQ(form.CreatePort1, nullptr) << "made when Create Portfolio is clicked";
 }
 
 TEST_F(DialogsTest, OpeningTwiceShowsTheSameOneWindow) {

@@ -66,6 +66,11 @@ TEST_F(SourceField, SimulatedAndFilePricesAreNamedInTheTitleAndTheField) {
     EXPECT_TRUE(about.AboutFormText4->text().contains(": Simulated market (not real prices)."))
         << about.AboutFormText4->text().toStdString();
     form_->AboutForm = nullptr;
+    // An about box first opened after the loads names the latest one's source too.
+    form_->About1Click();
+    ASSERT_NE(form_->AboutForm, nullptr);
+    EXPECT_TRUE(
+        form_->AboutForm->AboutFormText4->text().contains(": Simulated market (not real prices)."));
 }
 
 TEST_F(SourceField, ASiteThatCannotBeReachedOrDoesNotSayItsSourceIsToldApart) {
