@@ -83,6 +83,23 @@ QByteArray UpstreamUserAgent() {
     return QByteArray(kUpstreamAgentName) + "/" + TICKLANE_VERSION;
 }
 
+qint64 RetryAfterMs(const QByteArray& value, const QDateTime& now) {
+    const QByteArray text = value.trimmed();
+    bool seconds = false;
+    const qint64 after = text.toLongLong(&seconds);
+    if (seconds) {
+        return after >= 0 ? after * 1000 : -1;
+    }
+    // An HTTP date ("Sat, 02 Jan 2027 21:55:03 GMT") as the mail form Qt reads.
+    QString date = QString::fromLatin1(text);
+    if (date.size() > 5 && date[3] == QLatin1Char(',')) {
+        date.remove(0, 5);
+    }
+    date.replace(QLatin1String("GMT"), QLatin1String("+0000"));
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    return at.isValid() ? std::max<qint64>(now.msecsTo(at), 0) : -1;
+}
+
 bool LooksLikeHtml(const QByteArray& body) {
     const QByteArray head = body.left(kHtmlSniffBytes).trimmed().toLower();
     if (!head.startsWith('<')) {
@@ -165,6 +182,10 @@ struct UpstreamFetch::State : std::enable_shared_from_this<UpstreamFetch::State>
         outcome.body = body;
         outcome.contentType =
             reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1();
+        if (reply->hasRawHeader("Retry-After")) {
+            outcome.retryAfterMs =
+                RetryAfterMs(reply->rawHeader("Retry-After"), QDateTime::currentDateTimeUtc());
+        }
         return outcome;
     }
     int status() const {

@@ -49,10 +49,17 @@ struct FetchOutcome {
     // The request went out on a connection: a time-out after it is a source that stalls, one
     // before it a source that could not be reached.
     bool requestSent = false;
+    // How long the answer asks the client to wait before asking again (Retry-After); -1: it
+    // does not say.
+    qint64 retryAfterMs = -1;
 };
 
 // "Ticklane-quotesite/1.5": sent with every upstream request.
 QByteArray UpstreamUserAgent();
+
+// The wait a Retry-After value asks for, in seconds or as an HTTP date from `now`; -1 when it
+// cannot be read.
+qint64 RetryAfterMs(const QByteArray& value, const QDateTime& now);
 
 // True when a body is a web page (a block or challenge page) rather than data.
 bool LooksLikeHtml(const QByteArray& body);
