@@ -840,6 +840,9 @@ QuotesReading ReadQuotesAnswer(const SourceDescription& description, const Fetch
     LazyJson json(outcome.body);
     if (std::optional<AnswerReading> early = Classify(description, request, outcome, json)) {
         static_cast<AnswerReading&>(reading) = std::move(*early);
+        if (reading.result == FetchResult::Refused) {
+            reading.retryAfterMs = outcome.retryAfterMs;
+        }
         if (reading.result == FetchResult::NotKnown) {
             for (const QByteArray& name : askedNames) {
                 QuoteFigures unknown;
@@ -863,6 +866,9 @@ QuotesReading ReadQuotesAnswer(const SourceDescription& description, const Fetch
             }
         }
     }
+    if (reading.result == FetchResult::Refused) {
+        reading.retryAfterMs = outcome.retryAfterMs;
+    }
     if (!reading.otherSymbol.isEmpty()) {
         // Another symbol's answer, named from the answer itself: without the key, then cut.
         reading.cause =
@@ -879,6 +885,9 @@ HistoryReading ReadHistoryAnswer(const SourceDescription& description, const Fet
     LazyJson json(outcome.body);
     if (std::optional<AnswerReading> early = Classify(description, request, outcome, json)) {
         static_cast<AnswerReading&>(reading) = std::move(*early);
+        if (reading.result == FetchResult::Refused) {
+            reading.retryAfterMs = outcome.retryAfterMs;
+        }
         if (reading.result == FetchResult::NotKnown) {
             reading.result = FetchResult::Ok;
             reading.known = false;

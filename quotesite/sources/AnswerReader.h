@@ -22,7 +22,8 @@ namespace quotesite {
 struct AnswerReading {
     FetchResult result = FetchResult::Ok;  // Ok: the figures hold the answer
     SourceRefusal refusal = SourceRefusal::None;
-    QByteArray cause;  // why it failed, for the log (never a text the user is shown as is)
+    QByteArray cause;          // why it failed, for the log (never a text the user is shown as is)
+    qint64 retryAfterMs = -1;  // a refusal's own wait before asking again (Retry-After); -1: none
 };
 
 struct QuotesReading : AnswerReading {

@@ -565,7 +565,8 @@ void DescribedSource::fail(const Fetch& fetch, const AnswerReading& reading) {
         for (int i = 0; i < refusalsInARow_ && rest < kChainLongestRestMs; ++i) {
             rest *= 2;
         }
-        rest = std::min(rest, kChainLongestRestMs);
+        // A source that says how long to wait is not asked sooner.
+        rest = std::min(std::max(rest, reading.retryAfterMs), kChainLongestRestMs);
         ++refusalsInARow_;
         pausedUntilMs_ = now + rest;
     }

@@ -8,6 +8,7 @@
 #include "tests/quotesite/SourceAnswers.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -433,6 +434,36 @@ TEST(DescribedSources, RefusalsOfRequestsSentTogetherAreOneRefusal) {
     testsupport::SpinEvents(1300);
     Ask(source, {"IBM"});
     EXPECT_EQ(upstream.connections(), 5) << "asked again after the shortest rest";
+}
+
+// A source that asks for fewer requests and says for how long (Retry-After, in seconds or as a
+// date) is not asked again before that, when it is longer than the rest it would have.
+TEST(DescribedSources, ARefusalThatSaysWhenToAskAgainIsHeeded) {
+    for (const bool asDate : {false, true}) {
+        const std::string after =
+            asDate ? QLocale::c()
+                         .toString(QDateTime::currentDateTimeUtc().addSecs(4),
+                                   QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                         .toStdString()
+                   : "3";
+        SCOPED_TRACE(after);
+        RawServer upstream(Replying("HTTP/1.1 429 Too Many Requests\r\nRetry-After: " + after +
+                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        quotesite::DescribedSettings settings;
+        settings.description = sourcetest::BuiltInShared("cboe");
+        settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(upstream.port()));
+        settings.timeoutMs = kTestTimeoutMs;
+        settings.backoffSeconds = 1;
+        quotesite::DescribedSource source(settings, quotesite::SiteClock{});
+        Ask(source, {"IBM"});
+        testsupport::SpinEvents(1300);
+        Ask(source, {"IBM"});
+        EXPECT_EQ(upstream.connections(), 1) << "asked again before the time it gave";
+        // A date has whole seconds: the wait it gives is between 3 and 4 s.
+        testsupport::SpinEvents(asDate ? 3000 : 2000);
+        Ask(source, {"IBM"});
+        EXPECT_EQ(upstream.connections(), 2) << "asked again once it is over";
+    }
 }
 
 // A source that refuses again and again rests longer each time, even when it answers between
