@@ -175,8 +175,16 @@ QByteArray SourceChain::trouble(const std::vector<size_t>& failedOnPage) const {
         if (!failedHere && !resting(i)) {
             continue;
         }
+        // Left behind for its slice of a page, a source may know better since (a stall once its
+        // own time limit has passed): its own trouble names it then.
+        QByteArray cause = health_[i].cause;
+        if (resting(i)) {
+            const QByteArray own =
+                members_[i].source->quotesNow(QuotePageKind::Delayed, {}, true).source.trouble;
+            cause = own.isEmpty() ? cause : own;
+        }
         text.append(text.isEmpty() ? "" : "; ").append(members_[i].name);
-        text.append(resting(i) ? " resting: " : " failed: ").append(health_[i].cause);
+        text.append(resting(i) ? " resting: " : " failed: ").append(cause);
     }
     return text;
 }

@@ -203,6 +203,32 @@ TEST(SourceChain, ThreeSourcesStallingNotKnowingAndAnswering) {
     EXPECT_EQ(LastCents(again.batch, 0), 18234);
 }
 
+// A source left behind for its slice of the page is named by its own trouble once it knows it:
+// here it took the request and kept silent past its time limit, which is a stall.
+TEST(SourceChain, ASourceLeftBehindIsNamedByItsOwnTroubleOnceItKnowsIt) {
+    testsupport::RawServer stalls(testsupport::RawReply{"", 20000});
+    testsupport::RawServer answers(kGood);
+    quotesite::DescribedSettings settings;
+    settings.description = sourcetest::BuiltInShared("stooq");
+    settings.upstream = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(stalls.port()));
+    settings.timeoutMs = kPageLimitMs - kReserveMs + 500;  // past its slice of the page
+    std::vector<std::unique_ptr<quotesite::QuoteSource>> sources;
+    sources.push_back(
+        std::make_unique<quotesite::DescribedSource>(settings, quotesite::SiteClock{}));
+    sources.push_back(Stooq(answers.port()));
+    auto chain = Chain(std::move(sources));
+    const Asked first = Ask(*chain);
+    EXPECT_EQ(LastCents(first.batch, 0), 18234);
+    EXPECT_TRUE(first.batch.source.trouble.startsWith("stooq resting: no answer within "))
+        << first.batch.source.trouble.toStdString();
+    testsupport::SpinEvents(1000);
+    const Asked later = Ask(*chain);
+    EXPECT_EQ(LastCents(later.batch, 0), 18234);
+    EXPECT_TRUE(later.batch.source.trouble.startsWith(
+        "stooq resting: Stooq took the request and sent no answer within 2 s"))
+        << later.batch.source.trouble.toStdString();
+}
+
 TEST(SourceChain, NoPageWaitsPastTheLimitWhenEverySourceStalls) {
     testsupport::RawServer first(testsupport::RawReply{"", 20000});
     testsupport::RawServer second(testsupport::RawReply{"", 20000});
