@@ -86,7 +86,7 @@ TEST(SourceCheckTable, TheCheckRunsThePrivateSitesSourceWithItsKeysFolder) {
         (std::vector<std::string>{"--source", "simulated", "--check-sources", "KO", "--tsv"}));
 }
 
-TEST(SourceCheckSymbol, IsThePortfoliosFirstSymbolOrIbm) {
+TEST(SourceCheckSymbol, IsThePortfoliosFirstShareElseItsFirstIndexOrIbm) {
     testsupport::TempDir folder;
     const struct {
         const char* label;
