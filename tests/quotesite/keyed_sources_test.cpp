@@ -123,6 +123,10 @@ TEST(KeyedSources, EachRefusalIsNamed) {
          "Twelve Data's request allowance is used up for today"},
         {"stooq", "api-key-page", SourceRefusal::ApiKeyPage,
          "Stooq asks for an API key (free from stooq.com); add it in Options > Quote Source"},
+        {"stooq", "api-key-required", SourceRefusal::ApiKeyPage,
+         "Stooq asks for an API key (free from stooq.com); add it in Options > Quote Source"},
+        {"stooq", "browser-check", SourceRefusal::BrowserCheck,
+         "Stooq answers programs with a browser check and cannot be used without a key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + "/" + c.fixture);
