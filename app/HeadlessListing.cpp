@@ -253,8 +253,9 @@ ExitStatus ListDelayed(const ListingRequest& request, const std::optional<quote:
     quote::LoadnProcess(session.QuoteTbl, session.DelayedParser, view, quote::CurrentQuoteServer())
         .RunHere();
     const quote::QuoteTable& table = session.QuoteTbl;
+    // The quotes move out of the session's table: nothing reads them there after the listing.
     return FinishListing(
-        wait, quote::QuotesOf(table), rules, err,
+        wait, quote::TakeQuotes(session.QuoteTbl), rules, err,
         [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
             const AlertsOfLoad& alerts) {
             if (!holdings) {
@@ -279,7 +280,7 @@ ExitStatus ListRealTime(const ListingRequest& request,
     HeadlessRtView view(request.portfolio, wait);
     quote::LoadnProcessRt(session.RtQuoteTbl, session.RtParser, view, quote::CurrentQuoteServer())
         .RunHere();
-    return FinishListing(wait, quote::QuotesOf(session.RtQuoteTbl), rules, err,
+    return FinishListing(wait, quote::TakeQuotes(session.RtQuoteTbl), rules, err,
                          [&](const std::vector<quote::Quote>& rows, const quote::LoadSource& source,
                              const AlertsOfLoad& alerts) {
                              quote::WriteRtListing({out, err}, request.format, view.lines(), rows,

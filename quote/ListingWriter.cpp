@@ -77,7 +77,9 @@ void WriteDelayedListing(ListingStreams streams, ListingFormat format, const Quo
             // Printed from the table in place: no copy per row.
             const std::string_view text = WithoutTrailingBlanks(table.Rows[row].Text);
             const int length = static_cast<int>(text.size());
-            const Move move = DelayedMove(table.Quotes[row]);
+            const Move move = row < static_cast<int>(rows.size())
+                                  ? DelayedMove(rows[static_cast<size_t>(row)])
+                                  : Move::Plain;
             if (colours && move != Move::Plain) {
                 const std::string& ansi = move == Move::Fall ? colours->fall : colours->rise;
                 std::fprintf(out, "%s%.*s%s\n", ansi.c_str(), length, text.data(), kAnsiReset);

@@ -38,7 +38,7 @@ struct ListingStreams {
 };
 
 // rows: the quotes of the table's rows (CSV and JSON write them; the text form prints the table's
-// rows in place, coloured by their quotes). alerts: null when no alerts were asked for.
+// row texts in place, coloured by these quotes). alerts: null when no alerts were asked for.
 void WriteDelayedListing(ListingStreams streams, ListingFormat format, const QuoteTable& table,
                          const std::vector<Quote>& rows, const MoveCounts& counts,
                          const LoadSource& source, const std::optional<TerminalColours>& colours,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/MessageBox.h"
@@ -106,11 +107,15 @@ platform::Status OpenLoadOf(LoadWorker& worker, LoadView& view, const char* capt
     auto slots = std::make_shared<Slots>();
     std::memcpy(slots->symbols, table.Symbols, sizeof slots->symbols);
     std::memcpy(slots->lengths, table.SymbolLengths, sizeof slots->lengths);
+    // Room for the quotes of every row the load can show, so that they are not moved as they come.
+    static constexpr int kShownRows =
+        std::is_same_v<Table, QuoteTable> ? kRequestedSlots : kRtRowCapacity;
     worker.PostToWindow([&shownTable, slots, lines = table.QuoteCount] {
         std::memcpy(shownTable.Symbols, slots->symbols, sizeof slots->symbols);
         std::memcpy(shownTable.SymbolLengths, slots->lengths, sizeof slots->lengths);
         shownTable.QuoteCount = lines;
         shownTable.RowsStored = 0;
+        shownTable.Quotes.Reserve(std::clamp(lines, 0, kShownRows));
     });
     return platform::Succeeded();
 }

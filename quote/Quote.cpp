@@ -163,6 +163,29 @@ const char* RowStatus(const Quote& quote) {
     return "";
 }
 
+void QuoteColumn::DropBefore(int row) {
+    if (row <= origin_) {
+        return;
+    }
+    const size_t dropped = std::min(static_cast<size_t>(row - origin_), quotes_.size());
+    quotes_.erase(quotes_.begin(), quotes_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    origin_ = row;
+}
+
+std::vector<Quote> QuoteColumn::TakeFirst(int count) {
+    count = std::max(count, 0);
+    std::vector<Quote> first;
+    if (origin_ == 0) {
+        first = std::move(quotes_);
+        quotes_.clear();
+        first.resize(static_cast<size_t>(count));
+        return first;
+    }
+    first = First(count);
+    quotes_.clear();
+    return first;
+}
+
 std::vector<Quote> QuoteColumn::First(int count) const {
     std::vector<Quote> first;
     first.reserve(static_cast<size_t>(std::max(count, 0)));

@@ -105,32 +105,50 @@ struct Quote {
 };
 
 // The quotes of a table's rows, by row index, grown as rows are written: a table of 4,000 rows
-// costs only the quotes it holds. Reading a row never written gives an empty quote.
+// costs only the quotes it holds. Reading a row never written gives an empty quote. A worker's
+// table, which hands each page's quotes on, drops the rows before the page it parses.
 class QuoteColumn {
   public:
     Quote& operator[](int row) {
-        if (row >= static_cast<int>(quotes_.size())) {
-            quotes_.resize(static_cast<size_t>(row) + 1);
+        if (row < origin_) {
+            dropped_ = Quote{};  // a row handed on: written nowhere
+            return dropped_;
         }
-        return quotes_[static_cast<size_t>(row)];
+        const size_t at = static_cast<size_t>(row - origin_);
+        if (at >= quotes_.size()) {
+            quotes_.resize(at + 1);
+        }
+        return quotes_[at];
     }
     const Quote& operator[](int row) const {
         static const Quote kNone;
-        return row >= 0 && row < static_cast<int>(quotes_.size())
-                   ? quotes_[static_cast<size_t>(row)]
+        return row >= origin_ && row - origin_ < static_cast<int>(quotes_.size())
+                   ? quotes_[static_cast<size_t>(row - origin_)]
                    : kNone;
     }
+    // Room for rows 0 to rows - 1 at once, so that a load's rows are not moved as they come.
+    void Reserve(int rows) { quotes_.reserve(static_cast<size_t>(std::max(rows - origin_, 0))); }
+    // Keeps no row before `row` from now on: they read as empty.
+    void DropBefore(int row);
     // Rows 0 to count - 1 (written or not) as values.
     std::vector<Quote> First(int count) const;
+    // Rows 0 to count - 1 moved out as values; the column keeps none of them.
+    std::vector<Quote> TakeFirst(int count);
     // Exchanges two rows' quotes. Growing the column for one row would move the other, so both
     // are made to exist before either is touched.
     void Swap(int a, int b) {
+        if (std::min(a, b) < origin_) {
+            return;  // rows handed on are not kept
+        }
         (*this)[std::max(a, b)];
-        std::swap(quotes_[static_cast<size_t>(a)], quotes_[static_cast<size_t>(b)]);
+        std::swap(quotes_[static_cast<size_t>(a - origin_)],
+                  quotes_[static_cast<size_t>(b - origin_)]);
     }
 
   private:
-    std::vector<Quote> quotes_;
+    std::vector<Quote> quotes_;  // rows origin_ on
+    int origin_ = 0;
+    Quote dropped_;
 };
 
 // "ok", "not found", "unavailable" or "delisted".

@@ -144,6 +144,7 @@ void QuoteLoader<Kind>::Execute() {
             Tally(quote);
             quotes.push_back(std::move(quote));
         }
+        own_->Quotes.DropBefore(RowsFilled);
         PostToWindow([this, first, rows = std::move(keeper.rows), quotes = std::move(quotes),
                       searchStart = parsing_]() mutable {
             loader_detail::ShowRows(table_, view_, first, rows, quotes);

@@ -13,7 +13,20 @@ std::vector<Quote> QuotesOfTable(const Table& table) {
     return table.Quotes.First(count);
 }
 
+template <typename Table>
+std::vector<Quote> TakeQuotesOfTable(Table& table) {
+    return table.Quotes.TakeFirst(std::clamp(table.RowsStored, 0, kTableCapacity));
+}
+
 }  // namespace
+
+std::vector<Quote> TakeQuotes(QuoteTable& table) {
+    return TakeQuotesOfTable(table);
+}
+
+std::vector<Quote> TakeQuotes(RtQuoteTable& table) {
+    return TakeQuotesOfTable(table);
+}
 
 std::vector<Quote> QuotesOf(const QuoteTable& table) {
     return QuotesOfTable(table);

@@ -56,5 +56,9 @@ inline std::uint32_t DelayedRowColour(const Quote& quote) {
 
 // The quotes of rows 0 to RowsStored - 1, in the order the grid shows them.
 std::vector<Quote> QuotesOf(const QuoteTable& table);
+// The same, moved out of the table, which keeps no quote (a listing's end).
+struct RtQuoteTable;
+std::vector<Quote> TakeQuotes(QuoteTable& table);
+std::vector<Quote> TakeQuotes(RtQuoteTable& table);
 
 }  // namespace quote

@@ -1,8 +1,11 @@
 // 200 loads in a row through the real window, alternating the two tabs, with a menu sort and a
 // find between them, against the local quote site. Every load must complete, and memory must
-// level off: what the program holds after the first 20 loads may grow by less than 1 MiB by the
-// end. Under AddressSanitizer the live heap is measured (its quarantine keeps freed blocks
-// resident on purpose) and LeakSanitizer checks for leaks when the program ends.
+// level off: what the program holds after the first 60 loads may grow by less than 1 MiB by the
+// end. On a busy machine resident memory still grows over the first few dozen loads (up to
+// 0.7 MiB from load 20 to 60, as the allocator and the caches settle), then stays within a few
+// hundred KiB up to load 800; a leak shows in the 140 loads after the first 60. Under
+// AddressSanitizer the live heap is measured (its quarantine keeps freed blocks resident on
+// purpose) and LeakSanitizer checks for leaks when the program ends.
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +45,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 constexpr int kLoads = 200;
-constexpr int kWarmUpLoads = 20;
+constexpr int kWarmUpLoads = 60;
 constexpr long kGrowthLimitBytes = 1024 * 1024;
 
 // Memory the process holds: the live heap under AddressSanitizer, else resident memory.

@@ -20,8 +20,9 @@ using testsupport::DelayedRow;
 std::string TextListing(const quote::QuoteTable& table, const quote::Palette& palette) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    quote::WriteDelayedListing({out, err}, quote::ListingFormat::Text, table, {}, {}, {},
-                               quote::TerminalColoursOf(palette), nullptr);
+    quote::WriteDelayedListing({out, err}, quote::ListingFormat::Text, table,
+                               quote::QuotesOf(table), {}, {}, quote::TerminalColoursOf(palette),
+                               nullptr);
     std::string text(static_cast<size_t>(std::ftell(out)), '\0');
     std::rewind(out);
     text.resize(std::fread(text.data(), 1, text.size(), out));

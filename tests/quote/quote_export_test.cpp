@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quote/QuoteExport.h"
@@ -175,6 +176,33 @@ std::vector<std::vector<std::string>> ParseCsvWithPython(const std::string& csv)
         result.push_back(fields);
     }
     return result;
+}
+
+// A table's quotes by row: a worker's table drops the pages it handed on, and a listing's end
+// takes the quotes out rather than copying them.
+TEST(QuoteValues, AColumnKeepsTheRowsItWasNotToldToDrop) {
+    quote::QuoteColumn column;
+    for (int row = 0; row < 40; ++row) {
+        column[row].symbol = "S" + std::to_string(row);
+    }
+    column.DropBefore(20);
+    EXPECT_EQ(column[19].symbol, "") << "handed on";
+    EXPECT_EQ(std::as_const(column)[25].symbol, "S25");
+    column[45].symbol = "S45";
+    EXPECT_EQ(std::as_const(column)[45].symbol, "S45");
+    EXPECT_EQ(std::as_const(column)[44].symbol, "") << "a row never written";
+    column[3].symbol = "late";  // a row already dropped takes no write
+    EXPECT_EQ(std::as_const(column)[3].symbol, "");
+
+    quote::QuoteColumn shown;
+    shown.Reserve(3);
+    shown[0].symbol = "A";
+    shown[1].symbol = "B";
+    const std::vector<quote::Quote> taken = shown.TakeFirst(3);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[1].symbol, "B");
+    EXPECT_EQ(taken[2].symbol, "") << "the rows asked for, written or not";
+    EXPECT_EQ(std::as_const(shown)[0].symbol, "") << "the column keeps none";
 }
 
 TEST(QuoteCsv, DelayedRowsReadBackByARealCsvReaderWithTheirStatus) {
