@@ -367,10 +367,11 @@ void TChartForm::ShowFetched(const quote::DayPathResults& results) {
     if (day != nullptr && day->path && !day->path.value().points.empty()) {
         const std::vector<quote::DayPoint>& points = day->path.value().points;
         DayView->SetDay(Sparkline::Of(day->path.value(), previousClose));
-        said << QStringLiteral("last point %1 ET %2 (%3 points today)")
+        said << QStringLiteral("last point %1 ET %2 (%3 today)")
                     .arg(ChartText(quote::ClockTimeText(points.back().minuteOfDay)),
-                         ChartText(points.back().date))
-                    .arg(points.size());
+                         ChartText(points.back().date),
+                         points.size() == 1 ? QStringLiteral("1 point")
+                                            : QStringLiteral("%1 points").arg(points.size()));
     } else {
         DayView->SetDay(std::nullopt,
                         day != nullptr && !day->path
