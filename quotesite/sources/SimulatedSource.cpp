@@ -2,6 +2,7 @@
 
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/Market.h"
+#include "quotesite/sources/SourceChanges.h"
 
 namespace quotesite {
 
@@ -111,6 +112,8 @@ void SimulatedSource::quotes(QuotePageKind kind, const std::vector<QByteArray>& 
     }
     QuoteBatch batch = cached->batch;
     batch.asOf = asOf;
+    // The page stays as it is until its minute ends (a fixed clock's never does).
+    batch.steadyUntilMs = SteadyNowMs() + clock_.msLeftInMinute();
     done(std::move(batch));
 }
 

@@ -3,6 +3,7 @@
 #include "quotesite/pages/SiteAnswer.h"
 #include "quotesite/sources/Listing.h"
 #include "quotesite/sources/SimulatedSource.h"
+#include "quotesite/sources/SourceChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,14 @@ TEST(SimulatedMarket, MovesOnceAMinuteSoAPageItsFiguresMayBeReusedWithinIt) {
             source.quotes(kind, kSymbols, [&](QuoteBatch batch) { answered = std::move(batch); });
             EXPECT_TRUE(quotesite::WriteTheSamePage(answered, start));
             EXPECT_EQ(answered.quotes, start.quotes);
+            // So it stays as it is for as long as its minute: a fixed clock's never ends.
+            EXPECT_GT(answered.steadyUntilMs, quotesite::SteadyNowMs() + 24 * 3600 * 1000);
         }
+        quotesite::SimulatedSource live(TestListing(), 1, quotesite::SiteClock{});
+        QuoteBatch answered;
+        live.quotes(kind, kSymbols, [&](QuoteBatch batch) { answered = std::move(batch); });
+        EXPECT_GT(answered.steadyUntilMs, quotesite::SteadyNowMs());
+        EXPECT_LE(answered.steadyUntilMs, quotesite::SteadyNowMs() + 60 * 1000);
     }
 }
 
