@@ -16,15 +16,18 @@
 # (user and system, from /proc), which moves far less than pages per second on a shared machine.
 # Usage: bench/office_load.sh QUOTESITE_BINARY [SECONDS_PER_RUN] [ROUNDS] [MODES]
 #   MODES: a comma list of simulated, gateway, chain, hanging (default: all four)
+#   OFFICE_CONNECTIONS="1 10": the levels of connections to run (default 1 10 100 500)
 # OFFICE_SERVER_CPU=N and OFFICE_CLIENT_CPUS=LIST (taskset lists) pin every server to one core and
-# wrk to others, so that the load and the servers never take turns on a core.
+# wrk to others, so that the load and the servers never take turns on a core. OFFICE_NICE=N runs
+# the servers and wrk at that niceness (a negative one, as root, puts them before other work on
+# a shared machine: the tail of one connection's latencies is otherwise mostly that work's).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 site_bin="$1"
 seconds="${2:-3}"
 rounds="${3:-3}"
 modes="${4:-simulated,gateway,chain,hanging}"
-levels=(1 10 100 500)
+read -r -a levels <<<"${OFFICE_CONNECTIONS:-1 10 100 500}"
 work="$(mktemp -d)"
 # nginx's worker runs as another user (nobody) that must reach its pages: a folder made by
 # mktemp is 0700, and nginx would answer 403 (153 bytes) that wrk counts as pages.
@@ -61,6 +64,10 @@ server_cpu=()
 client_cpu=()
 [ -n "${OFFICE_SERVER_CPU:-}" ] && server_cpu=(taskset -c "$OFFICE_SERVER_CPU")
 [ -n "${OFFICE_CLIENT_CPUS:-}" ] && client_cpu=(taskset -c "$OFFICE_CLIENT_CPUS")
+if [ -n "${OFFICE_NICE:-}" ]; then
+    server_cpu=(nice -n "$OFFICE_NICE" "${server_cpu[@]}")
+    client_cpu=(nice -n "$OFFICE_NICE" "${client_cpu[@]}")
+fi
 # CPU time (user + system) of a process and its children, in clock ticks.
 cpu_ticks() {
     local total=0 pid
@@ -88,7 +95,9 @@ start_site() { # NAME ARGS...: a quotesite on a free port; NAME_port and NAME_pi
         --no-history --max-connections-per-client 1024 "$@" >"$work/$name.out" 2>/dev/null &
     pids+=($!)
     printf -v "${name}_pid" '%s' "$!"
-    printf -v "${name}_port" '%s' "$(port_of "$work/$name.out")"
+    local port
+    port="$(port_of "$work/$name.out")" || fail "the $name site did not start"
+    printf -v "${name}_port" '%s' "$port"
 }
 
 declare -A site_port site_pid
@@ -121,15 +130,25 @@ for mode in "${wanted[@]}"; do
     site_pid[$mode]="${!q}"
 done
 
-# Each mode's page, as its site answers it once warm (the chain with a hanging source waits out
-# its first source once, which then rests).
+# Each mode's page, as its site answers it once warm, just before the mode's runs. The chain
+# with a hanging source waits out its first source once, which then rests; its own requests time
+# out meanwhile, and once the rest is over one page tries it again and finds it so: from then on
+# its page says the same.
 mkdir -p "$work/nginx"
 chmod 0755 "$work/nginx"
+take_page() { # MODE
+    local url="http://127.0.0.1:${site_port[$1]}$path"
+    curl -s -S -f --max-time 30 -o "$work/nginx/$1.html" "$url" || fail "$1 did not answer 200"
+    if [ "$1" = hanging ]; then
+        sleep 32
+        curl -s -S -f --max-time 30 -o /dev/null "$url" || fail "$1 did not answer 200"
+    fi
+    curl -s -S -f --max-time 30 -o "$work/nginx/$1.html" "$url" || fail "$1 did not answer 200"
+    chmod 0644 "$work/nginx/$1.html"
+}
 for mode in "${wanted[@]}"; do
-    for _ in 1 2; do
-        curl -s -S -f --max-time 30 -o "$work/nginx/$mode.html" \
-            "http://127.0.0.1:${site_port[$mode]}$path" || fail "$mode did not answer 200"
-    done
+    curl -s -S -f --max-time 30 -o "$work/nginx/$mode.html" \
+        "http://127.0.0.1:${site_port[$mode]}$path" || fail "$mode did not answer 200"
     chmod 0644 "$work/nginx/$mode.html"
 done
 cat >"$work/nginx/nginx.conf" <<EOF
@@ -191,18 +210,19 @@ run() { # URL CONNECTIONS SERVER_PID: "pages/s p99_ms cpu_us_per_page" of one wr
         /^ +99%/ { v = $2; ms = v + 0;
                    if (v ~ /us$/) ms /= 1000; else if (v ~ /[^m]s$/) ms *= 1000;
                    p99 = ms }
-        END { printf "%.0f %.1f %.1f\n", rps, p99, (pages > 0 ? ticks / hz * 1e6 / pages : 0) }' \
+        END { printf "%.0f %.3f %.1f\n", rps, p99, (pages > 0 ? ticks / hz * 1e6 / pages : 0) }' \
         "$work/wrk.out"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+echo "machine: $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start; servers on CPU ${OFFICE_SERVER_CPU:-any}, wrk on ${OFFICE_CLIENT_CPUS:-any}, niceness ${OFFICE_NICE:-0}"
 printf '%-9s %5s %6s %10s %9s %7s %10s %9s %7s %6s %6s %s\n' mode conns bytes nginx_pps \
     nginx_p99 n_cpu site_pps site_p99 s_cpu pps_x p99_x goals
 all_met=yes
 declare -A idle_rss peak_rss
 for mode in "${wanted[@]}"; do
+    take_page "$mode"
     check_anchors "$mode" "before"
     pid="${site_pid[$mode]}"
     idle_rss[$mode]="$(rss_mib "$pid")"
