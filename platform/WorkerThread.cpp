@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -23,6 +25,12 @@ namespace {
 
 std::atomic<int> running{0};
 
+// Whose step each wake-up is for, in the order they were posted. The wake-up itself carries
+// nothing: what a Qt queued call carries crosses threads inside Qt, where the thread checkers
+// cannot see it, so even the steps' owner travels through this mutex.
+std::mutex wakeUpsMutex;
+std::deque<std::shared_ptr<PostedSteps>> wakeUps;  // under wakeUpsMutex
+
 // Runs the oldest posted step of a worker, unless its owner asked it to stop.
 void RunOldest(const std::shared_ptr<PostedSteps>& posted) {
     std::function<void()> step;
@@ -37,6 +45,41 @@ void RunOldest(const std::shared_ptr<PostedSteps>& posted) {
     step();
 }
 
+// Runs the step the oldest wake-up is for.
+void WakeUp() {
+    std::shared_ptr<PostedSteps> posted;
+    {
+        std::lock_guard<std::mutex> lock(wakeUpsMutex);
+        if (wakeUps.empty()) {
+            return;
+        }
+        posted = std::move(wakeUps.front());
+        wakeUps.pop_front();
+    }
+    RunOldest(posted);
+}
+
+// Receives the wake-ups on the window thread, called by name: a functor's queued call would
+// carry data of ours across threads inside Qt, where the thread checkers cannot see it.
+class WakeUpReceiver : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+  public slots:
+    void wakeUp() { WakeUp(); }
+};
+
+// Made on the window thread when a worker starts there, before the worker's thread exists, and
+// deleted with the application (after its workers are joined).
+QPointer<WakeUpReceiver> receiver;
+
+void MakeReceiver() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (receiver == nullptr && app != nullptr && QThread::currentThread() == app->thread()) {
+        receiver = new WakeUpReceiver(app);
+    }
+}
+
 }  // namespace
 
 TThread::TThread() : posted_(std::make_shared<PostedSteps>()) {}
@@ -49,6 +92,7 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
+    MakeReceiver();
     running.fetch_add(1);
     thread_ = std::thread([this] { Run(); });
 }
@@ -96,9 +140,18 @@ void TThread::Post(std::function<void()> step) {
         }
         posted_->steps.push_back(std::move(step));
     }
-    // The wake-up carries no data of ours but the shared steps; it runs the oldest step.
-    QMetaObject::invokeMethod(
-        app, [posted = posted_] { RunOldest(posted); }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(wakeUpsMutex);
+        wakeUps.push_back(posted_);
+    }
+    // One wake-up per step, carrying no data of ours; it runs the oldest step of its owner.
+    if (receiver != nullptr) {
+        QMetaObject::invokeMethod(receiver, "wakeUp", Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(app, &WakeUp, Qt::QueuedConnection);  // started off the window
+    }
 }
 
 }  // namespace platform
+
+#include "WorkerThread.moc"
