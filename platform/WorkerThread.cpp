@@ -1,6 +1,7 @@
 #include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -59,14 +60,26 @@ void WakeUp() {
     RunOldest(posted);
 }
 
-// Receives the wake-ups on the window thread, called by name: a functor's queued call would
+// The event that wakes the window thread; registered once, from whichever thread asks first.
+QEvent::Type WakeUpEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Receives the wake-ups on the window thread as bare events: a functor's queued call would
 // carry data of ours across threads inside Qt, where the thread checkers cannot see it.
 class WakeUpReceiver : public QObject {
-    Q_OBJECT
   public:
     using QObject::QObject;
-  public slots:
-    void wakeUp() { WakeUp(); }
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == WakeUpEventType()) {
+            WakeUp();
+            return true;
+        }
+        return QObject::event(event);
+    }
 };
 
 // Made on the window thread when a worker starts there, before the worker's thread exists, and
@@ -146,12 +159,10 @@ void TThread::Post(std::function<void()> step) {
     }
     // One wake-up per step, carrying no data of ours; it runs the oldest step of its owner.
     if (receiver != nullptr) {
-        QMetaObject::invokeMethod(receiver, "wakeUp", Qt::QueuedConnection);
+        QCoreApplication::postEvent(receiver, new QEvent(WakeUpEventType()));
     } else {
         QMetaObject::invokeMethod(app, &WakeUp, Qt::QueuedConnection);  // started off the window
     }
 }
 
 }  // namespace platform
-
-#include "WorkerThread.moc"
