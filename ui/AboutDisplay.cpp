@@ -1,11 +1,14 @@
 #include "ui/AboutDisplay.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QSize>
 
+#include "quote/Palette.h"
 #include "quote/QuoteServer.h"
+#include "ui/WindowLook.h"
 
 namespace ui {
 
@@ -25,7 +28,7 @@ constexpr QRect kNoteBounds{56, 160, 281, 73};
 constexpr qreal kProductNamePointSize = 18;
 constexpr qreal kVersionPointSize = 10;
 constexpr qreal kNotePointSize = 8;
-constexpr QColor kNavy{0, 0, 128};
+constexpr quote::RgbColour kNavy{0, 0, 128};
 
 // source: empty before the first load.
 QString DataSourceNote(const QString& source = {}) {
@@ -43,8 +46,13 @@ void StyleText(QLabel& label, qreal pointSize, bool bold) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     label.setFont(font);
+}
+
+// Navy on the box's own background: as it is on a light desktop, a lighter navy on a dark one.
+void ColourText(QLabel& label, const QColor& background) {
+    const quote::RgbColour behind[] = {look::RgbOf(background)};
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, kNavy);
+    palette.setColor(QPalette::WindowText, look::ColourOf(quote::ReadableOn(kNavy, behind)));
     label.setPalette(palette);
 }
 
@@ -72,9 +80,24 @@ void TAboutForm::FormCreate() {
     StyleText(*AboutFormText1, kProductNamePointSize, true);
     StyleText(*AboutFormText2, kVersionPointSize, false);
     StyleText(*AboutFormText4, kNotePointSize, false);
+    ApplyColours();
     AboutFormText1->adjustSize();
     AboutFormText2->adjustSize();
     repaint();
+}
+
+void TAboutForm::ApplyColours() {
+    for (QLabel* text : {AboutFormText1, AboutFormText2, AboutFormText4}) {
+        ColourText(*text, palette().color(QPalette::Window));
+    }
+}
+
+void TAboutForm::changeEvent(QEvent* event) {
+    InfoDialog::changeEvent(event);
+    // The desktop's palette changed (a dark theme turned on): the texts follow it.
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyColours();
+    }
 }
 
 }  // namespace ui

@@ -25,6 +25,12 @@ class TAboutForm : public InfoDialog {
 
   public slots:
     void FormCreate();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void ApplyColours();
 };
 
 }  // namespace ui

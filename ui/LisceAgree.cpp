@@ -1,11 +1,15 @@
 #include "ui/LisceAgree.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFile>
 #include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QTextEdit>
+
+#include "quote/Palette.h"
+#include "ui/WindowLook.h"
 
 // The resources live in a static library; nothing else pulls them in. Q_INIT_RESOURCE names its
 // initialiser in the namespace it is used in, so it runs from the global one.
@@ -23,7 +27,8 @@ constexpr QRect kLicenseTextBounds{16, 8, 409, 249};
 
 // The agreement is the file installed beside the program, embedded once.
 constexpr const char* kAgreementResource = ":/Software License Agreement.txt";
-// The system's active-border colour of the classic desktop scheme.
+// The system's active-border colour of the classic desktop scheme; on a dark desktop palette the
+// box takes the palette's button face instead, so that its light text stays readable.
 constexpr QColor kActiveBorderColour{212, 208, 200};
 
 QString AgreementText() {
@@ -41,10 +46,28 @@ TLicenseAgr::TLicenseAgr(QWidget* parent)
     InitResources();
     Bevel1 = NewTopLine();
     RichEdit1 = NewTextBox(kLicenseTextBounds, AgreementText());
-    QPalette palette = RichEdit1->palette();
-    palette.setColor(QPalette::Base, kActiveBorderColour);
-    RichEdit1->setPalette(palette);
+    ApplyColours();
     FormCreate();
+}
+
+void TLicenseAgr::ApplyColours() {
+    const QPalette desktop = palette();
+    const bool dark = quote::IsDarkScheme(look::RgbOf(desktop.color(QPalette::Window)),
+                                          look::RgbOf(desktop.color(QPalette::WindowText)));
+    const QColor base = dark ? desktop.color(QPalette::Button) : kActiveBorderColour;
+    const quote::RgbColour behind[] = {look::RgbOf(base)};
+    QPalette box = RichEdit1->palette();
+    box.setColor(QPalette::Base, base);
+    box.setColor(QPalette::Text, look::ColourOf(quote::ReadableOn(
+                                     look::RgbOf(desktop.color(QPalette::Text)), behind)));
+    RichEdit1->setPalette(box);
+}
+
+void TLicenseAgr::changeEvent(QEvent* event) {
+    InfoDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        ApplyColours();
+    }
 }
 
 void TLicenseAgr::FormCreate() {

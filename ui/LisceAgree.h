@@ -20,6 +20,13 @@ class TLicenseAgr : public InfoDialog {
 
   public slots:
     void FormCreate();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // The box's background and text, readable on the desktop's palette, light or dark.
+    void ApplyColours();
 };
 
 }  // namespace ui

@@ -133,7 +133,12 @@ void TFormQuote::ApplyPalette(const quote::Palette& palette) {
     table.setColor(QPalette::AlternateBase, look::ColourOf(rows.odd));
     HoldingsPage->HoldingsTable->setPalette(table);
     if (ChartForm != nullptr) {
-        ChartForm->SetColours(rise, fall);
+        // The chart window draws on white, as the chart page does, whatever the desktop: its
+        // rise and fall are those of the light rows.
+        const quote::RgbColour light[] = {quote::kLightRows.even, quote::kLightRows.odd,
+                                          quote::kLightRows.found};
+        const quote::Palette onWhite = quote::ReadablePalette(palette, light);
+        ChartForm->SetColours(look::ColourOf(onWhite.rise.rgb), look::ColourOf(onWhite.fall.rgb));
     }
     for (QLineEdit* box : {Portfolio, Portfolio1, Adv, Decl, NoChg}) {
         look::MarkReadOnly(box);

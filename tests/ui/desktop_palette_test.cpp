@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,14 @@
 #include "quote/Holdings.h"
 #include "quote/HoldingsListing.h"
 #include "quote/Palette.h"
+#include "support/RawServer.h"
 #include "tests/quote/QuoteValues.h"
 #include "tests/ui/GridImages.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/AboutDisplay.h"
+#include "ui/ChartWindow.h"
 #include "ui/HoldingsTab.h"
+#include "ui/LisceAgree.h"
 #include "ui/QuoteGrid.h"
 
 namespace {
@@ -96,6 +101,53 @@ TEST_F(DesktopPaletteTest, ADarkPaletteIsFollowedWithReadableRisesFallsAndCaptio
     }
     // The boxes the user only reads sit on the dark window, as everything else.
     EXPECT_EQ(form_->Portfolio->palette().color(QPalette::Base), window);
+}
+
+// The dialogs follow the dark palette too: the About box's navy and the licence's box read on
+// their backgrounds; the chart window, white as the chart page, keeps the light rows' colours.
+TEST_F(DesktopPaletteTest, TheDialogsAndTheChartWindowStayReadableOnADarkPalette) {
+    QApplication::setPalette(DarkDesktop());
+    testsupport::SpinEvents(20);
+    form_->About1Click();
+    const ui::TAboutForm& about = *form_->AboutForm;
+    for (const QLabel* text : {about.AboutFormText1, about.AboutFormText2, about.AboutFormText4}) {
+        const QColor ink = text->palette().color(QPalette::WindowText);
+        EXPECT_GE(Contrast(ink, about.palette().color(QPalette::Window)), quote::kReadableContrast);
+        EXPECT_GT(ink.blue(), ink.red()) << "still navy, lighter";
+    }
+    form_->SoftwareLicenseAgreement1Click();
+    const QPalette licence = form_->LicenseAgr->RichEdit1->palette();
+    EXPECT_GE(Contrast(licence.color(QPalette::Text), licence.color(QPalette::Base)),
+              quote::kReadableContrast);
+    EXPECT_NE(licence.color(QPalette::Base), QColor(212, 208, 200)) << "not the light border";
+
+    testsupport::ClosedPort closed;
+    form_->Server = *quote::ParseQuoteServer("127.0.0.1:" + std::to_string(closed.port()));
+    form_->OpenChartWindow("IBM");
+    ui::TChartForm& chart = *form_->ChartForm;
+    for (const bool rises : {true, false}) {
+        SCOPED_TRACE(rises ? "a rising day" : "a falling day");
+        ui::Sparkline day;  // the whole session, a minute a point, ending up or down
+        for (int minute = 570; minute <= 960; ++minute) {
+            day.minutes.push_back(minute);
+            day.prices.push_back(1000000 + (rises ? 100 : -100) * (minute - 570));
+        }
+        day.previousClose = 1000000;
+        chart.DayView->SetDay(day);
+        const QImage image = chart.DayView->grab().toImage();
+        const QColor line = rises ? testsupport::kGreen : testsupport::kRed;
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                drawn += image.pixelColor(x, y) == line ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, chart.DayView->width() / 4) << "the light rows' colour on white";
+    }
+    // Back to a light desktop: the About box's navy is the navy again.
+    QApplication::setPalette(saved_);
+    testsupport::SpinEvents(20);
+    EXPECT_EQ(about.AboutFormText1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 }
 
 }  // namespace
