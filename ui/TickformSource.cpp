@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/MessageBox.h"
@@ -17,8 +18,13 @@ namespace ui {
 namespace {
 
 constexpr const char* kProgramTitle = "Ticklane";
-// The field leaves the Parts' status texts room on the left.
+// The field leaves the Parts' status texts room on the left, and gives way to a longer one (what
+// a load left out), down to its least share.
 constexpr int kFieldWidthPercent = 62;
+constexpr int kFieldLeastPercent = 20;
+// The bar draws its message from this many pixels in to this many short of the field.
+constexpr int kMessageLeft = 6;
+constexpr int kMessageGap = 2;
 
 ElidedLabel* AddSourceField(QStatusBar* bar, const char* name) {
     auto* field = new ElidedLabel(bar);
@@ -39,6 +45,9 @@ bool FoundNoSource(const quote::SourceReport& report) {
 void TFormQuote::BuildSourceFields() {
     SourceField1 = AddSourceField(StatusBar1, "SourceField1");
     SourceField2 = AddSourceField(StatusBar2, "SourceField2");
+    for (QStatusBar* bar : {StatusBar1, StatusBar2}) {
+        connect(bar, &QStatusBar::messageChanged, this, &TFormQuote::FitSourceFields);
+    }
 }
 
 void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime) {
@@ -69,7 +78,17 @@ void TFormQuote::ShowLoadSource(const quote::SourceReport& report, bool realTime
 void TFormQuote::FitSourceFields() {
     for (auto [bar, field] :
          {std::pair{StatusBar1, SourceField1}, std::pair{StatusBar2, SourceField2}}) {
-        field->setMaximumWidth(bar->width() * kFieldWidthPercent / 100);
+        const int most = bar->width() * kFieldWidthPercent / 100;
+        const QString message = bar->currentMessage();
+        if (message.isEmpty()) {
+            field->setMaximumWidth(most);
+            continue;
+        }
+        // What lies right of the field (the bar's margin, a size grip) stays as it is.
+        const int right = field->isVisible() ? bar->width() - field->geometry().right() - 1 : 0;
+        const int room = bar->width() - right - kMessageLeft - kMessageGap -
+                         bar->fontMetrics().horizontalAdvance(message);
+        field->setMaximumWidth(std::clamp(room, bar->width() * kFieldLeastPercent / 100, most));
     }
 }
 

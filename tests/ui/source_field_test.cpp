@@ -113,6 +113,30 @@ TEST_F(SourceField, NoSourceAtAllIsSaidOnceInABoxWithTheWayOut) {
     EXPECT_TRUE(form_->SourceField2->toolTip().contains("No quote site answers at"));
 }
 
+// What a load leaves out is said after "Done getting quotes"; the field beside it gives way, cut
+// at its end, so that the status text is read whole at every window size.
+TEST_F(SourceField, TheStatusTextIsNeverCutByTheField) {
+    testsupport::QuoteSiteProcess simulated;
+    ASSERT_TRUE(simulated.started()) << simulated.failure().toStdString();
+    LoadDelayed(simulated.hostPort(), "IBM\n\nMSFT\nKO\n  F\n");
+    const QString message = form_->StatusBar1->currentMessage();
+    ASSERT_EQ(message,
+              "Done getting quotes (line 2 is empty and ends the list: 3 lines after it are not "
+              "read)");
+    for (QAction* size : {form_->Reduced1, form_->Enlarged1, form_->Normal}) {
+        size->trigger();
+        testsupport::SpinEvents(20);
+        SCOPED_TRACE(size->objectName().toStdString());
+        // The bar draws its message from 6 pixels in to 2 pixels short of the field.
+        const int room = form_->SourceField1->geometry().left() - 2 - 6;
+        EXPECT_GE(room, form_->StatusBar1->fontMetrics().horizontalAdvance(message));
+        EXPECT_TRUE(form_->SourceField1->toolTip().startsWith("Simulated market"));
+    }
+    // A load that leaves nothing out gives the field its room back.
+    LoadDelayed(simulated.hostPort(), "IBM\n");
+    EXPECT_EQ(form_->SourceField1->ShownText(), form_->SourceField1->toolTip());
+}
+
 // The field cuts a long text at its end whatever its width becomes, never at its start.
 TEST_F(SourceField, ALongSourceTextIsCutAtItsEndAtEveryWindowSize) {
     testsupport::ClosedPort closed;
