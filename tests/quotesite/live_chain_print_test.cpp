@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,100 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
             EXPECT_EQ(request.find("IBM"), std::string::npos) << request;
             EXPECT_EQ(request.find("ibm"), std::string::npos) << request;
         }
+    }
+}
+
+// Ticklane's listing of a portfolio through a fresh gateway, its JSON rows.
+QJsonArray ListRows(const testsupport::QuoteSiteProcess& site, const std::string& folder,
+                    QStringList arguments) {
+    QProcess ticklane;
+    ticklane.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    ticklane.setProcessEnvironment(environment);
+    ticklane.start(
+        QStringLiteral(TICKLANE_BIN),
+        QStringList{"--quote-host", site.hostPort(), "--print", "--format", "json"} + arguments);
+    if (!ticklane.waitForFinished(120000)) {
+        ADD_FAILURE() << "Ticklane did not finish";
+        return {};
+    }
+    EXPECT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(ticklane.readAllStandardOutput()).object()["rows"].toArray();
+}
+
+// A cold portfolio of 254 symbols, asked of a fresh gateway whose first source takes one symbol
+// a request: every row is priced in the first load, and the real-time listing right after has
+// bid and ask on every row, from the gateway's cache, without one more request upstream.
+TEST(LiveChainPrint, AColdPortfolioOf254SymbolsIsPricedWholeInItsFirstLoad) {
+    std::string portfolio;
+    std::vector<std::string> symbols;
+    for (int i = 0; i < 254; ++i) {
+        const std::string symbol{'Q', static_cast<char>('A' + i / 26 % 26),
+                                 static_cast<char>('A' + i % 26)};
+        symbols.push_back(symbol);
+        portfolio += symbol + "\n";
+    }
+    // Cboe's stand-in knows every symbol: its recorded answer, under the symbol asked for.
+    const std::string prefix = "/api/global/delayed_quotes/quotes/";
+    testsupport::RawServerOptions answers;
+    answers.responder = [&prefix](int, const std::string& request) {
+        const std::size_t at = request.find(prefix);
+        const std::size_t end = request.find(".json", at);
+        if (at == std::string::npos || end == std::string::npos) {
+            return testsupport::RawReply{
+                "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+        }
+        const std::string symbol = request.substr(at + prefix.size(), end - at - prefix.size());
+        return testsupport::RawReply{
+            Json(R"({"timestamp":"2026-12-16 11:22:05","data":{"symbol":")" + symbol +
+                 R"(","security_type":"stock","current_price":150.12,"price_change":1.02,)"
+                 R"("bid":150.1,"ask":150.14,"prev_day_close":149.1,"volume":1234567,)"
+                 R"("last_trade_time":"2026-12-16T11:07:31"},"symbol":")" +
+                 symbol + R"("})")};
+    };
+    testsupport::RawServer cboe(answers);
+    const testsupport::RawReply failing{
+        "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+    testsupport::RawServer nasdaq(failing);
+    auto at = [](const char* name, const testsupport::RawServer& server) {
+        return QStringLiteral("%1=http://127.0.0.1:%2").arg(QLatin1String(name)).arg(server.port());
+    };
+    testsupport::QuoteSiteProcess site(QStringLiteral("2026-12-16T11:30:00-05:00"),
+                                       testsupport::kDefaultSeed,
+                                       {"--source", "cboe,nasdaq", "--upstream", at("cboe", cboe),
+                                        "--upstream", at("nasdaq", nasdaq)});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("input.txt", portfolio);
+
+    const QJsonArray rows = ListRows(site, dir.path(), {"input.txt"});
+    ASSERT_EQ(rows.size(), 254);
+    int priced = 0;
+    for (const QJsonValue& row : rows) {
+        priced += row.toObject()["available"].toBool() && row.toObject()["price"].isDouble();
+    }
+    EXPECT_EQ(priced, 254);
+    const int asked = static_cast<int>(cboe.requests().size());
+    EXPECT_GE(asked, 254);
+
+    dir.write("first60.txt", portfolio.substr(0, 60 * 4));
+    const QJsonArray realTime = ListRows(site, dir.path(), {"--realtime", "first60.txt"});
+    ASSERT_EQ(realTime.size(), 60);
+    int quoted = 0;
+    for (const QJsonValue& row : realTime) {
+        quoted += row.toObject()["bid"].isDouble() && row.toObject()["ask"].isDouble();
+    }
+    EXPECT_EQ(quoted, 60);
+    EXPECT_EQ(static_cast<int>(cboe.requests().size()), asked) << "the cache answered";
+    // Every symbol was asked of Cboe once; none went on to the next source.
+    for (const std::string& symbol : symbols) {
+        int times = 0;
+        for (const std::string& request : cboe.requests()) {
+            times += request.find(prefix + symbol + ".json") != std::string::npos;
+        }
+        EXPECT_EQ(times, 1) << symbol;
     }
 }
 
