@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -13,39 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
-#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
-using e2etest::kRunTimeoutMs;
-using e2etest::Lines;
-using e2etest::ProgramRun;
+using testsupport::Lines;
+using testsupport::ProgramRun;
 
 ProgramRun RunProgram(const QString& program, const QStringList& arguments,
                       const std::string& folder, const std::string& input = {}) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("TICKLANE_QUOTE_HOST");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.write(input.data(), static_cast<qint64>(input.size()));
-    process.closeWriteChannel();
-    ProgramRun run;
-    if (!process.waitForFinished(kRunTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return testsupport::RunHeadless(program, arguments, testsupport::InFolder(folder, input));
 }
 
 // Python reads the listing from standard input with its own reader and writes back what it read.

@@ -23,44 +23,28 @@
 #include "platform/ExitStatus.h"
 #include "platform/Settings.h"
 #include "quote/QuoteServer.h"
+#include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
-#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
-using e2etest::kRunTimeoutMs;
-using e2etest::Lines;
-using e2etest::ProgramRun;
+using testsupport::kRunTimeoutMs;
+using testsupport::Lines;
+using testsupport::ProgramRun;
 
 // Runs the built Ticklane in `folder` with the arguments, without a display.
 ProgramRun RunTicklane(const std::string& folder, const QStringList& arguments,
                        const QString& quoteHostSetting = {}, const QString& dataHome = {}) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("TICKLANE_QUOTE_HOST");
+    testsupport::RunSetting setting = testsupport::InFolder(folder);
     if (!quoteHostSetting.isEmpty()) {
-        environment.insert("TICKLANE_QUOTE_HOST", quoteHostSetting);
+        setting.environment.insert("TICKLANE_QUOTE_HOST", quoteHostSetting);
     }
     if (!dataHome.isEmpty()) {
-        environment.insert("XDG_DATA_HOME", dataHome);
+        setting.environment.insert("XDG_DATA_HOME", dataHome);
     }
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TICKLANE_BIN), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(kRunTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return testsupport::RunHeadless(QStringLiteral(TICKLANE_BIN), arguments, setting);
 }
 
 class PrintTest : public ::testing::Test {

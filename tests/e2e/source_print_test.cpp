@@ -7,11 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <string>
 
+#include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/RefusingChain.h"
@@ -19,31 +18,12 @@
 
 namespace {
 
-struct PrintRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using PrintRun = testsupport::ProgramRun;
 
 PrintRun Print(const std::string& folder, const QString& site, QStringList arguments) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("TICKLANE_QUOTE_HOST");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TICKLANE_BIN),
-                  QStringList{"--quote-host", site, "--print"} + arguments);
-    PrintRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return testsupport::RunHeadless(QStringLiteral(TICKLANE_BIN),
+                                    QStringList{"--quote-host", site, "--print"} + arguments,
+                                    testsupport::InFolder(folder));
 }
 
 QJsonObject Json(const PrintRun& run) {

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/ProgramRun.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
-#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
-using e2etest::ProgramRun;
+using testsupport::ProgramRun;
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 // The site as a gateway to a live quote source: the real quotesite with --source stooq, talking
 // to a stand-in upstream on 127.0.0.1 that replays recorded-shape answers and faults.
+#include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/SourceStandIn.h"
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -635,6 +635,17 @@ TEST(Gateway, ACompressionBombIsLoggedByItsRealCause) {
 }
 
 // Ticklane's own loaders through the gateway: every known symbol quoted, the others not found.
+// Runs the built Ticklane's headless listing against the site; its standard output.
+QByteArray ListingThrough(const testsupport::QuoteSiteProcess& site, const std::string& folder,
+                          QStringList arguments) {
+    const testsupport::ProgramRun run = testsupport::RunHeadless(
+        QStringLiteral(TICKLANE_BIN),
+        QStringList{"--quote-host", site.hostPort(), "--print"} + arguments,
+        testsupport::InFolder(folder));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return QByteArray::fromStdString(run.out);
+}
+
 TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
     testsupport::RawServerOptions options;
     options.responder = [](int, const std::string& request) {
@@ -654,20 +665,12 @@ TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
     dir.write("input.txt", "IBM\nNOSUCH\nMSFT\n^DJI\nQQQQQ\n");
     for (const bool realTime : {false, true}) {
         SCOPED_TRACE(realTime ? "real-time" : "delayed");
-        QProcess ticklane;
-        ticklane.setWorkingDirectory(QString::fromStdString(dir.path()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        ticklane.setProcessEnvironment(environment);
-        QStringList arguments{"--quote-host", site->hostPort(), "--print"};
+        QStringList arguments;
         if (realTime) {
             arguments << "--realtime";
         }
-        ticklane.start(QStringLiteral(TICKLANE_BIN), arguments << "input.txt");
-        ASSERT_TRUE(ticklane.waitForFinished(60000));
-        EXPECT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
-        const QList<QByteArray> lines = ticklane.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines =
+            ListingThrough(*site, dir.path(), arguments << "input.txt").split('\n');
         ASSERT_GE(lines.size(), 5);
         const char* expected[] = {"IBM", "NOSUCH", "MSFT", "^DJI", "QQQQQ"};
         for (int i = 0; i < 5; ++i) {
@@ -685,25 +688,6 @@ TEST(Gateway, TicklaneListsQuotesThroughTheGateway) {
         }
     }
     EXPECT_EQ(upstream.connections(), 1) << "the second load came from the cache";
-}
-
-// Runs the built Ticklane's headless listing against the site; its standard output.
-QByteArray ListingThrough(const testsupport::QuoteSiteProcess& site, const std::string& folder,
-                          QStringList arguments) {
-    QProcess ticklane;
-    ticklane.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    ticklane.setProcessEnvironment(environment);
-    ticklane.start(QStringLiteral(TICKLANE_BIN),
-                   QStringList{"--quote-host", site.hostPort(), "--print"} + arguments);
-    if (!ticklane.waitForFinished(60000)) {
-        ADD_FAILURE() << "Ticklane did not finish";
-        return {};
-    }
-    EXPECT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
-    return ticklane.readAllStandardOutput();
 }
 
 // An answer without a previous-close column (or without a volume) gives no change to show: the

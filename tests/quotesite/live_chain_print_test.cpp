@@ -2,6 +2,7 @@
 // stand-in on 127.0.0.1, after hours) gives trade, bid, ask and the after-hours trade, so every
 // figure of the row is the stand-in's and none is "N/A"; the later sources are never asked for
 // IBM.
+#include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
 #include "support/TestSupport.h"
@@ -9,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +35,17 @@ constexpr char kAfterHours[] =
     R"(ET","isRealTime":false,"bidPrice":"N/A","askPrice":"N/A","bidSize":"N/A","askSize":)"
     R"("N/A","volume":"2,000,000"}},"status":{"rCode":200}})";
 
+// Ticklane's listing of a portfolio through the site, its JSON rows.
+QJsonArray ListRows(const testsupport::QuoteSiteProcess& site, const std::string& folder,
+                    QStringList arguments) {
+    const testsupport::ProgramRun run = testsupport::RunHeadless(
+        QStringLiteral(TICKLANE_BIN),
+        QStringList{"--quote-host", site.hostPort(), "--print", "--format", "json"} + arguments,
+        testsupport::InFolder(folder));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object()["rows"].toArray();
+}
+
 TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
     // Nasdaq knows IBM alone.
     testsupport::RawServerOptions answers;
@@ -60,31 +70,22 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
 
     testsupport::TempDir dir;
     dir.write("input.txt", "IBM\n");
-    QProcess ticklane;
-    ticklane.setWorkingDirectory(QString::fromStdString(dir.path()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    ticklane.setProcessEnvironment(environment);
-    ticklane.start(QStringLiteral(TICKLANE_BIN), {"--quote-host", site.hostPort(), "--print",
-                                                  "--realtime", "--format", "json", "input.txt"});
-    ASSERT_TRUE(ticklane.waitForFinished(60000));
-    ASSERT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
-    const QByteArray out = ticklane.readAllStandardOutput();
-    const QJsonArray rows = QJsonDocument::fromJson(out).object()["rows"].toArray();
-    ASSERT_EQ(rows.size(), 1) << out.toStdString();
+    const QJsonArray rows = ListRows(site, dir.path(), {"--realtime", "input.txt"});
+    ASSERT_EQ(rows.size(), 1);
     const QJsonObject row = rows[0].toObject();
-    EXPECT_TRUE(row["available"].toBool()) << out.toStdString();
+    EXPECT_TRUE(row["available"].toBool()) << QJsonDocument(row).toJson().toStdString();
     const std::pair<const char*, double> figures[] = {
         {"trade", 149.10}, {"change", -0.50}, {"afterHoursChange", 1.90},
         {"bid", 150.95},   {"ask", 151.05},
     };
     for (const auto& [key, value] : figures) {
-        ASSERT_TRUE(row[key].isDouble()) << key << " in " << out.toStdString();
+        ASSERT_TRUE(row[key].isDouble())
+            << key << " in " << QJsonDocument(row).toJson().toStdString();
         EXPECT_DOUBLE_EQ(row[key].toDouble(), value) << key;
     }
     for (const char* key : {"percentChange", "afterHoursPercentChange"}) {
-        EXPECT_TRUE(row[key].isDouble()) << key << " in " << out.toStdString();
+        EXPECT_TRUE(row[key].isDouble())
+            << key << " in " << QJsonDocument(row).toJson().toStdString();
     }
     EXPECT_GE(nasdaq.connections(), 1);
     // The later sources may be asked for the loader's filler symbol, which Nasdaq does not
@@ -95,26 +96,6 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
             EXPECT_EQ(request.find("ibm"), std::string::npos) << request;
         }
     }
-}
-
-// Ticklane's listing of a portfolio through a fresh gateway, its JSON rows.
-QJsonArray ListRows(const testsupport::QuoteSiteProcess& site, const std::string& folder,
-                    QStringList arguments) {
-    QProcess ticklane;
-    ticklane.setWorkingDirectory(QString::fromStdString(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    ticklane.setProcessEnvironment(environment);
-    ticklane.start(
-        QStringLiteral(TICKLANE_BIN),
-        QStringList{"--quote-host", site.hostPort(), "--print", "--format", "json"} + arguments);
-    if (!ticklane.waitForFinished(120000)) {
-        ADD_FAILURE() << "Ticklane did not finish";
-        return {};
-    }
-    EXPECT_EQ(ticklane.exitCode(), 0) << ticklane.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(ticklane.readAllStandardOutput()).object()["rows"].toArray();
 }
 
 // A cold portfolio of 254 symbols, asked of a fresh gateway whose first source takes one symbol
