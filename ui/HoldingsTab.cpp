@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "quote/ExactMoney.h"
 #include "quote/HoldingsListing.h"
 #include "ui/LineFileDialog.h"
@@ -458,6 +460,15 @@ void HoldingsTab::Refresh() {
     SummaryLabel->setText(file.lots.empty() ? QString()
                           : rows_           ? Summary(report.totals)
                                             : QString::fromLatin1(kNoLoadText));
+    // Holdings in one currency throughout: the local figures are the converted ones, and their
+    // columns would only push the day's columns out of sight.
+    const bool oneCurrency = std::all_of(report.positions.begin(), report.positions.end(),
+                                         [&report](const quote::HoldingPosition& position) {
+                                             return position.currency == report.totals.currency;
+                                         });
+    for (const int column : {quote::kCurrency, quote::kLocalValue}) {
+        HoldingsTable->setColumnHidden(column, oneCurrency);
+    }
     Model->SetReport(std::move(report));
     HoldingsTable->resizeColumnsToContents();
     ErrorsLabel->setText(SkippedLinesText(LineProblemsOf(file.errors)));

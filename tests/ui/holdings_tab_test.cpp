@@ -183,6 +183,9 @@ TEST_F(HoldingsTabTest, ALoadPricesTheHoldingsAndEveryLaterLoadToo) {
     EXPECT_EQ(Column(kSymbol), (std::vector<QString>{"IBM", "MSFT", "OLD", "ZZZZ", "F", "Total"}));
     EXPECT_EQ(Column(kValue),
               (std::vector<QString>{"1,800.00", "-2,900.00", "60.00", "", "", "-1,100.00"}));
+    // All in dollars: the local currency and value would repeat the dollar columns.
+    EXPECT_TRUE(page.HoldingsTable->isColumnHidden(kCurrency));
+    EXPECT_TRUE(page.HoldingsTable->isColumnHidden(kLocalValue));
     EXPECT_EQ(Column(kDayChange),
               (std::vector<QString>{"+30.00", "+50.00", "+10.00", "", "", "+80.00"}));
     EXPECT_EQ(Column(kGain),
@@ -278,6 +281,9 @@ TEST_F(HoldingsTabTest, AHeaderClickSortsAndTheTotalStaysLast) {
     testsupport::SpinEvents(5);
     const QAbstractItemView& table = *form_->HoldingsPage->HoldingsTable;
     for (int column = 0; column < table.model()->columnCount(); ++column) {
+        if (form_->HoldingsPage->HoldingsTable->isColumnHidden(column)) {
+            continue;  // one currency: no local columns
+        }
         EXPECT_GE(form_->HoldingsPage->HoldingsTable->columnWidth(column),
                   table.sizeHintForColumn(column))
             << column;
@@ -342,6 +348,8 @@ TEST_F(HoldingsTabTest, SeveralCurrenciesMakeOneTotalInTheCurrencyChosen) {
     ASSERT_TRUE(testsupport::WaitFor([&] { return !Column(kValue)[1].isEmpty(); }));
     EXPECT_EQ(header(kValue), "Value (USD)");
     EXPECT_EQ(Column(kCurrency), (std::vector<QString>{"USD", "GBp", "EUR", "USD"}));
+    const QTableView* table = form_->HoldingsPage->HoldingsTable;
+    EXPECT_FALSE(table->isColumnHidden(kCurrency) || table->isColumnHidden(kLocalValue));
     EXPECT_EQ(Column(kLocalValue)[1], "72,500.00") << "pence";
     EXPECT_EQ(Column(kQuote)[1], "current; cost at the rates of 2024-03-01");
     const QString summary = form_->HoldingsPage->SummaryLabel->text();
