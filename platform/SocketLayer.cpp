@@ -115,22 +115,51 @@ SocketHandle OpenStreamSocket() {
 
 int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
                   const StopSignal* stop) {
+    const int begun = BeginConnect(socket, address);
+    return begun == 1 ? AwaitConnect(socket, timeoutMs, stop) : begun;
+}
+
+int BeginConnect(SocketHandle socket, const SocketAddress& address) {
     if (!Started() || socket == kInvalidSocket) {
         return -1;
     }
     const sockaddr_in target = ToSockaddr(address);
-    int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
-    if (result != 0 && errno == EINPROGRESS) {
-        result = -1;
-        if (WaitFor(socket, POLLOUT, timeoutMs, stop) == 1) {
-            int error = 0;
-            socklen_t length = sizeof(error);
-            if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
-                result = 0;
-            }
-        }
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) {
+        return 0;
     }
-    return result == 0 ? 0 : -1;
+    return errno == EINPROGRESS ? 1 : -1;
+}
+
+int AwaitConnect(SocketHandle socket, int timeoutMs, const StopSignal* stop) {
+    if (!Started() || socket == kInvalidSocket || WaitFor(socket, POLLOUT, timeoutMs, stop) != 1) {
+        return -1;
+    }
+    int error = 0;
+    socklen_t length = sizeof(error);
+    return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
+}
+
+SendNow SendWithoutWaiting(SocketHandle socket, const char* data, long length) {
+    if (!Started() || socket == kInvalidSocket) {
+        return {SendNow::State::Failed, 0};
+    }
+    long sent;
+    do {
+        sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent >= 0) {
+        return {SendNow::State::Taken, sent};
+    }
+    switch (errno) {
+        case EAGAIN:  // a send on a socket still connecting would wait for the connect
+            return {SendNow::State::Connecting, 0};
+        // A connection that was made and has broken since.
+        case ECONNRESET:
+        case EPIPE:
+            return {SendNow::State::Failed, 0};
+        default:  // the error a failed connect leaves on its socket (refused, unreachable, ...)
+            return {SendNow::State::ConnectFailed, 0};
+    }
 }
 
 long SendBytes(SocketHandle socket, const char* data, long length) {
@@ -162,14 +191,25 @@ long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTime
     if (!Started() || socket == kInvalidSocket) {
         return -1;
     }
-    if (WaitFor(socket, POLLIN, idleTimeoutMs, stop) != 1) {
+    if (stop != nullptr && stop->Raised()) {
         return -1;
     }
-    long received;
-    do {
-        received = ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
-    } while (received < 0 && errno == EINTR);
-    return received;
+    // The socket never blocks: what has come is taken at once, and only an empty socket waits.
+    bool waited = false;
+    while (true) {
+        const long received = ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
+        if (received >= 0) {
+            return received;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || waited ||
+            WaitFor(socket, POLLIN, idleTimeoutMs, stop) != 1) {
+            return -1;
+        }
+        waited = true;
+    }
 }
 
 void CloseSocket(SocketHandle socket) {

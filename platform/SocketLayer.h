@@ -90,11 +90,32 @@ SocketHandle OpenStreamSocket();
 // 0 when connected, -1 when refused, unreachable, not connected within timeoutMs, or stopped.
 int ConnectSocket(SocketHandle socket, const SocketAddress& address, int timeoutMs,
                   const StopSignal* stop = nullptr);
+// The same in two halves, so that a caller can do other work while the connect goes on.
+// BeginConnect never waits: 0 when connected at once, 1 while the connect is under way, -1 when
+// it failed. AwaitConnect then waits for it: 0 when connected, -1 as ConnectSocket.
+int BeginConnect(SocketHandle socket, const SocketAddress& address);
+int AwaitConnect(SocketHandle socket, int timeoutMs, const StopSignal* stop = nullptr);
+
+// What one send that never waits did on a socket whose connect may still be under way. On
+// loopback the connect is over when BeginConnect returns, so the request goes at once and no
+// wait for the connect is needed.
+struct SendNow {
+    enum class State {
+        Taken,          // the socket took `sent` bytes (all of them, or as many as it had room for)
+        Connecting,     // the connect is still under way: nothing sent
+        ConnectFailed,  // the connect failed (refused, unreachable, timed out): nothing sent
+        Failed,         // connected, but the connection broke (reset) before the send
+    };
+    State state = State::Failed;
+    long sent = 0;
+};
+SendNow SendWithoutWaiting(SocketHandle socket, const char* data, long length);
 // Sends the bytes (one send call when the socket takes them whole, as a fresh one does); returns
 // the bytes sent or -1. Never raises SIGPIPE. Sockets are non-blocking from OpenStreamSocket on.
 long SendBytes(SocketHandle socket, const char* data, long length);
 // One receive: bytes received, 0 when the peer closed, -1 on error, when nothing arrived
-// within idleTimeoutMs, or when the stop was raised.
+// within idleTimeoutMs, or when the stop was raised. Bytes already there are taken without a
+// wait.
 long ReceiveBytes(SocketHandle socket, char* buffer, long capacity, int idleTimeoutMs,
                   const StopSignal* stop = nullptr);
 void CloseSocket(SocketHandle socket);

@@ -12,6 +12,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/SocketLayer.h"
+#include "quote/BatchSlots.h"
 #include "quote/EntryLines.h"
 #include "quote/PortfolioReader.h"
 #include "quote/QuoteLog.h"
@@ -214,6 +215,11 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
     int lookupFailures = 0;  // of the first batch
     platform::SocketAddress address;
     bool resolved = false;
+    // The next batch's exchange, opened before this page is parsed: the site writes its answer
+    // while the worker parses. Everything else keeps its order; only the request goes out sooner.
+    PageExchange next;
+    RequestPath nextRequest;
+    nextRequest.path.reserve(kRequestBufferSize);
     while (batchIndex < plan.maxBatches) {
         if (stop.Raised()) {
             EndAsStopped(files);
@@ -273,9 +279,11 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             worker.PostToWindow([&view] { view.ShowStatus(kStatusConnecting); });
         }
 
+        if (!next.IsOpen()) {
+            next.Open(address, hostLine, request.path);
+        }
         const FetchOutcome outcome =
-            FetchQuotePage(address, hostLine, request.path, page, timing,
-                           batchIndex == 0 ? onFirstSend : onLaterSends, &stop);
+            next.Finish(page, timing, batchIndex == 0 ? onFirstSend : onLaterSends, &stop);
         if (stop.Raised()) {
             EndAsStopped(files);
             return false;
@@ -319,6 +327,17 @@ bool RunBatches(LoadWorker& worker, LoadView& view, const BatchPlan& plan,
             // Read before the parser, which lower-cases the page's head in place.
             statement = ReadSourceStatement(page.bytes, page.length);
             AddPageStatement(report, statement);
+        }
+        // The next request goes out now unless something must come between this page's parse
+        // and it: the end of the list, a restart of the socket layer, a host to look up again.
+        const int following = batchIndex + 1;
+        if (following < plan.maxBatches && !BatchEndsList(plan.symbols, batchIndex) &&
+            !(plan.scheduledRestarts && IsScheduledRestart(following)) &&
+            platform::SocketLayerStartCount() > 0 && !stop.Raised()) {
+            BuildRequestPath(plan.symbols, following, plan.pathSuffix, nextRequest);
+            if (!nextRequest.path.empty()) {
+                next.Open(address, hostLine, nextRequest.path);
+            }
         }
         if (parse(batchIndex++, page.length, page.length > 0 ? &statement : nullptr)) {
             break;

@@ -13,16 +13,6 @@ namespace {
 
 constexpr std::uint16_t kHttpPort = 80;
 
-// A socket connected to the address, or none (already closed) when the connect failed.
-platform::Socket Connect(const platform::SocketAddress& address, int timeoutMs,
-                         const platform::StopSignal* stop) {
-    platform::Socket socket(platform::OpenStreamSocket());
-    if (platform::ConnectSocket(socket.Get(), address, timeoutMs, stop) != 0) {
-        socket.Close();
-    }
-    return socket;
-}
-
 bool Stopped(const platform::StopSignal* stop) {
     return stop != nullptr && stop->Raised();
 }
@@ -53,40 +43,95 @@ std::string HostLine(const std::string& host, std::uint16_t port) {
     return line;
 }
 
-std::string RequestText(const std::string& path, const std::string& hostLine) {
-    std::string request;
-    request.reserve(path.size() + hostLine.size() + 32);
-    request += "GET ";
-    request += path;
-    request += " HTTP/1.1\r\nHost: ";
-    request += hostLine;
-    request += "\r\n\r\n";
-    return request;
+void PageExchange::Open(const platform::SocketAddress& address, const std::string& hostLine,
+                        const std::string& path) {
+    address_ = address;
+    request_.clear();
+    request_ += "GET ";
+    request_ += path;
+    request_ += " HTTP/1.1\r\nHost: ";
+    request_ += hostLine;
+    request_ += "\r\n\r\n";
+    Attempt();
 }
 
-FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
-                            const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
-                            const std::function<void()>& onSent, const platform::StopSignal* stop) {
-    page.length = 0;
-    page.received = 0;
-    page.status = 0;
-    page.fault = FrameFault::None;
-    platform::Socket socket = Connect(address, timing.connectTimeoutMs, stop);
-    if (!socket.Valid() && !Stopped(stop)) {
+void PageExchange::Attempt() {
+    sent_ = 0;
+    socket_ = platform::Socket(platform::OpenStreamSocket());
+    if (platform::BeginConnect(socket_.Get(), address_) < 0) {
+        socket_.Close();
+        phase_ = Phase::Failed;
+        return;
+    }
+    const platform::SendNow now = platform::SendWithoutWaiting(socket_.Get(), request_.data(),
+                                                               static_cast<long>(request_.size()));
+    switch (now.state) {
+        case platform::SendNow::State::Taken:
+            sent_ = now.sent;
+            phase_ = sent_ == static_cast<long>(request_.size()) ? Phase::Sent : Phase::Sending;
+            break;
+        case platform::SendNow::State::Connecting:
+            phase_ = Phase::Connecting;
+            break;
+        case platform::SendNow::State::ConnectFailed:
+            socket_.Close();
+            phase_ = Phase::Failed;
+            break;
+        case platform::SendNow::State::Failed:
+            phase_ = Phase::Sent;  // the receive finds the connection broken: a short page
+            break;
+    }
+    if (phase_ == Phase::Sent) {
+        sentAt_ = std::chrono::steady_clock::now();
+    }
+}
+
+bool PageExchange::Connected(const ExchangeTiming& timing, const platform::StopSignal* stop) {
+    for (int attempt = 1;; ++attempt) {
+        if (phase_ == Phase::Connecting) {
+            if (platform::AwaitConnect(socket_.Get(), timing.connectTimeoutMs, stop) == 0) {
+                phase_ = Phase::Sending;
+            } else {
+                socket_.Close();
+                phase_ = Phase::Failed;
+            }
+        }
+        if (phase_ != Phase::Failed) {
+            break;
+        }
+        if (attempt == 2 || Stopped(stop)) {
+            return false;
+        }
         // A busy or restarting server often takes the second attempt.
         if (stop != nullptr) {
             stop->Sleep(timing.retryWaitMs);
         } else {
             platform::SleepMs(timing.retryWaitMs);
         }
-        socket = Connect(address, timing.connectTimeoutMs, stop);
+        Attempt();
     }
-    if (!socket.Valid()) {
+    if (phase_ == Phase::Sending) {
+        // Should the socket not take the rest, the receive finds the connection broken.
+        [[maybe_unused]] const long sent = platform::SendBytes(
+            socket_.Get(), request_.data() + sent_, static_cast<long>(request_.size()) - sent_);
+        phase_ = Phase::Sent;
+        sentAt_ = std::chrono::steady_clock::now();
+    }
+    return true;
+}
+
+FetchOutcome PageExchange::Finish(PageBuffer& page, const ExchangeTiming& timing,
+                                  const std::function<void()>& onSent,
+                                  const platform::StopSignal* stop) {
+    page.length = 0;
+    page.received = 0;
+    page.status = 0;
+    page.fault = FrameFault::None;
+    if (!IsOpen() || !Connected(timing, stop)) {
+        socket_.Close();
+        phase_ = Phase::Closed;
         return FetchOutcome::FailedConnection;
     }
-
-    const std::string request = RequestText(path, hostLine);
-    platform::SendBytes(socket.Get(), request.data(), static_cast<long>(request.size()));
     if (onSent) {
         onSent();
     }
@@ -95,8 +140,7 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
     // connection open afterwards costs nothing. The receive gap and the whole-page limit end a
     // server that stalls or trickles.
     PageFrameReader reader(page.bytes, kPageBufferSize);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.pageLimitMs);
+    const auto deadline = sentAt_ + std::chrono::milliseconds(timing.pageLimitMs);
     char received[kReceiveBytes];
     while (reader.State() == FrameState::Reading) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -108,7 +152,7 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
         }
         const int wait = static_cast<int>(std::min<long long>(timing.receiveIdleMs, left));
         const long count =
-            platform::ReceiveBytes(socket.Get(), received, sizeof received, wait, stop);
+            platform::ReceiveBytes(socket_.Get(), received, sizeof received, wait, stop);
         if (count == 0) {
             reader.Closed();
         } else if (count < 0) {
@@ -119,7 +163,8 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
             reader.Feed(received, static_cast<int>(count));
         }
     }
-    socket.Close();
+    socket_.Close();
+    phase_ = Phase::Closed;
 
     page.length = reader.BodyLength();
     page.status = reader.Status();
@@ -128,6 +173,14 @@ FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::s
         return FetchOutcome::ShortPage;
     }
     return FetchOutcome::Page;
+}
+
+FetchOutcome FetchQuotePage(const platform::SocketAddress& address, const std::string& hostLine,
+                            const std::string& path, PageBuffer& page, const ExchangeTiming& timing,
+                            const std::function<void()>& onSent, const platform::StopSignal* stop) {
+    PageExchange exchange;
+    exchange.Open(address, hostLine, path);
+    return exchange.Finish(page, timing, onSent, stop);
 }
 
 }  // namespace quote

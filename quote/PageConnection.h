@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,8 +46,37 @@ bool ResolveHost(const std::string& host, std::uint16_t port, platform::SocketAd
 // The value of the Host line: the host name, with ":port" when the port is not 80.
 std::string HostLine(const std::string& host, std::uint16_t port);
 
-// The request of one exchange: the request line and the Host line, each ended by CR LF.
-std::string RequestText(const std::string& path, const std::string& hostLine);
+// One exchange in two halves, so that a loader can send the next batch's request and parse the
+// page it has while the site writes the answer. Open makes the first connect attempt without
+// waiting and sends the request when the connection is up already (on loopback it always is);
+// Finish waits for what Open left (the connect, a second attempt after the retry wait, the send)
+// and reads the answer into the page buffer, which Open leaves untouched. An exchange that ends
+// unfinished closes its socket.
+class PageExchange {
+  public:
+    // The request is the request line and the Host line, each ended by CR LF.
+    void Open(const platform::SocketAddress& address, const std::string& hostLine,
+              const std::string& path);
+    bool IsOpen() const { return phase_ != Phase::Closed; }
+    // As FetchQuotePage, for the exchange Open began; the exchange is closed after it.
+    FetchOutcome Finish(PageBuffer& page, const ExchangeTiming& timing,
+                        const std::function<void()>& onSent, const platform::StopSignal* stop);
+
+  private:
+    enum class Phase { Closed, Connecting, Failed, Sending, Sent };
+    // A connect attempt begun and the request sent as far as the socket takes it at once.
+    void Attempt();
+    // Ends the connect and the send, with the second attempt when the first one fails; false
+    // when no attempt connected.
+    bool Connected(const ExchangeTiming& timing, const platform::StopSignal* stop);
+
+    platform::SocketAddress address_;
+    std::string request_;
+    long sent_ = 0;                                 // bytes of the request the socket took
+    std::chrono::steady_clock::time_point sentAt_;  // the whole-page limit counts from here
+    platform::Socket socket_;
+    Phase phase_ = Phase::Closed;
+};
 
 // One exchange for one request path. onSent runs once the request has been sent, before the
 // first receive (the delayed loader shows "Getting quotes..." there in batch 0). A page is a

@@ -177,6 +177,44 @@ TEST_F(SocketLayerTest, ConnectToClosedPortFails) {
     CloseSocket(socket);
 }
 
+// A send that never waits tells the three ends of a connect apart: up (the bytes go at once, as
+// they always do on loopback), refused, and still under way (a listener whose accept queue is
+// full answers no SYN), which AwaitConnect then ends by its time limit.
+TEST_F(SocketLayerTest, ASendThatNeverWaitsTellsAConnectUnderWayFromAFailedOne) {
+    LoopbackPort listening(1);
+    const SocketAddress closed = LoopbackPort(-1).Address();
+    ASSERT_TRUE(StartSocketLayer());
+
+    const SocketHandle up = OpenStreamSocket();
+    EXPECT_GE(BeginConnect(up, listening.Address()), 0);
+    const SendNow taken = SendWithoutWaiting(up, "ping", 4);
+    EXPECT_EQ(taken.state, SendNow::State::Taken);
+    EXPECT_EQ(taken.sent, 4);
+
+    const SocketHandle refused = OpenStreamSocket();
+    BeginConnect(refused, closed);
+    EXPECT_EQ(SendWithoutWaiting(refused, "ping", 4).state, SendNow::State::ConnectFailed);
+
+    // Fill the queue (one accepted slot and the backlog); the next connect goes unanswered.
+    std::vector<SocketHandle> queued;
+    SendNow::State state = SendNow::State::Taken;
+    for (int k = 0; k < 8 && state == SendNow::State::Taken; ++k) {
+        queued.push_back(OpenStreamSocket());
+        if (BeginConnect(queued.back(), listening.Address()) < 0) {
+            break;
+        }
+        state = SendWithoutWaiting(queued.back(), "x", 1).state;
+    }
+    EXPECT_EQ(state, SendNow::State::Connecting);
+    EXPECT_EQ(AwaitConnect(queued.back(), 200), -1);
+
+    for (SocketHandle socket : queued) {
+        CloseSocket(socket);
+    }
+    CloseSocket(refused);
+    CloseSocket(up);
+}
+
 // A listener whose accept queue is full drops new connection attempts, so only the connect
 // timeout can end them; once the queue is drained the same address connects again.
 TEST_F(SocketLayerTest, ConnectTimeoutEndsAWaitThatWouldNotEnd) {

@@ -476,6 +476,32 @@ TEST_F(DelayedLoaderTest, EmptyLineEndsTheListAndStaleRowsAreNotCounted) {
     EXPECT_EQ(view_.gridRowCount, 2);
 }
 
+// The next batch's request goes out before a page is parsed, yet only where the sequence of
+// batches asks for it: the list ends at its first empty line wherever that falls, even with
+// symbols after it.
+TEST_F(DelayedLoaderTest, AnEmptyLineEndsTheRequestsWhereverItFalls) {
+    struct Case {
+        std::string portfolio;
+        std::size_t requests;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {Numbered(19) + "\n" + Numbered(30, 100), 1, 19},  // inside the first batch
+        {Numbered(20) + "\n" + Numbered(30, 100), 1, 20},  // at the start of the second
+        {Numbered(25) + "\n" + Numbered(30, 100), 2, 25},
+        {Numbered(40), 2, 40},
+    };
+    for (const Case& c : cases) {
+        RawServer server(ListingEverything());
+        view_ = RecordingDelayedView{};
+        Load(c.portfolio, server);
+        EXPECT_EQ(server.requests().size(), c.requests) << c.portfolio.size();
+        EXPECT_EQ(view_.rows.size(), c.rows) << c.portfolio.size();
+        EXPECT_EQ(view_.outcome, quote::LoadOutcome::Completed);
+        EXPECT_EQ(CaptureLines().size(), c.rows);
+    }
+}
+
 TEST_F(DelayedLoaderTest, LoadGoesOnWithoutACaptureFileWhenItCannotBeCreated) {
     std::filesystem::create_directory(dir_.file("input_data_qt1.txt"));
     RawServer server(ListingEverything());
