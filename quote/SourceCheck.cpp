@@ -9,21 +9,9 @@
 namespace quote {
 namespace {
 
-constexpr std::array<CheckResult, 6> kResults{CheckResult::Answered,    CheckResult::Refused,
-                                              CheckResult::NotKnown,    CheckResult::NotAsked,
-                                              CheckResult::Unreachable, CheckResult::Failed};
 constexpr size_t kMaxMsDigits = 7;
 // A portfolio's first line longer than this is no symbol.
 constexpr size_t kMaxSymbolChars = 16;
-
-std::optional<CheckResult> ResultNamed(std::string_view word) {
-    for (const CheckResult result : kResults) {
-        if (word == to_string(result)) {
-            return result;
-        }
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -49,7 +37,7 @@ platform::Result<SourceCheckRow> ReadRow(std::string_view line, const SourceKeys
         return RowResult::Fail("no source name");
     }
     row.source = MaskKeys(std::string(fields[0]), keys);
-    const std::optional<CheckResult> result = ResultNamed(fields[1]);
+    const std::optional<CheckResult> result = platform::CheckResultNamed(fields[1]);
     if (!result) {
         return RowResult::Fail("not a result: " + MaskKeys(std::string(fields[1]), keys));
     }
@@ -72,24 +60,6 @@ platform::Result<SourceCheckRow> ReadRow(std::string_view line, const SourceKeys
 }
 
 }  // namespace
-
-const char* to_string(CheckResult result) {
-    switch (result) {
-        case CheckResult::Answered:
-            return "answered";
-        case CheckResult::Refused:
-            return "refused";
-        case CheckResult::NotKnown:
-            return "not_known";
-        case CheckResult::NotAsked:
-            return "not_asked";
-        case CheckResult::Unreachable:
-            return "unreachable";
-        case CheckResult::Failed:
-            break;
-    }
-    return "failed";
-}
 
 std::vector<std::string> SourceCheckArguments(const std::string& siteSource,
                                               const std::string& keysFolder,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CheckResult.h"
 #include "platform/Result.h"
 #include "quote/SourceKeys.h"
 
@@ -14,11 +15,7 @@
 // source not asked. It ends with status 0 when a source answered, 1 when none did.
 namespace quote {
 
-enum class CheckResult { Answered, Refused, NotKnown, NotAsked, Unreachable, Failed };
-
-// The words of the table: "answered", "refused", "not_known", "not_asked", "unreachable",
-// "failed".
-const char* to_string(CheckResult result);
+using platform::CheckResult;
 
 struct SourceCheckRow {
     std::string source;  // the source's name in quotesite

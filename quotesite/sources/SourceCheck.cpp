@@ -66,24 +66,6 @@ SourceCheck CheckOfBatch(const QByteArray& symbol, const QuoteBatch& batch) {
 
 }  // namespace
 
-const char* to_string(CheckResult result) {
-    switch (result) {
-        case CheckResult::Answered:
-            return "answered";
-        case CheckResult::Refused:
-            return "refused";
-        case CheckResult::NotKnown:
-            return "not_known";
-        case CheckResult::NotAsked:
-            return "not_asked";
-        case CheckResult::Unreachable:
-            return "unreachable";
-        case CheckResult::Failed:
-            return "failed";
-    }
-    return "failed";
-}
-
 void QuoteSource::check(const QByteArray& symbol, CheckDone done) {
     quotes(QuotePageKind::RealTime, {symbol},
            [symbol, done = std::move(done)](const QuoteBatch& batch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CheckResult.h"
 #include "quotesite/sources/QuoteFigures.h"
 
 #include <QByteArray>
@@ -15,17 +16,7 @@ namespace quotesite {
 class QuoteSource;
 
 // How one source answered; the names are those of `quotesite --check-sources --tsv`.
-enum class CheckResult {
-    Answered,     // a quote for the symbol
-    Refused,      // it answered, but not with data: it asks for a key, a browser, fewer requests
-    NotKnown,     // it does not know the symbol
-    NotAsked,     // it could not be asked (no key)
-    Unreachable,  // it did not answer at all
-    Failed,       // it answered with an error or with something that is not its format
-};
-
-// "answered", "refused", "not_known", "not_asked", "unreachable", "failed".
-const char* to_string(CheckResult result);
+using platform::CheckResult;
 
 struct SourceCheck {
     QByteArray name;  // as the options name the source: "cboe"
