@@ -33,6 +33,7 @@ class RowKeeper : public Base {
 // the quotes' to say.
 class DelayedKeeper : public RowKeeper<DelayedQuoteView> {
   public:
+    DelayedKeeper() { rows.reserve(kBatchSize); }
     void AddRowToViews(const QuoteRow& row, std::uint32_t) override { rows.push_back(row); }
     void ShowCounts(int, int, int) override {}
     void ApplyAutomaticSort() override {}
@@ -41,6 +42,7 @@ class DelayedKeeper : public RowKeeper<DelayedQuoteView> {
 
 class RtKeeper : public RowKeeper<RtQuoteView> {
   public:
+    RtKeeper() { rows.reserve(kBatchSize); }
     void AddRtRowToViews(const RtQuoteRow& row, std::uint32_t, bool) override {
         rows.push_back(row);
     }
@@ -138,8 +140,10 @@ void QuoteLoader<Kind>::Execute() {
                                      files.capture.get(), keeper, statement);
         own_->RowsStored = RowsFilled;
         // The quotes move to the window; the worker keeps what its end needs of them.
+        const int last = std::min<int>(RowsFilled, kTableCapacity);
         std::vector<Quote> quotes;
-        for (int row = first; row < std::min<int>(RowsFilled, kTableCapacity); ++row) {
+        quotes.reserve(static_cast<size_t>(std::max(last - first, 0)));  // moved once, not regrown
+        for (int row = first; row < last; ++row) {
             Quote& quote = own_->Quotes[row];
             Tally(quote);
             quotes.push_back(std::move(quote));

@@ -232,7 +232,7 @@ TEST_F(DialogsTest, AboutBoxNamesProductVersionAndTheQuoteSiteHost) {
 
 // The window's start builds none of its six dialogs; each is made the first time it opens.
 TEST(DialogsAtStart, EachDialogIsMadeWhenFirstOpened) {
-    QuoteSession session;
+    QuoteSession session{};
     TFormQuote form(session);
     EXPECT_TRUE(form.findChildren<QDialog*>().isEmpty());
     struct Opener {
