@@ -5,7 +5,8 @@
 // gap of the load is reported without the final step (counts, sort, "Done getting quotes"),
 // whose gap is reported on its own. Resident memory is read idle and after the first load.
 // With --paint 1 (meant for a real X server), each load is timed from the click to the end of the
-// grid's first paint after the load's last step, the first load apart from the later ones.
+// grid's first paint after the load's last step (to that step, when the grid painted its last
+// rows before it and nothing after), the first load apart from the later ones.
 // Prints "name value" lines; exit status 1 when a load fails.
 
 #include <QApplication>
@@ -47,6 +48,9 @@ constexpr int kDefaultRuns = 3;
 constexpr int kDefaultTimeoutSeconds = 120;
 constexpr int kSettleMs = 500;    // the window paints and settles before anything is measured
 constexpr int kIdleGapMs = 2000;  // the idle window's own longest gap, for comparison
+// A grid that paints nothing this long after a load's end had painted its last rows already, in
+// the tick that saw the end or before it.
+constexpr int kPaintGraceMs = 100;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -173,8 +177,9 @@ LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeo
             if (!endedAt) {
                 endedAt = Clock::now();
             }
-            // With a paint clock, on to the first paint after the end.
-            if (paints == nullptr || (!paints->ends.empty() && paints->ends.back() > *endedAt)) {
+            // With a paint clock, on to the first paint after the end, unless none is coming.
+            if (paints == nullptr || (!paints->ends.empty() && paints->ends.back() > *endedAt) ||
+                Clock::now() - *endedAt > std::chrono::milliseconds(kPaintGraceMs)) {
                 loop.quit();
             }
         }
@@ -199,6 +204,11 @@ LoadResult RunLoad(TFormQuote& form, TickRecorder& ticks, bool sortOn, int timeo
                 result.paintedMs = Ms(end - start);
                 break;
             }
+        }
+        // No paint after the end: the last rows were painted before the tick that saw it, which
+        // is as late as that paint can have ended.
+        if (result.paintedMs < 0 && !paints->ends.empty() && paints->ends.back() > start) {
+            result.paintedMs = Ms(*endedAt - start);
         }
     }
     result.longestGapMs = ticks.LongestGapMs(start, ticks.LastTickBefore(*doneAt));
