@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace quotesite {
 
@@ -21,8 +24,6 @@ constexpr qint64 kNoMinute = std::numeric_limits<qint64>::min();
 // The layout of the file: 1 kept a row a point in the order of symbols, 2 packs them into days.
 // A file of a later layout is left alone.
 constexpr int kStoreLayout = 2;
-constexpr qint64 kMinutesPerDay = 24 * 60;
-constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
 
 std::atomic<int> storeCount{0};
 
@@ -430,27 +431,32 @@ platform::Status DayStore::dropLeastRecentSymbols() {
     if (symbolCount_ <= limits_.maxSymbols) {
         return platform::Succeeded();
     }
-    // A packed day counts as its last minute, the points not packed yet by their own.
+    // Ranked by each symbol's latest point (a packed day by its last point, not by its date),
+    // the one kept longest first among those of the same minute, so that a symbol just asked for
+    // is never the one to go.
     QSqlQuery& q = queries_->plain;
-    q.prepare(QStringLiteral(
-        "SELECT symbol.id FROM symbol "
-        "LEFT JOIN (SELECT symbol, max(minute) AS m FROM recent GROUP BY symbol) AS r "
-        "ON r.symbol = symbol.id "
-        "LEFT JOIN (SELECT symbol, max(date) AS d FROM day GROUP BY symbol) AS p "
-        "ON p.symbol = symbol.id "
-        "ORDER BY max(coalesce(r.m, -1), coalesce((p.d - ? + 1) * ? - 1, -1)) LIMIT ?"));
-    q.bindValue(0, kEpochJulianDay);
-    q.bindValue(1, kMinutesPerDay);
-    q.bindValue(2, symbolCount_ - limits_.maxSymbols);
-    if (!q.exec()) {
-        return StoreFailed(QStringLiteral("cannot find the least recent symbols"), q.lastError());
+    if (!q.exec(QStringLiteral("SELECT id FROM symbol"))) {
+        return StoreFailed(QStringLiteral("cannot list the symbols"), q.lastError());
     }
-    std::vector<qint64> ids;
+    std::vector<qint64> all;
     while (q.next()) {
-        ids.push_back(q.value(0).toLongLong());
+        all.push_back(q.value(0).toLongLong());
     }
     q.finish();
-    for (const qint64 id : ids) {
+    std::vector<std::pair<qint64, qint64>> ranked;  // latest minute, symbol row
+    ranked.reserve(all.size());
+    for (const qint64 id : all) {
+        const platform::Result<qint64> latest = latestMinute(id);
+        if (!latest) {
+            return platform::Status::Fail(latest.error());
+        }
+        ranked.emplace_back(latest.value(), id);
+    }
+    const auto surplus = static_cast<std::ptrdiff_t>(
+        std::min<qint64>(symbolCount_ - limits_.maxSymbols, static_cast<qint64>(ranked.size())));
+    std::partial_sort(ranked.begin(), ranked.begin() + surplus, ranked.end());
+    ranked.resize(static_cast<size_t>(surplus));
+    for (const auto& [minute, id] : ranked) {
         for (QSqlQuery* drop :
              {&queries_->dropRecentOf, &queries_->dropDaysOf, &queries_->dropSymbol}) {
             drop->bindValue(0, id);
@@ -458,8 +464,12 @@ platform::Status DayStore::dropLeastRecentSymbols() {
                 return StoreFailed(QStringLiteral("cannot drop a symbol"), drop->lastError());
             }
         }
+        latest_.remove(id);
     }
-    forget();
+    // The rows of the symbols that stay are still known, with their latest points.
+    for (auto known = ids_.begin(); known != ids_.end();) {
+        known = latest_.contains(*known) ? std::next(known) : ids_.erase(known);
+    }
     symbolCount_ = limits_.maxSymbols;
     return platform::Succeeded();
 }

@@ -174,6 +174,32 @@ TEST(DayStore, DropsTheOldestDaysAndTheLeastRecentSymbolsBeyondItsLimits) {
     EXPECT_TRUE(ReadDay(store, "MSFT").empty());
 }
 
+TEST(DayStore, BeyondItsSymbolsANewcomerStaysAndTheLeastRecentGoesThoughItsDayIsPacked) {
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("h.sqlite"));
+    DayStore store;
+    ASSERT_TRUE(store.open(path, {30, 2}).ok());
+    const qint64 noon = NyMinute(QDate(2026, 12, 18), 12, 0);
+    Peek peek(path);
+    const auto kept = [&peek] {
+        std::vector<QByteArray> names;
+        for (const auto& [symbol, minutes] : peek.minutes()) {
+            names.push_back(symbol);
+        }
+        return names;
+    };
+    ASSERT_TRUE(store.write({At("IBM", noon, 100), At("MSFT", noon + 1, 100)}).ok());
+    ASSERT_TRUE(store.pack(true).ok());  // their day is one row now, later points to come
+    ASSERT_TRUE(store.write({At("KO", noon + 2, 100)}).ok());
+    EXPECT_EQ(kept(), (std::vector<QByteArray>{"KO", "MSFT"}));
+    // Of the same minute, the one kept longest goes, not the one just asked for.
+    ASSERT_TRUE(store.pack(true).ok());
+    ASSERT_TRUE(store.write({At("GE", noon + 2, 100)}).ok());
+    ASSERT_TRUE(store.write({At("T", noon + 2, 100)}).ok());
+    EXPECT_EQ(kept(), (std::vector<QByteArray>{"GE", "T"}));
+    EXPECT_EQ(ReadDay(store, "T").size(), 1U);
+}
+
 TEST(DayStore, RefusesWhatIsNotItsDatabaseAndLeavesItAlone) {
     testsupport::TempDir dir;
     dir.write("text.sqlite", std::string(4096, 'x'));
@@ -357,6 +383,25 @@ TEST(DayPathSite, AnswersTheDayAsCsvInNewYorkTimeOldestFirst) {
     const sitetest::HttpReply notKept = Fetch(none.port(), "/q/day?s=IBM");
     EXPECT_EQ(notKept.status, 404);
     EXPECT_TRUE(notKept.body.contains("keeps no day's path"));
+}
+
+TEST(DayPathSite, BeyondItsSymbolsTheSymbolAskedLongestAgoGoesAndTheNewOneHasItsDay) {
+    testsupport::TempDir dir;
+    auto site =
+        SiteOn(dir.file("h.sqlite"), {QStringLiteral("--history-symbols"), QStringLiteral("2")});
+    constexpr qsizetype kWholeDay = 1 + 301;  // the header, then 9:30 to the clock's 14:30
+    for (const char* symbol : {"IBM", "MSFT", "KO"}) {
+        EXPECT_EQ(Lines(Fetch(site->port(), QByteArray("/q/day?s=") + symbol).body).size(),
+                  kWholeDay)
+            << symbol;
+    }
+    // Each answer came once the day was written: the bound has been applied by now.
+    EXPECT_EQ(Fetch(site->port(), "/q/day?s=MSFT").body.count('\n'), kWholeDay);
+    Peek peek(QString::fromStdString(dir.file("h.sqlite")));
+    EXPECT_EQ(peek.one(QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM symbol "
+                                      "ORDER BY name)"))
+                  .toString(),
+              QStringLiteral("KO,MSFT"));
 }
 
 TEST(DayPathSite, ThePathOfThePricesServedSurvivesARestart) {
