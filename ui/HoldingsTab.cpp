@@ -104,7 +104,7 @@ QString Summary(const quote::HoldingsTotals& t) {
     if (t.leftOut > 0) {
         text += QStringLiteral(" %1 of %2 positions left out of the totals (no current quote).")
                     .arg(t.leftOut)
-                    .arg(t.leftOut + t.counted);
+                    .arg(t.leftOut + t.counted + t.noRate);
     }
     if (t.noRate > 0) {
         text += QStringLiteral(" %1 left out of the totals (no exchange rate into %2).")

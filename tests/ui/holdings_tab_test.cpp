@@ -388,4 +388,28 @@ TEST_F(HoldingsTabTest, SeveralCurrenciesMakeOneTotalInTheCurrencyChosen) {
     EXPECT_EQ(header(kValue), "Value (USD)");
 }
 
+TEST_F(HoldingsTabTest, ThePositionsLeftOutAreCountedAmongAllOfThem) {
+    home_.write("world.csv",
+                "symbol,price,previous close,time,currency\n"
+                "IBM,120.00,118.00,14:00,USD\n"
+                "TSMC,1000.00,990.00,14:00,TWD\n"
+                "OLD,6.00,5.00,2026-12-14,USD\n");
+    site_ = std::make_unique<testsupport::QuoteSiteProcess>(
+        QString::fromLatin1(testsupport::kDefaultClock), 1,
+        QStringList{"--source", "csv:" + QString::fromStdString(home_.file("world.csv")), "--rates",
+                    "simulated"});
+    home_.write("input.txt", "IBM\nTSMC\nOLD\n");
+    home_.write("input_holdings.txt", "IBM 10 100\nTSMC 10 900\nOLD 10 5\n");
+    MakeForm();
+    GetQuotes();
+    const QLabel* label = form_->HoldingsPage->SummaryLabel;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return label->text().contains("rates of"); }));
+    // One counted, one stale, one without a rate (the rates have no TWD): three positions.
+    const QString summary = label->text();
+    EXPECT_NE(summary.indexOf("1 of 3 positions left out of the totals (no current quote)."), -1)
+        << summary.toStdString();
+    EXPECT_NE(summary.indexOf("1 left out of the totals (no exchange rate into USD)."), -1)
+        << summary.toStdString();
+}
+
 }  // namespace
