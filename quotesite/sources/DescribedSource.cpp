@@ -141,6 +141,18 @@ RefusalContext DescribedSource::refusalContext() const {
             !settings_.key.isEmpty(), settings_.timeoutMs / 1000};
 }
 
+// A request it took and has not answered is a stall, named as its own time limit names one.
+QByteArray DescribedSource::silenceText(int waitedMs) const {
+    for (const std::shared_ptr<Fetch>& fetch : std::as_const(inFlight_)) {
+        if (fetch->upstream != nullptr && fetch->upstream->requestSent()) {
+            RefusalContext context = refusalContext();
+            context.timeoutSeconds = std::max(1, waitedMs / 1000);
+            return UserText(SourceRefusal::Stalled, context);
+        }
+    }
+    return QuoteSource::silenceText(waitedMs);
+}
+
 // What a source in trouble says on a page: the refusal in a user's words, or since when it
 // could not be reached, or since when it fails.
 PageSource DescribedSource::pageSource() const {

@@ -65,6 +65,7 @@ class DescribedSource : public QObject, public QuoteSource {
     QuoteBatch quotesNow(QuotePageKind kind, const std::vector<QByteArray>& symbols,
                          bool freshOnly) override;
     ChartResult chartNow(const QByteArray& symbol) override;
+    QByteArray silenceText(int waitedMs) const override;
 
     // Upstream requests made so far (for the benchmark and the log).
     int upstreamRequests() const { return upstreamRequests_; }

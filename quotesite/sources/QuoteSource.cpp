@@ -24,6 +24,10 @@ QuoteBatch QuoteSource::quotesNow(QuotePageKind kind, const std::vector<QByteArr
     return batch;
 }
 
+QByteArray QuoteSource::silenceText(int waitedMs) const {
+    return "no answer within " + QByteArray::number(waitedMs) + " ms";
+}
+
 ChartResult QuoteSource::chartNow(const QByteArray& symbol) {
     auto answered = std::make_shared<std::optional<ChartResult>>();
     chart(symbol, [answered](ChartResult result) { *answered = std::move(result); });

@@ -86,6 +86,9 @@ class QuoteSource {
     // The same for a chart.
     virtual ChartResult chartNow(const QByteArray& symbol);
 
+    // What a chain says of the source when it gave no answer within its slice of a page, waitedMs
+    // long: by default that it did not answer in time.
+    virtual QByteArray silenceText(int waitedMs) const;
     // Asks for one symbol as a page would, for --check-sources; done is called exactly once as
     // for quotes(). The detail says what a user can act on. By default the source's answer to
     // a page of that one symbol.

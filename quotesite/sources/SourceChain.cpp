@@ -338,8 +338,7 @@ void SourceChain::askNext(const std::shared_ptr<PageAsk>& ask) {
                     pending->unavailable[position] = true;
                 }
             }
-            failed(member, "no answer within " + QByteArray::number(slice) + " ms",
-                   pending->probe == member);
+            failed(member, members_[member].source->silenceText(slice), pending->probe == member);
             askNext(pending);
         }
     });

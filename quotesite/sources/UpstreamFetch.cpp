@@ -327,6 +327,10 @@ std::shared_ptr<UpstreamFetch> UpstreamFetch::start(QNetworkAccessManager& netwo
     return std::make_shared<UpstreamFetch>(std::move(state));
 }
 
+bool UpstreamFetch::requestSent() const {
+    return state_->requestSent;
+}
+
 void UpstreamFetch::cancel() {
     state_->done = nullptr;
     Deadlines::Site().cancel(state_->deadline);

@@ -84,6 +84,8 @@ class UpstreamFetch {
                                                 const FetchRequest& request, Done done);
     // Ends the request quietly: done is not called.
     void cancel();
+    // The request went out on a connection (silence since is the source's, not the network's).
+    bool requestSent() const;
 
     struct State;
     explicit UpstreamFetch(std::shared_ptr<State> state) : state_(std::move(state)) {}

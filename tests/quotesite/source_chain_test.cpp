@@ -203,8 +203,9 @@ TEST(SourceChain, ThreeSourcesStallingNotKnowingAndAnswering) {
     EXPECT_EQ(LastCents(again.batch, 0), 18234);
 }
 
-// A source left behind for its slice of the page is named by its own trouble once it knows it:
-// here it took the request and kept silent past its time limit, which is a stall.
+// A source left behind for its slice of the page took the request and kept silent: a stall,
+// named so on that very page (a --print starts a site of its own and sees no other page), and by
+// the source's own trouble once its time limit has passed.
 TEST(SourceChain, ASourceLeftBehindIsNamedByItsOwnTroubleOnceItKnowsIt) {
     testsupport::RawServer stalls(testsupport::RawReply{"", 20000});
     testsupport::RawServer answers(kGood);
@@ -219,7 +220,10 @@ TEST(SourceChain, ASourceLeftBehindIsNamedByItsOwnTroubleOnceItKnowsIt) {
     auto chain = Chain(std::move(sources));
     const Asked first = Ask(*chain);
     EXPECT_EQ(LastCents(first.batch, 0), 18234);
-    EXPECT_TRUE(first.batch.source.trouble.startsWith("stooq resting: no answer within "))
+    EXPECT_TRUE(first.batch.source.trouble.startsWith(
+        "stooq resting: Stooq took the request and sent no answer within "))
+        << first.batch.source.trouble.toStdString();
+    EXPECT_TRUE(first.batch.source.trouble.endsWith(" s (it stalls programs it does not serve)"))
         << first.batch.source.trouble.toStdString();
     testsupport::SpinEvents(1000);
     const Asked later = Ask(*chain);
