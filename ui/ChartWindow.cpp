@@ -29,6 +29,7 @@ constexpr int kChartTickLength = 4;
 constexpr int kChartPriceTicks = 5;
 constexpr double kChartVolumeShare = 0.22;  // of the year's drawing, below the prices
 constexpr qreal kChartLineWidth = 1.6;
+constexpr qreal kChartWidestBar = 8;  // a chart of a few days has bars, not blocks
 constexpr int kChartSessionOpen = 9 * 60 + 30;
 constexpr int kChartSessionClose = 16 * 60;
 constexpr int kChartMinutesPerHour = 60;
@@ -165,14 +166,15 @@ void YearChartView::paintEvent(QPaintEvent* /*event*/) {
     const auto x = [&](size_t i) { return plot.left() + step * static_cast<qreal>(i); };
 
     // Volume bars below the prices, the months under them.
-    const qreal barWidth = std::max<qreal>(1, step * 0.7);
+    const qreal barWidth = std::clamp<qreal>(step * 0.7, 1, kChartWidestBar);
     const qreal volumeTop = priceBottom + metrics.height() / 2.0;
     for (size_t i = 0; i < days.size(); ++i) {
         const qreal barHeight = (plot.bottom() - volumeTop) * static_cast<qreal>(days[i].volume) /
                                 static_cast<qreal>(mostVolume);
-        painter.fillRect(
-            QRectF(x(i) - barWidth / 2, plot.bottom() - barHeight, barWidth, barHeight),
-            ChartColour(quote::kVolumeBarColour));
+        // The first and the last day's bars end at the plot's edges, clear of the labels.
+        painter.fillRect(QRectF(x(i) - barWidth / 2, plot.bottom() - barHeight, barWidth, barHeight)
+                             .intersected(plot),
+                         ChartColour(quote::kVolumeBarColour));
     }
     painter.setPen(QPen(ChartColour(quote::kPlainColour)));
     QString lastMonth;
@@ -279,6 +281,10 @@ void DayChartView::paintEvent(QPaintEvent* /*event*/) {
     }
     painter.setPen(QPen(line_->Rises() ? rise_ : fall_, kChartLineWidth));
     painter.drawPath(path);
+    if (line_->prices.size() == 1) {
+        // A path of one point draws nothing: the day's only figure as a dot.
+        painter.drawEllipse(path.currentPosition(), kChartLineWidth, kChartLineWidth);
+    }
     painter.setPen(QPen(ChartColour(quote::kPlainColour)));
     painter.drawText(QPointF(plot.left(), metrics.ascent()), QStringLiteral("Today"));
 }

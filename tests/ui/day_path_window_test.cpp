@@ -249,4 +249,50 @@ TEST_F(DayPathWindowTest, DisplayDetailsOpensTheChartWindowWithTheYearAndTheDay)
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(DayPathWindowTest, ADayOfOnePointAndAChartOfTwoDaysAreDrawnWithinTheirViews) {
+    // A price file: its chart page has the day before and the day, its day one point.
+    home_.write("prices.csv",
+                "symbol,price,previous close,time,volume\n"
+                "IBM,181.50,180.00,14:00,12000\n");
+    site_ = std::make_unique<testsupport::QuoteSiteProcess>(
+        QString::fromLatin1(testsupport::kDefaultClock), testsupport::kDefaultSeed,
+        QStringList{"--source", "csv:" + QString::fromStdString(home_.file("prices.csv")),
+                    "--history-db", QString::fromStdString(home_.file("file-day.sqlite"))});
+    home_.write("input.txt", "IBM\n");
+    MakeForm();
+    LoadQuotes();
+    form_->ChartWindow1->trigger();
+    form_->Edit1->setText(QStringLiteral("IBM"));
+    form_->Button3Click();
+    ui::TChartForm* chart = form_->ChartForm;
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        return chart->DayView->Line().has_value() && chart->YearView->Chart().has_value();
+    }));
+    ASSERT_EQ(chart->DayView->Line()->prices.size(), 1U);
+    ASSERT_EQ(chart->YearView->Chart()->days.size(), 2U);
+    // The columns where a colour is painted, leftmost and rightmost (none: -1, -1).
+    const auto columnsOf = [](QWidget* view, const QColor& colour) {
+        const QImage image = view->grab().toImage();
+        std::pair<int, int> columns{-1, -1};
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == colour) {
+                    columns.first = columns.first < 0 ? x : std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+            }
+        }
+        return columns;
+    };
+    EXPECT_GE(columnsOf(chart->DayView, riseColour_).first, 0) << "the one point is drawn";
+    // The volume bars keep within the span of the closes, clear of the price labels.
+    const auto [lineLeft, lineRight] = columnsOf(chart->YearView, QColor(0, 0, 128));
+    const auto [barsLeft, barsRight] = columnsOf(chart->YearView, QColor(70, 130, 180));
+    ASSERT_GE(lineLeft, 0);
+    ASSERT_GE(barsLeft, 0);
+    EXPECT_GE(barsLeft, lineLeft - 2);
+    EXPECT_LE(barsRight, lineRight + 2);
+}
+
 }  // namespace
