@@ -131,9 +131,11 @@ void TFormQuote::HoldingsCurrency1Click() {
                    quote::TypedCurrencyUnit(typed.toStdString())) {
         settings.holdingsCurrency = unit->major;
     } else {
-        platform::ShowMessage(quote::kErrorCaption,
-                              "\"" + typed.left(20).toStdString() +
-                                  "\" is not a currency code such as USD, EUR or GBP.");
+        // Appended piece by piece: GCC 12 at -O3 warns of a false overflow in "x" + string&&.
+        std::string message = "\"";
+        message.append(typed.left(20).toStdString())
+            .append("\" is not a currency code such as USD, EUR or GBP.");
+        platform::ShowMessage(quote::kErrorCaption, message);
         return;
     }
     SaveSettings(settings);

@@ -141,9 +141,12 @@ class DescriptionReader {
 
   private:
     bool fail(const QByteArray& reason) {
-        error_ = QFile::encodeName(file_).toStdString() +
-                 (line_ > 0 ? ":" + std::to_string(line_) : std::string()) + ": " +
-                 reason.toStdString();
+        // Appended piece by piece: GCC 12 at -O3 warns of a false overflow in "x" + string&&.
+        error_ = QFile::encodeName(file_).toStdString();
+        if (line_ > 0) {
+            error_.append(":").append(std::to_string(line_));
+        }
+        error_.append(": ").append(reason.toStdString());
         return false;
     }
 
