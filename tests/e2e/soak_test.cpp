@@ -1,17 +1,18 @@
 // 200 loads in a row through the real window, alternating the two tabs, with a menu sort and a
 // find between them, against the local quote site. Every load must complete, and memory must
-// level off: what the program holds after the first 60 loads may grow by less than 1 MiB by the
-// end. On a busy machine resident memory still grows over the first few dozen loads (up to
-// 0.7 MiB from load 20 to 60, as the allocator and the caches settle), then stays within a few
-// hundred KiB up to load 800; a leak shows in the 140 loads after the first 60. Under
-// AddressSanitizer the live heap is measured (its quarantine keeps freed blocks resident on
-// purpose) and LeakSanitizer checks for leaks when the program ends.
+// level off: the live heap after the first 60 loads may grow by less than 1 MiB by the end; a
+// leak shows in the 140 loads after the first 60. The live heap, not resident memory: on a busy
+// machine the allocator's per-thread arenas (a worker thread a load) keep freed pages resident
+// in amounts that vary with the load on the machine (six soaks side by side: resident memory
+// grew by 0.07-1.1 MiB from load 60 to 200, the heap in use, 4.4 MB, by 11-66 KB). Under
+// AddressSanitizer its own count of the live heap is read (its quarantine keeps freed blocks
+// resident on purpose) and LeakSanitizer checks for leaks when the program ends.
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -48,20 +49,13 @@ constexpr int kLoads = 200;
 constexpr int kWarmUpLoads = 60;
 constexpr long kGrowthLimitBytes = 1024 * 1024;
 
-// Memory the process holds: the live heap under AddressSanitizer, else resident memory.
+// The program's live heap: in the allocator's blocks in use, small and mapped.
 long HeldBytes() {
 #if defined(TICKLANE_SOAK_HEAP)
     return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 #else
-    long pages = 0;
-    long resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) {
-        return -1;
-    }
-    const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-    std::fclose(statm);
-    return read == 2 ? resident * ::sysconf(_SC_PAGESIZE) : -1;
+    const struct mallinfo2 heap = ::mallinfo2();
+    return static_cast<long>(heap.uordblks + heap.hblkhd);
 #endif
 }
 
