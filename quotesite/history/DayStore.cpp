@@ -420,6 +420,51 @@ platform::Status DayStore::dropOldDays(const QDate& newest) {
     return platform::Succeeded();
 }
 
+platform::Status DayStore::learnLatestMinutes() {
+    if (symbolCount_ >= 0 && latest_.size() == symbolCount_) {
+        return platform::Succeeded();
+    }
+    // Every symbol's at once: three reads of the file, not two a symbol.
+    QHash<qint64, qint64> latest;
+    QSqlQuery& q = queries_->plain;
+    if (!q.exec(QStringLiteral("SELECT id FROM symbol"))) {
+        return StoreFailed(QStringLiteral("cannot list the symbols"), q.lastError());
+    }
+    while (q.next()) {
+        latest.insert(q.value(0).toLongLong(), kNoMinute);
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("SELECT symbol, max(minute) FROM recent GROUP BY symbol"))) {
+        return StoreFailed(QStringLiteral("cannot read the latest points"), q.lastError());
+    }
+    while (q.next()) {
+        latest.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("SELECT day.symbol, day.date, day.points FROM day JOIN "
+                               "(SELECT symbol, max(date) AS last FROM day GROUP BY symbol) AS l "
+                               "ON l.symbol = day.symbol AND l.last = day.date"))) {
+        return StoreFailed(QStringLiteral("cannot read the latest days"), q.lastError());
+    }
+    while (q.next()) {
+        const QDate date = QDate::fromJulianDay(q.value(1).toLongLong());
+        const platform::Result<std::vector<DayPoint>> points =
+            UnpackPoints(q.value(2).toByteArray(), FirstMinuteOf(date, zone_));
+        if (!points) {
+            q.finish();
+            return platform::Status::Fail(points.error());
+        }
+        if (!points.value().empty()) {
+            qint64& minute = latest[q.value(0).toLongLong()];
+            minute = std::max(minute, points.value().back().minute);
+        }
+    }
+    q.finish();
+    latest_ = std::move(latest);
+    symbolCount_ = latest_.size();
+    return platform::Succeeded();
+}
+
 platform::Status DayStore::dropLeastRecentSymbols() {
     if (symbolCount_ < 0) {
         const platform::Result<QVariant> count = queries_->one("SELECT count(*) FROM symbol");
@@ -434,23 +479,13 @@ platform::Status DayStore::dropLeastRecentSymbols() {
     // Ranked by each symbol's latest point (a packed day by its last point, not by its date),
     // the one kept longest first among those of the same minute, so that a symbol just asked for
     // is never the one to go.
-    QSqlQuery& q = queries_->plain;
-    if (!q.exec(QStringLiteral("SELECT id FROM symbol"))) {
-        return StoreFailed(QStringLiteral("cannot list the symbols"), q.lastError());
+    if (platform::Status known = learnLatestMinutes(); !known) {
+        return known;
     }
-    std::vector<qint64> all;
-    while (q.next()) {
-        all.push_back(q.value(0).toLongLong());
-    }
-    q.finish();
     std::vector<std::pair<qint64, qint64>> ranked;  // latest minute, symbol row
-    ranked.reserve(all.size());
-    for (const qint64 id : all) {
-        const platform::Result<qint64> latest = latestMinute(id);
-        if (!latest) {
-            return platform::Status::Fail(latest.error());
-        }
-        ranked.emplace_back(latest.value(), id);
+    ranked.reserve(static_cast<size_t>(latest_.size()));
+    for (auto known = latest_.constBegin(); known != latest_.constEnd(); ++known) {
+        ranked.emplace_back(known.value(), known.key());
     }
     const auto surplus = static_cast<std::ptrdiff_t>(
         std::min<qint64>(symbolCount_ - limits_.maxSymbols, static_cast<qint64>(ranked.size())));

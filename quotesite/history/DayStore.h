@@ -61,6 +61,8 @@ class DayStore {
     platform::Status packAll();
     platform::Status dropOldDays(const QDate& newest);
     platform::Status dropLeastRecentSymbols();
+    // Fills latest_ with every symbol's latest kept minute, unless it holds them all.
+    platform::Status learnLatestMinutes();
     // The packed points of a symbol's day (none: empty).
     platform::Result<std::vector<DayPoint>> packedDay(qint64 symbolId, const QDate& date);
     // Forgets what it knows of the file when another process wrote to it since.
