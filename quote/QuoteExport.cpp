@@ -140,6 +140,13 @@ std::string RowsJson(const char* tab, const std::vector<Row>& rows, const MoveCo
         if (row.HasFigures()) {
             figures(item, row);
             item.Bool("stale", row.stale);
+            // As the page stated it ("USD", "GBp"); null where it stated none.
+            if (row.currency) {
+                item.String("currency", *row.currency);
+            } else {
+                item.Name("currency");
+                out += "null";
+            }
         }
         item.End();
     }

@@ -269,7 +269,9 @@ quote::LoadSource Source(const char* loadTime, const char* host) {
 
 TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
     const quote::LoadSource source = Source("2026-12-16T14:30:05Z", "localhost:8080");
-    const QJsonObject load = ParseJson(quote::DelayedJson(DelayedQuotes(), {2, 1, 1}, source));
+    std::vector<quote::Quote> quotes = DelayedQuotes();
+    quotes[0].currency = "USD";  // as the page stated it; T's page stated none
+    const QJsonObject load = ParseJson(quote::DelayedJson(quotes, {2, 1, 1}, source));
     EXPECT_EQ(load["tab"].toString(), "delayed");
     EXPECT_EQ(load["loadTime"].toString(), "2026-12-16T14:30:05Z");
     EXPECT_EQ(load["sourceHost"].toString(), "localhost:8080");
@@ -286,8 +288,10 @@ TEST(QuoteJson, DelayedLoadIsOneObjectWithNumbersAsNumbers) {
                                                {"change", 2.29},
                                                {"percentChange", 1.03},
                                                {"volume", 1234567},
-                                               {"stale", false}}));
+                                               {"stale", false},
+                                               {"currency", "USD"}}));
     EXPECT_TRUE(rows[1].toObject()["stale"].toBool());
+    EXPECT_TRUE(rows[1].toObject()["currency"].isNull()) << "unknown stays unknown";
     EXPECT_EQ(rows[1].toObject()["change"].toDouble(), -0.42);
     EXPECT_EQ(rows[1].toObject()["percentChange"].toDouble(), -1.52);
     EXPECT_EQ(rows[2].toObject(), (QJsonObject{{"symbol", "ABC"}, {"found", false}}));
@@ -311,7 +315,8 @@ TEST(QuoteJson, RealTimeLoadCarriesItsFieldsAndNoCounts) {
                                                {"afterHoursPercentChange", -0.04},
                                                {"bid", 224.86},
                                                {"ask", 224.98},
-                                               {"stale", false}}));
+                                               {"stale", false},
+                                               {"currency", QJsonValue::Null}}));
     EXPECT_EQ(rows[1].toObject(),
               (QJsonObject{{"symbol", "GONE"}, {"found", true}, {"available", false}}));
     EXPECT_TRUE(rows[2].toObject()["stale"].toBool());

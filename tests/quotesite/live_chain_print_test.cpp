@@ -74,6 +74,7 @@ TEST(LiveChainPrint, TheRealTimeRowHasEveryFigureOfTheFirstSource) {
     ASSERT_EQ(rows.size(), 1);
     const QJsonObject row = rows[0].toObject();
     EXPECT_TRUE(row["available"].toBool()) << QJsonDocument(row).toJson().toStdString();
+    EXPECT_EQ(row["currency"].toString(), "USD") << "Nasdaq's quotes are in dollars";
     const std::pair<const char*, double> figures[] = {
         {"trade", 149.10}, {"change", -0.50}, {"afterHoursChange", 1.90},
         {"bid", 150.95},   {"ask", 151.05},
