@@ -129,6 +129,7 @@ void QuoteLoader<Kind>::Execute() {
     }
     RowsFilled = 0;
 
+    SourceReport report;
     // Each page is parsed here, its capture lines written here; its rows and quotes go to the
     // window as values, with the parser's search start.
     const ParseBatch parse = [&](int batchIndex, int length, const SourceStatement* statement) {
@@ -143,10 +144,15 @@ void QuoteLoader<Kind>::Execute() {
         const int last = std::min<int>(RowsFilled, kTableCapacity);
         std::vector<Quote> quotes;
         quotes.reserve(static_cast<size_t>(std::max(last - first, 0)));  // moved once, not regrown
+        bool quoted = false;
         for (int row = first; row < last; ++row) {
             Quote& quote = own_->Quotes[row];
             Tally(quote);
+            quoted = quoted || quote.state == Quote::State::Found;
             quotes.push_back(std::move(quote));
+        }
+        if (quoted && statement != nullptr && statement->kind != SourceKind::Unknown) {
+            AddQuotedPage(report, statement->name);
         }
         own_->Quotes.DropBefore(RowsFilled);
         PostToWindow([this, first, rows = std::move(keeper.rows), quotes = std::move(quotes),
@@ -159,11 +165,11 @@ void QuoteLoader<Kind>::Execute() {
     const BatchPlan plan{own_->Symbols, kDelayed<Kind> ? kDelayedPathSuffix : kRtPathSuffix,
                          kDelayed<Kind> ? kRequestedSlots / kBatchSize : kRtMaxBatches,
                          kDelayed<Kind>};
-    SourceReport report;
     if (!RunBatches(*this, view_, plan, server_, timing_, page, files, parse, report)) {
         return;
     }
     report.quotedRows = quotedRows_;
+    NameByQuotedPages(report);
     Finish(files, std::move(report));
 }
 

@@ -1,5 +1,8 @@
 #include "quote/SourceReport.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace quote {
 namespace {
 
@@ -22,6 +25,31 @@ void AddPageStatement(SourceReport& report, const SourceStatement& statement) {
     report.unavailable.insert(statement.unavailable.begin(), statement.unavailable.end());
     report.delisted.insert(statement.delisted.begin(), statement.delisted.end());
     report.cached += statement.cached;
+}
+
+void AddQuotedPage(SourceReport& report, const std::string& pageName) {
+    constexpr std::string_view kSeparator = ", ";
+    std::string_view rest = pageName;
+    while (!rest.empty()) {
+        const size_t end = rest.find(kSeparator);
+        const std::string name(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+        if (!name.empty() && std::find(report.quotedBy.begin(), report.quotedBy.end(), name) ==
+                                 report.quotedBy.end()) {
+            report.quotedBy.push_back(name);
+        }
+    }
+}
+
+void NameByQuotedPages(SourceReport& report) {
+    if (report.quotedBy.empty()) {
+        return;
+    }
+    std::string name;
+    for (const std::string& source : report.quotedBy) {
+        name.append(name.empty() ? "" : ", ").append(source);
+    }
+    report.source.name = name;
 }
 
 std::string SourceLabel(const SourceReport& report) {

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "quote/SourceStatement.h"
 
@@ -20,10 +21,19 @@ struct SourceReport {
     int cached = 0;                     // quotes served from an older answer while in trouble
     std::string unreachable;            // the load reached no site: why, and how to get quotes
     int quotedRows = 0;                 // rows of the load with a quote from the source
+    // The sources named by the pages that gave a quote, each once, in the order first seen.
+    std::vector<std::string> quotedBy;
 };
 
 // Adds the statement of one received page.
 void AddPageStatement(SourceReport& report, const SourceStatement& statement);
+
+// Notes that a page named so ("Cboe", or "Cboe, Nasdaq" for a page of a chain) gave a quote.
+void AddQuotedPage(SourceReport& report, const std::string& pageName);
+
+// Names the load's source by the pages that gave quotes, when any did: a page no source could
+// answer is named as the first source of a chain names its pages, which gave none of the rows.
+void NameByQuotedPages(SourceReport& report);
 
 // "Ticklane - Simulated market (not real prices)", "Ticklane - Live prices: Stooq",
 // "Ticklane - Prices from prices.csv", "Ticklane - Quote site HOST:PORT (unknown source)".

@@ -5,6 +5,7 @@
 #include "support/ProgramRun.h"
 #include "support/QuoteSiteProcess.h"
 #include "support/RawServer.h"
+#include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -171,6 +172,49 @@ TEST(LiveChainPrint, AColdPortfolioOf254SymbolsIsPricedWholeInItsFirstLoad) {
         }
         EXPECT_EQ(times, 1) << symbol;
     }
+}
+
+// A load is named by the sources whose pages gave its quotes: Cboe refuses everything, Nasdaq
+// answers the first page's symbols alone, and the last page, which no source answered, does not
+// name the load after the chain's first source.
+TEST(LiveChainPrint, ALoadIsNamedByTheSourcesThatGaveItsQuotes) {
+    std::string portfolio;
+    for (int i = 0; i < 40; ++i) {
+        portfolio += std::string{i < 20 ? 'N' : 'U', static_cast<char>('A' + i / 26),
+                                 static_cast<char>('A' + i % 26)} +
+                     "\n";
+    }
+    testsupport::RawServerOptions answers;
+    answers.responder = [](int, const std::string& request) {
+        const std::size_t at = request.find("/api/quote/");
+        if (at == std::string::npos || request[at + 11] != 'N') {
+            return testsupport::RawReply{Json(R"({"data":null,"status":{"rCode":400}})")};
+        }
+        std::string body = kAfterHours;
+        const std::string symbol = request.substr(at + 11, 3);
+        body.replace(body.find("\"IBM\""), 5, "\"" + symbol + "\"");
+        return testsupport::RawReply{Json(body)};
+    };
+    testsupport::RawServer nasdaq(answers);
+    testsupport::SourceStandIn cboe("cboe", "access-denied");
+    testsupport::QuoteSiteProcess site(
+        QStringLiteral("2026-12-15T19:00:00-05:00"), testsupport::kDefaultSeed,
+        {"--source", "cboe,nasdaq", "--upstream", cboe.upstream("cboe"), "--upstream",
+         QStringLiteral("nasdaq=http://127.0.0.1:%1").arg(nasdaq.port())});
+    ASSERT_TRUE(site.started()) << site.failure().toStdString();
+    testsupport::TempDir dir;
+    dir.write("input.txt", portfolio);
+    const testsupport::ProgramRun run = testsupport::RunHeadless(
+        QStringLiteral(TICKLANE_BIN),
+        {"--quote-host", site.hostPort(), "--print", "--format", "json", "input.txt"},
+        testsupport::InFolder(dir.path()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QJsonObject load = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    const QJsonArray rows = load["rows"].toArray();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_TRUE(rows[0].toObject()["available"].toBool()) << run.out;
+    EXPECT_FALSE(rows[39].toObject()["available"].toBool()) << run.out;
+    EXPECT_EQ(load["source"].toObject()["name"].toString(), "Nasdaq") << run.out;
 }
 
 }  // namespace
