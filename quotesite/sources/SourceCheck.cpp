@@ -21,6 +21,12 @@ constexpr char kHeaderResult[] = "RESULT";
 constexpr char kHeaderTime[] = "TIME";
 constexpr char kHeaderDetail[] = "DETAIL";
 constexpr int kColumnGap = 2;
+// The table is read by whoever runs the site, who keeps keys elsewhere than the window's users.
+constexpr char kWindowKeysPlace[] = "Options > Quote Source";
+constexpr char kKeysFooter[] =
+    "Keys: the window takes them in Options > Quote Source; the office service reads "
+    "/etc/credstore/NAME (root's, mode 0600, one line), and quotesite --keys-dir DIR a file "
+    "NAME in DIR.\n";
 
 // The result as the table for people writes it.
 QByteArray ResultWords(CheckResult result) {
@@ -190,9 +196,14 @@ QByteArray CheckTable(const std::vector<SourceCheck>& checks, bool tsv) {
         out.append(line).append('\n');
     };
     appendLine(kHeaderName, kHeaderResult, kHeaderTime, kHeaderDetail);
+    bool asksForKeys = false;
     for (const SourceCheck& check : checks) {
         appendLine(check.name, ResultWords(check.result), TimeWords(check.ms),
                    CleanDetail(check.detail));
+        asksForKeys = asksForKeys || check.detail.contains(kWindowKeysPlace);
+    }
+    if (asksForKeys) {
+        out.append(kKeysFooter);
     }
     return out;
 }

@@ -67,7 +67,11 @@ TEST(CheckSources, TheTableForPeopleAndTheLinesForPrograms) {
               "SOURCE  RESULT     TIME      DETAIL\n"
               "cboe    answered   84 ms     IBM 150.12 at 12/16 11:07am ET\n"
               "nasdaq  refused    10012 ms  it stalls programs [31mred [0m\n"
-              "stooq   not asked            no key: add it in Options > Quote Source\n");
+              "stooq   not asked            no key: add it in Options > Quote Source\n"
+              "Keys: the window takes them in Options > Quote Source; the office service reads "
+              "/etc/credstore/NAME (root's, mode 0600, one line), and quotesite --keys-dir DIR a "
+              "file NAME in DIR.\n");
+    EXPECT_EQ(quotesite::CheckTable({checks[0]}, false).count("Keys:"), 0) << "none asked";
     EXPECT_TRUE(quotesite::AnySourceAnswered(checks));
     EXPECT_FALSE(quotesite::AnySourceAnswered({checks[1], checks[2]}));
     // Text from outside keeps its letters, never its controls, bidirectional marks or bad bytes.
