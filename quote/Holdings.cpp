@@ -189,8 +189,10 @@ void Cost(HoldingPosition& position, const std::vector<const HoldingLot*>& lots,
                 if (day == nullptr && conversion.rates != nullptr && position.noRate.empty()) {
                     position.noRate = "no rate of " + lot->date + " for the cost";
                 }
-                if (std::find(dates.begin(), dates.end(), lot->date) == dates.end()) {
-                    dates.push_back(lot->date);
+                // The note names the rates taken: a weekend's lot takes the Friday's.
+                const std::string& ratesDate = day != nullptr ? day->date : lot->date;
+                if (std::find(dates.begin(), dates.end(), ratesDate) == dates.end()) {
+                    dates.push_back(ratesDate);
                 }
             }
         }

@@ -59,7 +59,8 @@ class HoldingsCurrencies : public ::testing::Test {
   protected:
     const quote::HoldingsFile file = quote::ParseHoldings(
         "IBM 10 150\n"
-        "VOD.L 1000 68.5 2024-03-01\n"    // pence, bought when the pound stood higher
+        "VOD.L 1000 68.5 2024-03-03\n"    // pence, bought when the pound stood higher, on a
+                                          // Sunday: the Friday's rates stand for it
         "MC.PA 2 650 EUR\n"               // no date: at today's rates
         "BP.L 100 4.10 GBP 2024-03-10\n"  // a day of which no rate is known
         "TWX 5 100\n");                   // a currency the ECB does not publish
@@ -192,9 +193,9 @@ TEST_F(HoldingsCurrencies, TheRatesAskedForAreThoseTheFiguresNeed) {
     const quote::RatesWanted wanted =
         quote::RatesNeeded(file.lots, &rows, quote::TypedCurrencyUnit("USD"));
     EXPECT_EQ(wanted.currencies, (std::vector<std::string>{"GBP", "EUR", "TWD", "USD"}));
-    EXPECT_EQ(wanted.dates, (std::vector<std::string>{"2024-03-01", "2024-03-10"}));
+    EXPECT_EQ(wanted.dates, (std::vector<std::string>{"2024-03-03", "2024-03-10"}));
     EXPECT_EQ(quote::RatesRequest(wanted.currencies, wanted.dates),
-              "/q/fx?c=GBP,TWD,USD&on=2024-03-01,2024-03-10");
+              "/q/fx?c=GBP,TWD,USD&on=2024-03-03,2024-03-10");
     // One currency in all: nothing to ask.
     const std::vector<quote::Quote> dollars = {Quoted("IBM", "182.00", "+1.00", "USD")};
     EXPECT_TRUE(
