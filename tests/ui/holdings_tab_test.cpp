@@ -81,6 +81,15 @@ class HoldingsTabTest : public ::testing::Test {
         QDir::setCurrent(startFolder_);
     }
 
+    // The site serves this price file, with the simulated market's exchange rates.
+    void ServePriceFile(const std::string& csv) {
+        home_.write("world.csv", csv);
+        site_ = std::make_unique<testsupport::QuoteSiteProcess>(
+            QString::fromLatin1(testsupport::kDefaultClock), 1,
+            QStringList{"--source", "csv:" + QString::fromStdString(home_.file("world.csv")),
+                        "--rates", "simulated"});
+    }
+
     void MakeForm() {
         form_.reset();
         session_ = std::make_unique<QuoteSession>();
@@ -326,15 +335,11 @@ TEST_F(HoldingsTabTest, EditHoldingsMarksBadLinesAndSavesSafely) {
 // A portfolio in three currencies: the rates come after the load, from the same site; the
 // currency chosen in Options converts everything into it and is remembered.
 TEST_F(HoldingsTabTest, SeveralCurrenciesMakeOneTotalInTheCurrencyChosen) {
-    home_.write("world.csv",
-                "symbol,price,previous close,time,currency\n"
-                "IBM,120.00,118.00,14:00,USD\n"
-                "VOD.L,72.50,72.00,14:00,GBp\n"
-                "MC.PA,700.00,705.00,14:00,EUR\n");
-    site_ = std::make_unique<testsupport::QuoteSiteProcess>(
-        QString::fromLatin1(testsupport::kDefaultClock), 1,
-        QStringList{"--source", "csv:" + QString::fromStdString(home_.file("world.csv")), "--rates",
-                    "simulated"});
+    ServePriceFile(
+        "symbol,price,previous close,time,currency\n"
+        "IBM,120.00,118.00,14:00,USD\n"
+        "VOD.L,72.50,72.00,14:00,GBp\n"
+        "MC.PA,700.00,705.00,14:00,EUR\n");
     home_.write("input.txt", "IBM\nVOD.L\nMC.PA\n");
     home_.write("input_holdings.txt", "IBM 10 100\nVOD.L 1000 68.5 2024-03-01\nMC.PA 2 650 EUR\n");
     MakeForm();
@@ -389,15 +394,11 @@ TEST_F(HoldingsTabTest, SeveralCurrenciesMakeOneTotalInTheCurrencyChosen) {
 }
 
 TEST_F(HoldingsTabTest, ThePositionsLeftOutAreCountedAmongAllOfThem) {
-    home_.write("world.csv",
-                "symbol,price,previous close,time,currency\n"
-                "IBM,120.00,118.00,14:00,USD\n"
-                "TSMC,1000.00,990.00,14:00,TWD\n"
-                "OLD,6.00,5.00,2026-12-14,USD\n");
-    site_ = std::make_unique<testsupport::QuoteSiteProcess>(
-        QString::fromLatin1(testsupport::kDefaultClock), 1,
-        QStringList{"--source", "csv:" + QString::fromStdString(home_.file("world.csv")), "--rates",
-                    "simulated"});
+    ServePriceFile(
+        "symbol,price,previous close,time,currency\n"
+        "IBM,120.00,118.00,14:00,USD\n"
+        "TSMC,1000.00,990.00,14:00,TWD\n"
+        "OLD,6.00,5.00,2026-12-14,USD\n");
     home_.write("input.txt", "IBM\nTSMC\nOLD\n");
     home_.write("input_holdings.txt", "IBM 10 100\nTSMC 10 900\nOLD 10 5\n");
     MakeForm();
