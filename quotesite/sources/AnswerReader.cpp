@@ -423,8 +423,14 @@ std::optional<AnswerReading> Classify(const SourceDescription& description,
         case FetchResult::HttpError:
             break;
         case FetchResult::Timeout:
-            // Connected and asked, then silence: the source stalls; without a connection it
+            // Connected and asked, then silence: the source stalls; an answer begun and not
+            // finished is a slow source, not one that stalls programs; without a connection it
             // could not be reached.
+            if (outcome.requestSent && outcome.status != 0) {
+                return Failed(FetchResult::Timeout,
+                              "its answer began but was not whole within the time limit (" +
+                                  outcome.cause + ")");
+            }
             return outcome.requestSent
                        ? RefusedBy(SourceRefusal::Stalled, outcome.cause)
                        : Failed(FetchResult::Unreachable,

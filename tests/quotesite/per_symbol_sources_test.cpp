@@ -146,6 +146,10 @@ std::vector<SourceCase> CommonFaults() {
     const Expected unavailable{QuoteState::Unavailable, std::nullopt, std::nullopt, std::nullopt,
                                std::nullopt};
     RawServerOptions stall({RawReply{"", 3000}});
+    const std::string slow = Http(200, "OK", std::string(200, ' '));
+    RawServerOptions trickle({RawReply{slow}});
+    trickle.trickleMs = 50;
+    trickle.trickleAfter = slow.find("\r\n\r\n") + 4;
     return {
         {"an HTML block page",
          Replying(Http(200, "OK", kBlockPage, "text/html")),
@@ -169,6 +173,8 @@ std::vector<SourceCase> CommonFaults() {
          true},
         // Connected and asked, then silence: a source that stalls programs refuses them.
         {"a stall", stall, unavailable, {{"stalled", 1}}, true},
+        // An answer begun and never finished is slow, not a refusal.
+        {"a body that trickles", trickle, unavailable, {{"timeout", 1}}, true},
         {"a body past the cap",
          Replying(Http(200, "OK", std::string(quotesite::kMaxJsonQuoteBodyBytes + 1, ' '))),
          unavailable,
