@@ -1,146 +1,103 @@
-// Ticklane: the window, or with --print the headless listing. The program itself links no
-// widgets; to open the window it hands over to the window program beside it.
+// Ticklane: the window, or with --print the headless listing. This launcher links no Qt: a
+// command line that asks for the window alone goes straight to the window program, which loads
+// Qt once; anything else (a listing, --help, --version, a quote host from the environment to
+// check, no display) is the program library's, loaded then.
 
-#include <QCoreApplication>
-
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <system_error>
-#include <vector>
+#include <string_view>
 
-#include "app/HeadlessListing.h"
-#include "app/Options.h"
-#include "app/PrivateQuoteSite.h"
-#include "app/StartSteps.h"
-#include "app/UserFolder.h"
-#include "platform/ExitStatus.h"
-#include "platform/Result.h"
-#include "quote/PortfolioReader.h"
+#include "app/ProgramMain.h"
 #include "quote/QuoteServer.h"
-
-using app::kProgramName;
 
 namespace {
 
-using platform::ExitStatus;
-using platform::ToInt;
+constexpr const char* kLauncherName = "Ticklane";
+// Options the window program does not handle as this program does (it reads the rest alike).
+constexpr std::array<std::string_view, 4> kProgramOptions = {"print", "help", "h", "version"};
 
-constexpr const char* kVersionText = "Ticklane 1.5";
-// The window program's file, beside this program's.
-constexpr const char* kWindowProgramName = "ticklane-window";
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
 
 bool HasDisplay() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0') {
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+// An argument that names one of those options, with one dash or two, with or without "=value".
+// A value that looks like one ("--quote-host --print") only sends the line the longer way.
+bool NamesProgramOption(std::string_view argument) {
+    if (argument.size() < 2 || argument[0] != '-') {
+        return false;
+    }
+    argument.remove_prefix(argument[1] == '-' ? 2 : 1);
+    argument = argument.substr(0, argument.find('='));
+    for (const std::string_view option : kProgramOptions) {
+        if (argument == option) {
             return true;
         }
     }
     return false;
 }
 
-ExitStatus RunListing(int argc, char** argv, const app::Options& options) {
-    // A listing needs no widgets: the core application gives the program's folder and the
-    // private site's process.
-    QCoreApplication application(argc, argv);
-    // Files named on the command line are where the user typed the command, also when
-    // --user-folder moves the working folder; the default portfolio is the user folder's.
-    std::error_code noFolder;
-    const std::string typedIn = std::filesystem::current_path(noFolder).string();
-    ListingRequest request{options.portfolio.value_or(quote::kDefaultPortfolio), options.realtime,
-                           options.format, options.alertsFile};
-    request.holdings = options.holdings;
-    request.holdingsCurrency = options.holdingsCurrency;
-    if (options.userFolder) {
-        if (options.portfolio) {
-            request.portfolio = FromFolderTypedIn(*options.portfolio, typedIn);
-        }
-        if (options.alertsFile) {
-            request.alertsFile = FromFolderTypedIn(*options.alertsFile, typedIn);
+bool WindowAlone(int argc, char** argv) {
+    if (!HasDisplay() || IsSet(quote::kQuoteHostVariable)) {
+        return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (NamesProgramOption(argv[i])) {
+            return false;
         }
     }
-    app::PrivateQuoteSite site;
-    if (const platform::Status started = app::StartSession(options, site); !started) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, started.error().c_str());
-        return ExitStatus::Failure;
-    }
-    return RunHeadlessListing(request, stdout, stderr);
+    return true;
 }
 
-// Replaces this process with the window program, which reads the same arguments. The program is
-// found by full path beside this one's file: never in the working folder or a search path.
-int RunWindow(char** argv) {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        std::fprintf(stderr, "%s: cannot find the program's folder: %s\n", kProgramName,
-                     error.message().c_str());
-        return ToInt(ExitStatus::Failure);
+// The window program's file beside this one's: never looked for in a search path. False when
+// this program's own file cannot be read.
+bool WindowProgram(char* path, size_t size) {
+    const ssize_t length = ::readlink("/proc/self/exe", path, size - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= size - 1) {
+        return false;
     }
-    const std::filesystem::path window = program.parent_path() / kWindowProgramName;
-    std::fflush(nullptr);  // what this process wrote is not lost with it
-    ::execv(window.c_str(), argv);
-    std::fprintf(stderr, "%s: cannot start the window program %s: %s\n", kProgramName,
-                 window.c_str(), std::strerror(errno));
-    return ToInt(ExitStatus::Failure);
+    path[length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - path + 1);
+    const size_t name = std::strlen(app::kWindowProgramName);
+    if (folder + name >= size) {
+        return false;
+    }
+    std::memcpy(path + folder, app::kWindowProgramName, name + 1);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const platform::Result<app::Options> parsed =
-        app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed) {
-        std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, parsed.error().c_str(),
-                     app::UsageText());
-        return ToInt(ExitStatus::Misuse);
-    }
-    const app::Options& options = parsed.value();
-    if (options.help) {
-        std::fputs(app::UsageText(), stdout);
-        return ToInt(ExitStatus::Success);
-    }
-    if (options.version) {
-        std::puts(kVersionText);
-        return ToInt(ExitStatus::Success);
-    }
-    if (const char* setting = std::getenv(quote::kQuoteHostVariable);
-        !options.quoteHost && setting != nullptr && !quote::ParseQuoteServer(setting)) {
-        // Said once at start, so that a mistyped setting is not mistaken for a dead site.
-        std::fprintf(stderr, "%s: ignoring %s=\"%s\": expected HOST or HOST:PORT; asking %s\n",
-                     kProgramName, quote::kQuoteHostVariable, setting, quote::kDefaultQuoteHost);
-    }
-    if (options.quoteHost) {
-        const std::optional<quote::QuoteServer> server =
-            quote::ParseQuoteServer(*options.quoteHost);
-        if (!server) {
-            std::fprintf(stderr, "%s: bad --quote-host value \"%s\": expected HOST or HOST:PORT\n",
-                         kProgramName, options.quoteHost->c_str());
-            return ToInt(ExitStatus::Misuse);
+    if (WindowAlone(argc, argv)) {
+        char window[4096];
+        if (WindowProgram(window, sizeof window)) {
+            ::execv(window, argv);
+            // Not started: the program library says why, as it always has.
         }
-        quote::SetQuoteServerOverride(*server);
     }
-
-    if (options.print) {
-        return ToInt(RunListing(argc, argv, options));
+    void* library = ::dlopen(app::kProgramLibraryFile, RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "%s: cannot load %s: %s\n", kLauncherName, app::kProgramLibraryFile,
+                     ::dlerror());
+        return EXIT_FAILURE;
     }
-    if (!HasDisplay()) {
-        // The hint names the command as the user started it ("ticklane" when installed).
-        const std::string command =
-            argc > 0 ? std::filesystem::path(argv[0]).filename().string() : kProgramName;
-        std::fprintf(stderr,
-                     "%s needs a display (X11 or Wayland) to open its window.\n"
-                     "Without one, use \"%s --print [PORTFOLIO]\" for a listing of the "
-                     "quotes.\n",
-                     kProgramName, command.c_str());
-        return ToInt(ExitStatus::Failure);
+    auto* entry = reinterpret_cast<app::ProgramEntry>(::dlsym(library, app::kProgramEntryName));
+    if (entry == nullptr) {
+        std::fprintf(stderr, "%s: %s has no %s: %s\n", kLauncherName, app::kProgramLibraryFile,
+                     app::kProgramEntryName, ::dlerror());
+        return EXIT_FAILURE;
     }
-    return RunWindow(argv);
+    return entry(argc, argv);
 }

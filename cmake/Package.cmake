@@ -55,7 +55,7 @@ file(CREATE_LINK "../${TICKLANE_PACKAGE_LIBDIR}/quotesite" "${TICKLANE_PACKAGE_O
 
 set(deb COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS Ticklane ticklane-window uninstall quotesite RUNTIME DESTINATION ${TICKLANE_PACKAGE_LIBDIR} ${deb})
-install(TARGETS ticklane_platform ticklane_quote
+install(TARGETS ticklane_platform ticklane_quote ticklane_program
     LIBRARY DESTINATION ${TICKLANE_PACKAGE_PRIVATE_LIBDIR} NAMELINK_SKIP
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${deb})
 install(FILES ${TICKLANE_SAMPLE_PORTFOLIO} ${TICKLANE_LISTINGS}

@@ -138,6 +138,7 @@ TEST(Package, HoldsTheProgramItsCompanionsAndItsMetadata) {
         "/usr/lib/ticklane/Ticklane",
         "/usr/lib/ticklane/private/libticklane_quote.so.1",
         "/usr/lib/ticklane/private/libticklane_platform.so.1",
+        "/usr/lib/ticklane/private/libticklane_program.so.1",
         "/usr/lib/ticklane/ticklane-window",
         "/usr/lib/ticklane/quotesite",
         "/usr/lib/ticklane/listings.csv",

@@ -1,0 +1,16 @@
+#pragma once
+
+// Ticklane's program library, as the launcher (app/main.cpp) loads it: its file, found through
+// the launcher's run path, and its entry, which takes the launcher's command line.
+namespace app {
+
+inline constexpr const char* kProgramLibraryFile = "libticklane_program.so.1";
+inline constexpr const char* kProgramEntryName = "TicklaneProgramMain";
+using ProgramEntry = int (*)(int argc, char** argv);
+
+// The window program's file, beside the launcher's.
+inline constexpr const char* kWindowProgramName = "ticklane-window";
+
+}  // namespace app
+
+extern "C" __attribute__((visibility("default"))) int TicklaneProgramMain(int argc, char** argv);
