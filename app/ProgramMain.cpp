@@ -36,16 +36,6 @@ using platform::ToInt;
 
 constexpr const char* kVersionText = "Ticklane 1.5";
 
-bool HasDisplay() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 ExitStatus RunListing(int argc, char** argv, const app::Options& options) {
     // A listing needs no widgets: the core application gives the program's folder and the
     // private site's process.
@@ -131,7 +121,7 @@ int TicklaneProgramMain(int argc, char** argv) {
     if (options.print) {
         return ToInt(RunListing(argc, argv, options));
     }
-    if (!HasDisplay()) {
+    if (!app::HasDisplay()) {
         // The hint names the command as the user started it ("ticklane" when installed).
         const std::string command =
             argc > 0 ? std::filesystem::path(argv[0]).filename().string() : kProgramName;

@@ -27,10 +27,6 @@ bool IsSet(const char* variable) {
     return value != nullptr && value[0] != '\0';
 }
 
-bool HasDisplay() {
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
-
 // An argument that names one of those options, with one dash or two, with or without "=value".
 // A value that looks like one ("--quote-host --print") only sends the line the longer way.
 bool NamesProgramOption(std::string_view argument) {
@@ -48,7 +44,7 @@ bool NamesProgramOption(std::string_view argument) {
 }
 
 bool WindowAlone(int argc, char** argv) {
-    if (!HasDisplay() || IsSet(quote::kQuoteHostVariable)) {
+    if (!app::HasDisplay() || IsSet(quote::kQuoteHostVariable)) {
         return false;
     }
     for (int i = 1; i < argc; ++i) {
