@@ -2,11 +2,9 @@
 // in chain order, against stand-ins that answer as the real sources do; and the table itself.
 #include "quotesite/SiteConstants.h"
 #include "quotesite/sources/SourceCheck.h"
+#include "support/ProgramRun.h"
 #include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <sys/stat.h>
 
@@ -26,20 +24,9 @@ struct SiteRun {
 };
 
 SiteRun Quotesite(const QStringList& arguments) {
-    QProcess site;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
-    site.setProcessEnvironment(environment);
-    site.start(QStringLiteral(TICKLANE_QUOTESITE_BIN), arguments);
-    SiteRun run;
-    if (!site.waitForFinished(60000)) {
-        ADD_FAILURE() << "quotesite did not finish";
-        return run;
-    }
-    run.exitCode = site.exitStatus() == QProcess::NormalExit ? site.exitCode() : -1;
-    run.out = site.readAllStandardOutput();
-    run.err = site.readAllStandardError();
-    return run;
+    const testsupport::ProgramRun run =
+        testsupport::RunHeadless(QStringLiteral(TICKLANE_QUOTESITE_BIN), arguments);
+    return {run.exitCode, QByteArray::fromStdString(run.out), QByteArray::fromStdString(run.err)};
 }
 
 // The lines of a --tsv run, each split at its tabs.

@@ -3,12 +3,10 @@
 // refuses to start with a description it cannot read.
 #include "quotesite/sources/SourceDescription.h"
 #include "quotesite/sources/SourceSymbols.h"
+#include "support/ProgramRun.h"
 #include "support/SourceStandIn.h"
 #include "support/TestSupport.h"
 #include "tests/quotesite/SourceAnswers.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -203,20 +201,9 @@ struct DescribedRun {
 };
 
 DescribedRun RunDescribedSite(const QStringList& arguments) {
-    QProcess site;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
-    site.setProcessEnvironment(environment);
-    site.start(QStringLiteral(TICKLANE_QUOTESITE_BIN), arguments);
-    DescribedRun run;
-    if (!site.waitForFinished(60000)) {
-        ADD_FAILURE() << "quotesite did not finish";
-        return run;
-    }
-    run.exitCode = site.exitCode();
-    run.out = site.readAllStandardOutput();
-    run.err = site.readAllStandardError();
-    return run;
+    const testsupport::ProgramRun run =
+        testsupport::RunHeadless(QStringLiteral(TICKLANE_QUOTESITE_BIN), arguments);
+    return {run.exitCode, QByteArray::fromStdString(run.out), QByteArray::fromStdString(run.err)};
 }
 
 TEST(SourceDescription, TheSiteStartsWithTheDescriptionsItCanReadOnly) {

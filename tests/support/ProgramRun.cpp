@@ -18,7 +18,8 @@ ProgramRun RunHeadless(const QString& program, const QStringList& arguments,
         process.setWorkingDirectory(QString::fromStdString(setting.folder));
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TICKLANE_QUOTE_HOST"}) {
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "TICKLANE_QUOTE_HOST", "CREDENTIALS_DIRECTORY"}) {
         environment.remove(QString::fromLatin1(name));
     }
     for (const QString& name : setting.environment.keys()) {

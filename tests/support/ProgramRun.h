@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// One run of a built program as the tests make it: headless, and with no quote host but the one
-// its arguments name, whatever the shell that started the tests has set.
+// One run of a built program as the tests make it: headless, with no quote host but the one its
+// arguments name and no service manager's keys, whatever the shell that started the tests has set.
 namespace testsupport {
 
 // How long one run may take before the test kills it.
@@ -32,8 +32,9 @@ struct RunSetting {
 // A run in that folder, given that standard input.
 RunSetting InFolder(const std::string& folder, const std::string& input = {});
 
-// Runs the program without DISPLAY, WAYLAND_DISPLAY and TICKLANE_QUOTE_HOST (unless the setting
-// sets them); a run that outlasts its time is killed and reported with exit code -1.
+// Runs the program without DISPLAY, WAYLAND_DISPLAY, TICKLANE_QUOTE_HOST and
+// CREDENTIALS_DIRECTORY (unless the setting sets them); a run that outlasts its time is killed and
+// reported with exit code -1.
 ProgramRun RunHeadless(const QString& program, const QStringList& arguments,
                        const RunSetting& setting = {});
 
