@@ -27,13 +27,30 @@ struct RawReply {
     bool closedByServer = false;  // the read ended because the server closed the connection
 };
 
-inline int ConnectLoopback(quint16 port) {
+// A connection to the site on 127.0.0.1, from the loopback address `from` when one is given
+// (127.0.0.0/8 is all this host's; the caps and shares per client count by /24, so distinct
+// clients differ in the third byte), with a receive buffer of that many bytes when one is given
+// (set before the connect, so that the window the client offers stays that small); -1 when it
+// cannot be made.
+inline int ConnectLoopback(quint16 port, const char* from = nullptr, int receiveBufferBytes = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         return -1;
     }
+    if (receiveBufferBytes > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    }
     timeval timeout{kReceiveTimeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (from != nullptr) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

@@ -57,17 +57,8 @@ TEST(FairBudget, NoNetworkSpendsAnothersShare) {
 
 // A page asked from a given loopback address (the caps and shares count by /24).
 QByteArray PageFrom(quint16 port, const char* from, const QByteArray& path) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
-        ::close(fd);
+    const int fd = ConnectLoopback(port, from);
+    if (fd < 0) {
         return {};
     }
     SendAll(fd, ReaderRequest(path));

@@ -162,25 +162,6 @@ TEST_F(SiteStressTest, HostileClientsGetTheirAnswerAndOthersAreStillServed) {
         << "resident memory grew from " << residentBefore << " kB to " << residentAfter << " kB";
 }
 
-// A connection from a given loopback address (127.0.0.0/8 is all this host's; the caps per client
-// count by /24, so distinct clients differ in the third byte).
-int ConnectFrom(quint16 port, const char* from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &source.sin_addr);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // True when the site closed the connection within the time.
 bool ClosedBySite(int fd, int withinMs) {
     pollfd wait{fd, POLLIN, 0};
@@ -189,7 +170,7 @@ bool ClosedBySite(int fd, int withinMs) {
 }
 
 QByteArray PageFrom(quint16 port, const char* from) {
-    const int fd = ConnectFrom(port, from);
+    const int fd = ConnectLoopback(port, from);
     SendAll(fd, ReaderRequest(kQuotePath));
     return ReadToClose(fd).bytes;
 }
@@ -203,18 +184,18 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
     // eight has been idle long enough to be closed for it.
     std::vector<int> first;
     for (int i = 0; i < 8; ++i) {
-        first.push_back(ConnectFrom(site.port(), "127.0.1.1"));
+        first.push_back(ConnectLoopback(site.port(), "127.0.1.1"));
         ASSERT_GE(first.back(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const int burst = ConnectFrom(site.port(), "127.0.1.1");
+    const int burst = ConnectLoopback(site.port(), "127.0.1.1");
     EXPECT_TRUE(ClosedBySite(burst, 2000));
     ::close(burst);
     EXPECT_FALSE(ClosedBySite(first[0], 50));
     // Once they have been idle a moment, two more close the client's two oldest.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     for (int i = 0; i < 2; ++i) {
-        first.push_back(ConnectFrom(site.port(), "127.0.1.1"));
+        first.push_back(ConnectLoopback(site.port(), "127.0.1.1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(ClosedBySite(first[0], 2000));
@@ -226,7 +207,7 @@ TEST(ConnectionCaps, IdleConnectionsBeyondACapAreClosedOldestFirst) {
     // and the oldest idle connection of all makes room for it.
     std::vector<int> second;
     for (int i = 0; i < 4; ++i) {
-        second.push_back(ConnectFrom(site.port(), "127.0.2.1"));
+        second.push_back(ConnectLoopback(site.port(), "127.0.2.1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
