@@ -21,6 +21,9 @@ import tempfile
 import threading
 import time
 
+from process_figures import cpu_seconds, rss_mib
+
+
 HOST = "127.0.0.1"
 PROBE_FROM = "127.0.1.2"  # another /24 than the load's
 CLOCK = "2026-12-15T14:30:00-05:00"
@@ -110,20 +113,6 @@ def load(port, seconds, connections):
     print("load_pages_given_up %d" % counts.get(0, 0))
     print("load_page_p50_ms %.1f" % (times[len(times) // 2] if times else 0))
     print("load_page_p99_ms %.1f" % (times[int(len(times) * 0.99)] if times else 0))
-
-
-def rss_mib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def main():

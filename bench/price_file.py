@@ -13,6 +13,9 @@ import sys
 import tempfile
 import time
 
+from process_figures import rss_mib
+
+
 CLOCK = "2026-12-15T14:30:00-05:00"
 
 
@@ -21,14 +24,6 @@ def write_prices(path, symbols, version):
         out.write("symbol,price\n")
         out.writelines("S%06d,%d.%02d\n" % (i, 10 + (i + version) % 900, i % 100)
                        for i in range(symbols))
-
-
-def rss_mib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
 
 
 def page(port):
