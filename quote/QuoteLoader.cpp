@@ -144,14 +144,14 @@ void QuoteLoader<Kind>::Execute() {
         const int last = std::min<int>(RowsFilled, kTableCapacity);
         std::vector<Quote> quotes;
         quotes.reserve(static_cast<size_t>(std::max(last - first, 0)));  // moved once, not regrown
-        bool quoted = false;
+        const int quotedBefore = quotedRows_;
         for (int row = first; row < last; ++row) {
             Quote& quote = own_->Quotes[row];
             Tally(quote);
-            quoted = quoted || quote.state == Quote::State::Found;
             quotes.push_back(std::move(quote));
         }
-        if (quoted && statement != nullptr && statement->kind != SourceKind::Unknown) {
+        if (quotedRows_ > quotedBefore && statement != nullptr &&
+            statement->kind != SourceKind::Unknown) {
             AddQuotedPage(report, statement->name);
         }
         own_->Quotes.DropBefore(RowsFilled);
