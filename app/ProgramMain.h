@@ -6,6 +6,8 @@
 // the launcher's run path, and its entry, which takes the launcher's command line.
 namespace app {
 
+inline constexpr char kProgramName[] = "Ticklane";
+
 inline constexpr const char* kProgramLibraryFile = "libticklane_program.so.1";
 inline constexpr const char* kProgramEntryName = "TicklaneProgramMain";
 using ProgramEntry = int (*)(int argc, char** argv);

@@ -4,13 +4,12 @@
 
 #include "app/Options.h"
 #include "app/PrivateQuoteSite.h"
+#include "app/ProgramMain.h"
 #include "platform/Result.h"
 #include "quote/SourceKeys.h"
 
 // The start steps the window and the listing share; each needs the application object made.
 namespace app {
-
-inline constexpr char kProgramName[] = "Ticklane";
 
 // The session's own quote site as the options and the settings ask for it: none (a quote site
 // is set, or none is asked for), the source chosen in "Quote Source...", or --site-source of

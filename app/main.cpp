@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kLauncherName = "Ticklane";
 // Options the window program does not handle as this program does (it reads the rest alike).
 constexpr std::array<std::string_view, 4> kProgramOptions = {"print", "help", "h", "version"};
 
@@ -85,13 +84,13 @@ int main(int argc, char** argv) {
     }
     void* library = ::dlopen(app::kProgramLibraryFile, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
-        std::fprintf(stderr, "%s: cannot load %s: %s\n", kLauncherName, app::kProgramLibraryFile,
-                     ::dlerror());
+        std::fprintf(stderr, "%s: cannot load %s: %s\n", app::kProgramName,
+                     app::kProgramLibraryFile, ::dlerror());
         return EXIT_FAILURE;
     }
     auto* entry = reinterpret_cast<app::ProgramEntry>(::dlsym(library, app::kProgramEntryName));
     if (entry == nullptr) {
-        std::fprintf(stderr, "%s: %s has no %s: %s\n", kLauncherName, app::kProgramLibraryFile,
+        std::fprintf(stderr, "%s: %s has no %s: %s\n", app::kProgramName, app::kProgramLibraryFile,
                      app::kProgramEntryName, ::dlerror());
         return EXIT_FAILURE;
     }
