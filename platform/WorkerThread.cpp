@@ -46,18 +46,27 @@ void RunOldest(const std::shared_ptr<PostedSteps>& posted) {
     step();
 }
 
+// The owner of the oldest wake-up, taken off the queue; null when there is none. Under
+// wakeUpsMutex.
+std::shared_ptr<PostedSteps> TakeOldestWakeUp() {
+    if (wakeUps.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<PostedSteps> posted = std::move(wakeUps.front());
+    wakeUps.pop_front();
+    return posted;
+}
+
 // Runs the step the oldest wake-up is for.
 void WakeUp() {
     std::shared_ptr<PostedSteps> posted;
     {
         std::lock_guard<std::mutex> lock(wakeUpsMutex);
-        if (wakeUps.empty()) {
-            return;
-        }
-        posted = std::move(wakeUps.front());
-        wakeUps.pop_front();
+        posted = TakeOldestWakeUp();
     }
-    RunOldest(posted);
+    if (posted != nullptr) {
+        RunOldest(posted);
+    }
 }
 
 // The event that wakes the window thread; registered once, from whichever thread asks first.
@@ -73,12 +82,20 @@ class WakeUpReceiver : public QObject {
     using QObject::QObject;
 
   protected:
+    // A wake-up is made under wakeUpsMutex by its poster and read under it here: Qt's queue
+    // orders the hand-over, the mutex shows that order to the thread checkers.
     bool event(QEvent* event) override {
-        if (event->type() == WakeUpEventType()) {
-            WakeUp();
-            return true;
+        std::unique_lock<std::mutex> lock(wakeUpsMutex);
+        if (event->type() != WakeUpEventType()) {
+            lock.unlock();
+            return QObject::event(event);
         }
-        return QObject::event(event);
+        const std::shared_ptr<PostedSteps> posted = TakeOldestWakeUp();
+        lock.unlock();
+        if (posted != nullptr) {
+            RunOldest(posted);
+        }
+        return true;
     }
 };
 
@@ -153,13 +170,17 @@ void TThread::Post(std::function<void()> step) {
         }
         posted_->steps.push_back(std::move(step));
     }
+    QEvent* wakeUp = nullptr;
     {
         std::lock_guard<std::mutex> lock(wakeUpsMutex);
         wakeUps.push_back(posted_);
+        if (receiver != nullptr) {
+            wakeUp = new QEvent(WakeUpEventType());
+        }
     }
     // One wake-up per step, carrying no data of ours; it runs the oldest step of its owner.
-    if (receiver != nullptr) {
-        QCoreApplication::postEvent(receiver, new QEvent(WakeUpEventType()));
+    if (wakeUp != nullptr) {
+        QCoreApplication::postEvent(receiver, wakeUp);
     } else {
         QMetaObject::invokeMethod(app, &WakeUp, Qt::QueuedConnection);  // started off the window
     }
